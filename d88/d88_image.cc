@@ -1,0 +1,185 @@
+#include "d88/d88_image.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace d88 {
+namespace {
+
+constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+
+// Fields of 32 bits are held signed: a value with its top bit set becomes
+// negative, which every caller treats as out of range.
+int32_t ToSigned(uint32_t value) { return static_cast<int32_t>(value); }
+
+}  // namespace
+
+D88Image::~D88Image() { Close(); }
+
+bool D88Image::Open(const char* path) {
+  Close();
+  if (path == nullptr) return true;
+  ResetSelection();
+  file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  filePosition = 0;
+
+  unsigned char header[kHeaderSize];
+  int64_t offset = 0;
+  while (diskCount < kMaxDisks && offset <= kMaxPosition) {
+    diskOffset[diskCount] = static_cast<int32_t>(offset);
+    if (ReadAt(offset, header, kHeaderSize) != kHeaderSize) break;
+    const int32_t size = ToSigned(ReadLE32(header + kDiskSizeOffset));
+    ++diskCount;
+    if (size < 0) break;  // no image can start beyond this one
+    offset += size;
+  }
+  // A stream that opens but cannot be read, such as a directory, is no image file.
+  if (std::ferror(file)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void D88Image::Close() {
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
+  filePosition = -1;
+  diskCount = 0;
+  currentDisk = -1;
+  mediaType = -1;
+}
+
+void D88Image::ResetSelection() {
+  imageOffset = -1;
+  currentDisk = -1;
+  mediaType = -1;
+  diskSize = 0;
+  name[0] = 0;
+}
+
+bool D88Image::SelectDisk(int32_t index) {
+  if (file == nullptr) return false;
+  ResetSelection();
+  if (index < 0 || index >= diskCount) return false;
+
+  unsigned char header[kHeaderSize];
+  if (ReadAt(diskOffset[index], header, kHeaderSize) != kHeaderSize) return false;
+  imageOffset = diskOffset[index];
+  for (int32_t t = 0; t < kTrackCount; ++t) {
+    trackOffset[t] = ToSigned(ReadLE32(header + kTrackTableOffset + 4 * t));
+  }
+  mediaType = header[kMediaTypeOffset];
+  diskSize = ToSigned(ReadLE32(header + kDiskSizeOffset));
+  int32_t i = 0;
+  for (; i < kNameSize && header[kNameOffset + i] != 0; ++i) {
+    name[i] = static_cast<char>(header[kNameOffset + i]);
+  }
+  std::fill(name + i, name + kNameSize, '\0');
+  currentDisk = index;
+  return true;
+}
+
+int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                             unsigned char* buffer, int32_t max) {
+  int64_t position = 0;
+  if (n > kMaxSizeCode || max < 0 || !FindTrack(track, &position)) return 0;
+  for (int32_t p = 0;; ++p) {
+    SectorHeader header;
+    if (!ReadSectorHeader(position, &header) || header.count == 0) return 0;
+    if (header.c == c && header.h == h && header.r == r && header.n == n) {
+      return ReadAt(position + kSectorHeaderSize, buffer, std::min(header.dataSize, max));
+    }
+    // Each record carries its track's count: the walk ends at the position that
+    // the record just read names as the last one.
+    if (p == header.count - 1) return 0;
+    position += kSectorHeaderSize + header.dataSize;
+  }
+}
+
+int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                              unsigned char* buffer, int32_t total) {
+  if (n < 0 || n > kMaxSizeCode || total < 0) return 0;
+  int32_t piece = 128 << n;
+  int32_t sum = 0;
+  while (sum < total) {
+    piece = std::min(piece, total - sum);
+    if (ReadSector(track, c, h, r, n, buffer + sum, piece) < piece) return sum;
+    sum += piece;
+    // The sector was found, so track, c, h and r are small and cannot overflow.
+    if (r == lastSector) {
+      ++track;
+      if (h == 0) {
+        h = 1;
+      } else {
+        h = 0;
+        ++c;
+      }
+      r = firstSector;
+    } else {
+      ++r;
+    }
+  }
+  return sum;
+}
+
+int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len) {
+  int64_t position = 0;
+  if (!FindTrack(track, &position)) return 0;
+  int32_t stored = 0;
+  for (int32_t p = 0; len - stored >= 4; ++p) {
+    SectorHeader header;
+    if (!ReadSectorHeader(position, &header)) break;
+    buffer[stored] = static_cast<unsigned char>(header.c);
+    buffer[stored + 1] = static_cast<unsigned char>(header.h);
+    buffer[stored + 2] = static_cast<unsigned char>(header.r);
+    buffer[stored + 3] = static_cast<unsigned char>(header.n);
+    stored += 4;
+    // Unlike ReadSector, a count of 0 does not end this walk.
+    if (p == header.count - 1) break;
+    position += kSectorHeaderSize + header.dataSize;
+  }
+  return stored;
+}
+
+bool D88Image::FindTrack(int32_t track, int64_t* position) const {
+  if (file == nullptr || track < 0 || track >= kTrackCount) return false;
+  // 0 marks an absent track; a negative entry had its top bit set in the file.
+  const int32_t offset = trackOffset[track];
+  if (offset <= 0 || offset > diskSize) return false;
+  *position = int64_t{imageOffset} + offset;
+  return true;
+}
+
+bool D88Image::ReadSectorHeader(int64_t position, SectorHeader* header) {
+  unsigned char bytes[kSectorHeaderSize];
+  if (ReadAt(position, bytes, kSectorHeaderSize) != kSectorHeaderSize) return false;
+  header->c = bytes[0];
+  header->h = bytes[1];
+  header->r = bytes[2];
+  header->n = bytes[3];
+  header->count = static_cast<int32_t>(ReadLE16(bytes + kSectorCountOffset));
+  header->dataSize = static_cast<int32_t>(ReadLE16(bytes + kDataSizeOffset));
+  return true;
+}
+
+int32_t D88Image::ReadAt(int64_t position, void* buffer, int32_t count) {
+  // Every position is computed in 64 bits from untrusted fields; the stream
+  // takes a long, which may be 32 bits wide.
+  if (position > kMaxPosition) return 0;
+  if (position != filePosition) {
+    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
+      filePosition = -1;
+      return 0;
+    }
+    filePosition = position;
+  }
+  const size_t arrived = std::fread(buffer, 1, static_cast<size_t>(count), file);
+  // After a short read the stream may hold an end-of-file or error state that
+  // only a seek clears, so the next read seeks.
+  filePosition = arrived == static_cast<size_t>(count) ? position + count : -1;
+  return static_cast<int32_t>(arrived);
+}
+
+}  // namespace d88

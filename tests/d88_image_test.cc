@@ -1,0 +1,511 @@
+#include "d88/d88_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d88/format.h"
+#include "tests/image_builder.h"
+#include "tests/run_tool.h"
+
+namespace d88test {
+namespace {
+
+namespace fs = std::filesystem;
+using d88::D88Image;
+
+Bytes Filled(size_t size, uint8_t value) { return Bytes(size, value); }
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  // Writes `bytes` as a file of the scratch directory and opens it.
+  void Open(const Bytes& bytes) {
+    const fs::path path = dir.path() / ("image" + std::to_string(files++) + ".d88");
+    WriteFile(path, bytes);
+    ASSERT_TRUE(reader.Open(path.string().c_str()));
+  }
+  void OpenAndSelect(const Bytes& bytes) {
+    Open(bytes);
+    ASSERT_TRUE(reader.SelectDisk(0));
+  }
+
+  ScratchDir dir;
+  D88Image reader;
+  int files = 0;
+};
+
+TEST(ReadLETest, AssemblesLowestByteFirst) {
+  const uint8_t one[] = {0x00, 0x01};
+  const uint8_t header[] = {0xB0, 0x02, 0x00, 0x00};
+  const uint8_t ones[] = {0xFF, 0xFF, 0xFF, 0xFF};
+  const uint8_t mixed[] = {0x78, 0x56, 0x34, 0x12};
+  EXPECT_EQ(d88::ReadLE16(one), 256u);
+  EXPECT_EQ(d88::ReadLE32(header), 688u);
+  EXPECT_EQ(d88::ReadLE32(ones), 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<int32_t>(d88::ReadLE32(ones)), -1);
+  EXPECT_EQ(d88::ReadLE32(mixed), 0x12345678u);
+}
+
+TEST_F(ReaderTest, OpenFailsForWhatIsNoReadableFile) {
+  EXPECT_FALSE(reader.Open((dir.path() / "missing.d88").string().c_str()));
+  EXPECT_FALSE(reader.Open(dir.path().string().c_str()));
+  EXPECT_EQ(reader.GetDiskCount(), 0);
+  EXPECT_FALSE(reader.SelectDisk(0));
+}
+
+TEST_F(ReaderTest, IndexesImagesByTheirSizeFields) {
+  Disk sized = FormattedDisk("", 0, 3);
+  Disk zero = sized;
+  zero.imageSize = 0;
+  Disk topBit = sized;
+  topBit.imageSize = 0x80000000u;
+  const Bytes image = sized.Build();
+  Bytes cut = image;
+  cut.resize(image.size() + d88::kHeaderSize - 1, 0);
+  std::vector<Bytes> many(65, image);
+
+  const struct {
+    const char* what;
+    Bytes file;
+    int32_t count;
+  } cases[] = {
+      {"empty file", {}, 0},
+      {"shorter than a header", Filled(d88::kHeaderSize - 1, 0), 0},
+      {"a header and no more", Filled(d88::kHeaderSize, 0), 64},
+      {"one image and a partial header", cut, 1},
+      {"three images", Concat({image, image, image}), 3},
+      {"more than 64 images", Concat(many), 64},
+      {"size field 0 indexes the same image again", zero.Build(), 64},
+      {"size field with its top bit set ends the index", Concat({topBit.Build(), image}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(c.file);
+    EXPECT_EQ(reader.GetDiskCount(), c.count);
+    EXPECT_EQ(reader.SelectDisk(c.count), false);
+    if (c.count > 0) {
+      EXPECT_TRUE(reader.SelectDisk(c.count - 1));
+    }
+  }
+}
+
+TEST_F(ReaderTest, SelectsImagesInFileOrder) {
+  std::vector<Bytes> images;
+  for (int i = 0; i < 4; ++i) {
+    Disk disk = FormattedDisk("", static_cast<uint8_t>(i), 3 + i);  // sizes differ
+    disk.name = "DISK" + std::to_string(i);
+    disk.mediaType = static_cast<uint8_t>(0x10 * i);
+    images.push_back(disk.Build());
+  }
+  Open(Concat(images));
+  ASSERT_EQ(reader.GetDiskCount(), 4);
+  EXPECT_FALSE(reader.SelectDisk(4));
+  for (int i = 3; i >= 0; --i) {
+    ASSERT_TRUE(reader.SelectDisk(i));
+    EXPECT_EQ(reader.GetCurrentDisk(), i);
+    EXPECT_STREQ(reader.GetDiskName(), ("DISK" + std::to_string(i)).c_str());
+    EXPECT_EQ(reader.GetMediaType(), 0x10 * i);
+    uint8_t data[256];
+    ASSERT_EQ(reader.ReadSector(1, 0, 1, 3, 1, data, 256), 256);
+    EXPECT_EQ(Bytes(data, data + 256), SectorData(0, 1, 3, static_cast<uint8_t>(i)));
+  }
+}
+
+TEST_F(ReaderTest, NameStopsAtTheFirstZeroByteOrAfter16Bytes) {
+  Disk full = FormattedDisk("", 0, 1);
+  full.name = "ABCDEFGHIJKLMNOP";
+  Disk shortName = full;
+  shortName.name = std::string("ABCDE\0GHIJ", 10);
+  Open(Concat({full.Build(), shortName.Build()}));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  EXPECT_EQ(std::string(reader.GetDiskName()), "ABCDEFGHIJKLMNOP");
+  ASSERT_TRUE(reader.SelectDisk(1));
+  EXPECT_EQ(std::string(reader.GetDiskName()), "ABCDE");
+}
+
+TEST_F(ReaderTest, FailedSelectionLeavesNoImageCurrent) {
+  Disk disk = FormattedDisk("", 0, 3);
+  disk.name = "NAMED";
+  disk.mediaType = 0x20;
+  for (int32_t bad : {-1, 1}) {
+    SCOPED_TRACE(bad);
+    OpenAndSelect(disk.Build());
+    EXPECT_FALSE(reader.SelectDisk(bad));
+    EXPECT_EQ(reader.GetCurrentDisk(), -1);
+    EXPECT_EQ(reader.GetMediaType(), -1);
+    EXPECT_STREQ(reader.GetDiskName(), "");
+    uint8_t data[256];
+    EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 0);
+    EXPECT_EQ(reader.ReadSectorIds(0, data, 256), 0);
+  }
+}
+
+TEST_F(ReaderTest, NothingIsReadWithoutAFile) {
+  uint8_t data[256];
+  EXPECT_FALSE(reader.SelectDisk(0));
+  EXPECT_EQ(reader.GetCurrentDisk(), -1);
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 0);
+  EXPECT_EQ(reader.ReadSectors(0, 0, 0, 1, 1, data, 256), 0);
+  EXPECT_EQ(reader.ReadSectorIds(0, data, 256), 0);
+}
+
+TEST_F(ReaderTest, CloseKeepsTheNameButNothingElse) {
+  Disk disk = FormattedDisk("", 0, 1);
+  disk.name = "KEPT";
+  OpenAndSelect(disk.Build());
+  EXPECT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetDiskCount(), 0);
+  EXPECT_EQ(reader.GetCurrentDisk(), -1);
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetDiskName(), "KEPT");
+  uint8_t data[256];
+  EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 0);
+}
+
+TEST_F(ReaderTest, OpeningAnotherFileDropsTheSelection) {
+  Disk first = FormattedDisk("", 1, 1);
+  first.name = "FIRST";
+  OpenAndSelect(first.Build());
+  // The second file has a track 0 too, but no image of it is selected yet.
+  Open(FormattedDisk("", 2, 1).Build());
+  EXPECT_EQ(reader.GetCurrentDisk(), -1);
+  EXPECT_STREQ(reader.GetDiskName(), "");
+  uint8_t data[256];
+  EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 0);
+  ASSERT_TRUE(reader.SelectDisk(0));
+  ASSERT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 256);
+  EXPECT_EQ(data[3], 2);
+}
+
+TEST_F(ReaderTest, SelectionFailsWhenTheHeaderIsGoneSinceOpen) {
+  const Bytes image = FormattedDisk("", 0, 1).Build();
+  const fs::path path = dir.path() / "shrinking.d88";
+  WriteFile(path, Concat({image, image}));
+  ASSERT_TRUE(reader.Open(path.string().c_str()));
+  ASSERT_EQ(reader.GetDiskCount(), 2);
+  std::error_code error;
+  fs::resize_file(path, image.size() + 100, error);
+  if (error) GTEST_SKIP() << "the open file cannot be shortened here";
+  EXPECT_TRUE(reader.SelectDisk(0));
+  EXPECT_FALSE(reader.SelectDisk(1));
+  EXPECT_EQ(reader.GetCurrentDisk(), -1);
+}
+
+// One sector lookup on a hand-made image.
+struct LookupCase {
+  const char* what;
+  std::function<Disk()> disk;
+  int32_t track, c, h, r, n, max;
+  int32_t result;
+  uint8_t firstByte;    // of the data found, when result > 0
+  size_t fileSize = 0;  // cut the file to this many bytes, if not 0
+};
+
+Disk TrackOf(std::vector<Sector> records, int track = 0) {
+  Disk disk;
+  disk.tracks[track] = std::move(records);
+  return disk;
+}
+
+// Track 0 with three sectors R = 1..3 whose bytes are 0xA1, 0xA2 and 0xA3.
+Disk ThreeSectors() {
+  return TrackOf({MakeSector(0, 0, 1, Filled(256, 0xA1)), MakeSector(0, 0, 2, Filled(256, 0xA2)),
+                  MakeSector(0, 0, 3, Filled(256, 0xA3))});
+}
+
+TEST_F(ReaderTest, ReadSectorFollowsTheWalkRules) {
+  const LookupCase cases[] = {
+      {"first record", ThreeSectors, 0, 0, 0, 1, 1, 256, 256, 0xA1},
+      {"last position of the track", ThreeSectors, 0, 0, 0, 3, 1, 256, 256, 0xA3},
+      {"not on the track", ThreeSectors, 0, 0, 0, 4, 1, 256, 0, 0},
+      {"C differs", ThreeSectors, 0, 1, 0, 1, 1, 256, 0, 0},
+      {"H differs", ThreeSectors, 0, 0, 1, 1, 1, 256, 0, 0},
+      {"N differs", ThreeSectors, 0, 0, 0, 1, 2, 256, 0, 0},
+      {"a value outside a byte never matches", ThreeSectors, 0, 256, 0, 1, 1, 256, 0, 0},
+      {"max below the data size", ThreeSectors, 0, 0, 0, 2, 1, 100, 100, 0xA2},
+      {"max 0", ThreeSectors, 0, 0, 0, 2, 1, 0, 0, 0},
+      {"negative max", ThreeSectors, 0, 0, 0, 2, 1, -1, 0, 0},
+      {"track -1", ThreeSectors, -1, 0, 0, 1, 1, 256, 0, 0},
+      {"track 164", ThreeSectors, 164, 0, 0, 1, 1, 256, 0, 0},
+      {"absent track", ThreeSectors, 1, 0, 0, 1, 1, 256, 0, 0},
+      {"record after the last position is not searched",
+       [] {
+         Disk d =
+             TrackOf({MakeSector(0, 0, 1, Filled(256, 1)), MakeSector(0, 0, 2, Filled(256, 2))});
+         d.tracks[0][0].count = 1;
+         d.tracks[0][1].count = 1;
+         return d;
+       },
+       0, 0, 0, 2, 1, 256, 0, 0},
+      {"first of two equal identifiers",
+       [] {
+         return TrackOf(
+             {MakeSector(0, 0, 7, Filled(256, 0x71)), MakeSector(0, 0, 7, Filled(256, 0x72))});
+       },
+       0, 0, 0, 7, 1, 256, 256, 0x71},
+      {"matching record with count 0",
+       [] {
+         Disk d = ThreeSectors();
+         d.tracks[0][0].count = 0;
+         return d;
+       },
+       0, 0, 0, 1, 1, 256, 0, 0},
+      {"count 0 before the match ends the walk",
+       [] {
+         Disk d = ThreeSectors();
+         d.tracks[0][1].count = 0;
+         return d;
+       },
+       0, 0, 0, 3, 1, 256, 0, 0},
+      {"a count at or below its position does not end the walk",
+       [] {
+         Disk d = ThreeSectors();
+         d.tracks[0][1].count = 1;
+         return d;
+       },
+       0, 0, 0, 3, 1, 256, 256, 0xA3},
+      {"the count of the record just read ends the walk",
+       [] {
+         Disk d = ThreeSectors();
+         d.tracks[0][1].count = 2;
+         return d;
+       },
+       0, 0, 0, 3, 1, 256, 0, 0},
+      {"sector with no data",
+       [] {
+         return TrackOf({MakeSector(0, 0, 1, {}), MakeSector(0, 0, 2, Filled(9, 9))});
+       },
+       0, 0, 0, 1, 1, 256, 0, 0},
+      {"records are stepped over by their data size",
+       [] {
+         return TrackOf({MakeSector(0, 0, 1, Filled(1000, 1)),
+                         MakeSector(0, 0, 2, Filled(17, 0x22)),
+                         MakeSector(0, 0, 3, Filled(256, 0x33))});
+       },
+       0, 0, 0, 3, 1, 256, 256, 0x33},
+      {"sector size code above 23 is refused",
+       [] { return TrackOf({MakeSector(0, 0, 1, Filled(256, 1), 24)}); }, 0, 0, 0, 1, 24, 256, 0,
+       0},
+      {"track offset beyond the image size",
+       [] {
+         Disk d = ThreeSectors();
+         d.imageSize = d88::kHeaderSize - 1;
+         return d;
+       },
+       0, 0, 0, 1, 1, 256, 0, 0},
+      {"track offset equal to the image size",
+       [] {
+         Disk d = ThreeSectors();
+         d.imageSize = d88::kHeaderSize;
+         return d;
+       },
+       0, 0, 0, 2, 1, 256, 256, 0xA2},
+      {"track offset with its top bit set",
+       [] {
+         Disk d = ThreeSectors();
+         d.trackOffset[0] = 0x80000000u + d88::kHeaderSize;
+         return d;
+       },
+       0, 0, 0, 1, 1, 256, 0, 0},
+      {"image size with its top bit set",
+       [] {
+         Disk d = ThreeSectors();
+         d.imageSize = 0xFFFFFFFFu;
+         return d;
+       },
+       0, 0, 0, 1, 1, 256, 0, 0},
+      {"file ends inside the data: only the bytes that arrived count", ThreeSectors, 0, 0, 0, 2, 1,
+       256, 100, 0xA2, d88::kHeaderSize + 272 + 16 + 100},
+      {"file ends inside a record header", ThreeSectors, 0, 0, 0, 2, 1, 256, 0, 0,
+       d88::kHeaderSize + 272 + 10},
+  };
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = c.disk().Build();
+    if (c.fileSize != 0) file.resize(c.fileSize);
+    OpenAndSelect(file);
+    Bytes buffer(300, 0xEE);
+    EXPECT_EQ(reader.ReadSector(c.track, c.c, c.h, c.r, c.n, buffer.data(), c.max), c.result);
+    if (c.result > 0) {
+      EXPECT_EQ(buffer[0], c.firstByte);
+    }
+    // Nothing is written past what was asked for.
+    EXPECT_EQ(buffer[std::max(c.max, 0)], 0xEE);
+  }
+}
+
+TEST_F(ReaderTest, ReadSectorsCrossesTracksAndHeads) {
+  OpenAndSelect(FormattedDisk("", 0).Build());
+  reader.SetSectorRange(1, 26);
+  const struct {
+    int32_t track, c, h, r, total;
+  } runs[] = {
+      {3, 1, 1, 25, 4 * 256},  // head 1 to head 0 of the next cylinder
+      {2, 1, 0, 26, 2 * 256},  // head 0 to head 1 of the same cylinder
+      {3, 1, 1, 1, 45 * 256},
+      {15, 7, 1, 26, 112 * 256},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.track * 100 + run.r);
+    Bytes buffer(run.total);
+    EXPECT_EQ(reader.ReadSectors(run.track, run.c, run.h, run.r, 1, buffer.data(), run.total),
+              run.total);
+    EXPECT_EQ(buffer, RunData(run.track, run.r, run.total));
+  }
+  // The four sectors of the first run, named outright.
+  Bytes buffer(4 * 256);
+  reader.ReadSectors(3, 1, 1, 25, 1, buffer.data(), 4 * 256);
+  const uint8_t expected[4][3] = {{1, 1, 25}, {1, 1, 26}, {2, 0, 1}, {2, 0, 2}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(0, std::memcmp(&buffer[256 * i], expected[i], 3)) << i;
+  }
+}
+
+TEST_F(ReaderTest, ReadSectorsUsesTheSectorRange) {
+  OpenAndSelect(FormattedDisk("", 0, 4).Build());
+  Bytes buffer(512);
+  // The default range is 1..16: after R = 16 the run goes on with R = 1 of track 1.
+  ASSERT_EQ(reader.ReadSectors(0, 0, 0, 16, 1, buffer.data(), 512), 512);
+  EXPECT_EQ(buffer[2], 16);
+  EXPECT_EQ(Bytes(buffer.begin() + 256, buffer.end()), SectorData(0, 1, 1));
+  reader.SetSectorRange(5, 20);
+  ASSERT_EQ(reader.ReadSectors(0, 0, 0, 20, 1, buffer.data(), 512), 512);
+  EXPECT_EQ(Bytes(buffer.begin() + 256, buffer.end()), SectorData(0, 1, 5));
+  // Starting above the range, the run never leaves its track.
+  reader.SetSectorRange(1, 10);
+  Bytes longRun(20 * 256);
+  EXPECT_EQ(reader.ReadSectors(1, 0, 1, 20, 1, longRun.data(), 20 * 256), 7 * 256);
+}
+
+TEST_F(ReaderTest, ReadSectorsCountsWholePiecesOnly) {
+  auto track = [](std::vector<Sector> records) {
+    Disk d = TrackOf(std::move(records));
+    return d.Build();
+  };
+  const Bytes full1 = Filled(256, 0x11), full2 = Filled(256, 0x22), full3 = Filled(256, 0x33);
+  const Bytes plain =
+      track({MakeSector(0, 0, 1, full1), MakeSector(0, 0, 2, full2), MakeSector(0, 0, 3, full3)});
+  Bytes cutInData = plain;
+  cutInData.resize(d88::kHeaderSize + 272 + 16 + 100);
+
+  const struct {
+    const char* what;
+    Bytes file;
+    int32_t n, total, result;
+    Bytes placed;  // expected start of the buffer
+  } cases[] = {
+      {"total 0", plain, 1, 0, 0, {}},
+      {"negative total", plain, 1, -5, 0, {}},
+      {"size code above 23", plain, 24, 256, 0, {}},
+      {"negative size code", plain, -1, 256, 0, {}},
+      {"last piece shorter", plain, 1, 300, 300, Concat({full1, Filled(44, 0x22)})},
+      {"second sector missing", track({MakeSector(0, 0, 1, full1), MakeSector(0, 0, 3, full3)}), 1,
+       768, 256, full1},
+      {"short sector ends the run but its bytes are placed",
+       track({MakeSector(0, 0, 1, full1), MakeSector(0, 0, 2, Filled(100, 0x22)),
+              MakeSector(0, 0, 3, full3)}),
+       1, 768, 256, Concat({full1, Filled(100, 0x22)})},
+      {"oversized sector gives its first piece",
+       track({MakeSector(0, 0, 1, Concat({full1, Filled(256, 0x99)})), MakeSector(0, 0, 2, full2)}),
+       1, 512, 512, Concat({full1, full2})},
+      {"size code 0 takes 128 bytes from each sector",
+       track({MakeSector(0, 0, 1, full1, 0), MakeSector(0, 0, 2, full2, 0)}), 0, 256, 256,
+       Concat({Filled(128, 0x11), Filled(128, 0x22)})},
+      {"file ends inside a later sector", cutInData, 1, 768, 256, full1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenAndSelect(c.file);
+    Bytes buffer(1024, 0xEE);
+    EXPECT_EQ(reader.ReadSectors(0, 0, 0, 1, c.n, buffer.data(), c.total), c.result);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + c.placed.size()), c.placed);
+    EXPECT_EQ(buffer[std::max(c.total, 0)], 0xEE);
+  }
+}
+
+TEST_F(ReaderTest, ReadSectorIdsListsStoredOrder) {
+  OpenAndSelect(FormattedDisk("", 0, 3).Build());
+  const struct {
+    int32_t len, result;
+  } cases[] = {{8, 8}, {6, 4}, {0, 0}, {-4, 0}, {104, 104}, {400, 104}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.len);
+    Bytes buffer(400, 0xEE);
+    EXPECT_EQ(reader.ReadSectorIds(1, buffer.data(), c.len), c.result);
+    for (int32_t i = 0; i < c.result / 4; ++i) {
+      EXPECT_EQ(Bytes(&buffer[4 * i], &buffer[4 * i + 4]),
+                (Bytes{0, 1, static_cast<uint8_t>(i + 1), 1}));
+    }
+    EXPECT_EQ(buffer[c.result], 0xEE);
+  }
+  Bytes buffer(8);
+  EXPECT_EQ(reader.ReadSectorIds(164, buffer.data(), 8), 0);
+  EXPECT_EQ(reader.ReadSectorIds(5, buffer.data(), 8), 0);
+}
+
+TEST_F(ReaderTest, ReadSectorIdsGoesOnPastCountZeroUntilTheFileEnds) {
+  Disk disk = TrackOf({MakeSector(0, 0, 9, Filled(16, 0)), MakeSector(0, 0, 8, Filled(16, 0)),
+                       MakeSector(0, 0, 7, Filled(16, 0))});
+  for (Sector& s : disk.tracks[0]) s.count = 0;
+  Bytes file = disk.Build();
+  file.resize(file.size() - 10);  // the last record's header is whole, its data is not
+  OpenAndSelect(file);
+  Bytes buffer(64);
+  EXPECT_EQ(reader.ReadSectorIds(0, buffer.data(), 64), 12);
+  EXPECT_EQ(buffer[2], 9);
+  EXPECT_EQ(buffer[6], 8);
+  EXPECT_EQ(buffer[10], 7);
+  EXPECT_EQ(reader.ReadSector(0, 0, 0, 8, 1, buffer.data(), 16), 0);
+}
+
+// Writes `parts` at their offsets into a sparse file; false if the file system
+// cannot hold it.
+bool WriteSparse(const fs::path& path, const std::vector<std::pair<uint64_t, Bytes>>& parts) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (const auto& [offset, bytes] : parts) {
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  return static_cast<bool>(file);
+}
+
+TEST_F(ReaderTest, NoPositionAt2GiBOrBeyondIsUsed) {
+  // Image 0 is a bare header whose size puts image 1 just below 2 GiB. Image 1
+  // has a track just below 2 GiB whose first record's data runs past it, and
+  // a track whose offset lands beyond 2 GiB.
+  constexpr uint32_t kSecond = 0x7FFF0000u;
+  Disk first;
+  first.imageSize = kSecond;
+  Disk second;
+  second.imageSize = 0x00FFFFFFu;
+  second.trackOffset[0] = 0xFF00u;   // starts at 2^31 - 256
+  second.trackOffset[1] = 0x10000u;  // starts at 2^31
+  Bytes record(16, 0);
+  record[2] = 1;
+  record[3] = 1;
+  record[4] = 2;                       // two records on the track
+  record[0x0E] = record[0x0F] = 0xFF;  // the next one would start past 2^31
+  const fs::path path = dir.path() / "large.d88";
+  if (!WriteSparse(path, {{0, first.Build()},
+                          {kSecond, second.Build()},
+                          {kSecond + 0xFF00u, record},
+                          {kSecond + 0x10000u + 0x100u, Bytes(1, 0)}})) {
+    GTEST_SKIP() << "no room for a sparse file of 2 GiB";
+  }
+  ASSERT_TRUE(reader.Open(path.string().c_str()));
+  EXPECT_EQ(reader.GetDiskCount(), 2);  // the next start would be past 2^31
+  ASSERT_TRUE(reader.SelectDisk(1));
+  Bytes buffer(64);
+  EXPECT_EQ(reader.ReadSector(0, 0, 0, 2, 1, buffer.data(), 64), 0);
+  EXPECT_EQ(reader.ReadSectorIds(0, buffer.data(), 64), 4);
+  EXPECT_EQ(reader.ReadSectorIds(1, buffer.data(), 64), 0);
+}
+
+}  // namespace
+}  // namespace d88test

@@ -1,0 +1,39 @@
+// Runs the built d88cut as a separate process and captures what it writes.
+#ifndef TESTS_RUN_TOOL_H_
+#define TESTS_RUN_TOOL_H_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace d88test {
+
+struct ToolResult {
+  int status = -1;  // exit status, or -1 if the process did not exit normally
+  std::string out;  // standard output, bytes as written
+  std::string err;  // standard error, bytes as written
+};
+
+// Runs the tool with the argument vector `argv` (argv[0] is the program name
+// the tool is given, not the file run) in the working directory `dir`.
+ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::path& dir);
+
+// The path of the built tool.
+std::filesystem::path ToolPath();
+
+// A fresh directory under the system's temporary directory, removed with it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace d88test
+
+#endif  // TESTS_RUN_TOOL_H_
