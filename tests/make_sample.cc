@@ -1,0 +1,22 @@
+// Writes the sample container: a synthetic system disk followed by a synthetic
+// Excite disk, every sector holding bytes that name it.
+#include <cstdio>
+#include <exception>
+
+#include "tests/image_builder.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT\n", argc > 0 ? argv[0] : "make_sample");
+    return 1;
+  }
+  try {
+    d88test::WriteFile(argv[1],
+                       d88test::Concat({d88test::FormattedDisk("IPL:QWILTO :1.0", 1).Build(),
+                                        d88test::FormattedDisk("EXC:QWILTO :1.0", 2).Build()}));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+#include "tool/cut_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "tool/messages.h"
+#include "tool/run_state.h"
+
+namespace d88cut {
+namespace {
+
+// The stream of the file being written; open only within one CutFile call.
+std::FILE* output = nullptr;
+
+void ReportFileError(const char* message, const char* name, int error) {
+  std::fprintf(stderr, message, name, std::strerror(error));
+}
+
+}  // namespace
+
+bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+             int32_t skip, int32_t size) {
+  if (skip < 0 || size < 0 || skip > kTransferBufferSize - size) return false;
+  const int32_t total = skip + size;
+  const int32_t read = image.ReadSectors(track, c, h, r, n, transferBuffer, total);
+  if (read == 0) return false;
+
+  std::printf(kCuttingMessage, name);
+  // Past the bytes read the buffer holds what earlier reads left, which
+  // belongs to no part of this file.
+  int32_t length = size;
+  if (read < total) {
+    length = read > skip ? read - skip : 0;
+    std::fprintf(stderr, kShortReadMessage, name, static_cast<int>(size), static_cast<int>(length));
+  }
+
+  errno = 0;
+  output = std::fopen(name, "wb");
+  if (output == nullptr) {
+    ReportFileError(kCreateFailedMessage, name, errno);
+    return false;
+  }
+  const size_t wanted = static_cast<size_t>(length);
+  bool written = std::fwrite(transferBuffer + skip, 1, wanted, output) == wanted;
+  int error = errno;
+  if (std::fclose(output) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  output = nullptr;
+  if (!written) {
+    ReportFileError(kWriteFailedMessage, name, error);
+    return false;
+  }
+  return true;
+}
+
+void CutFiles(const CutEntry* table) {
+  for (const CutEntry* entry = table; entry->size != 0; ++entry) {
+    CutFile(entry->name, entry->track, entry->track >> 1, entry->track & 1, entry->sector, 1, 0,
+            entry->size);
+  }
+}
+
+}  // namespace d88cut
