@@ -7,6 +7,8 @@ namespace d88 {
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+// Forward gaps up to this size are read through rather than seeked over.
+constexpr int32_t kMaxSkipByReading = 1024;
 
 // Fields of 32 bits are held signed: a value with its top bit set becomes
 // negative, which every caller treats as out of range.
@@ -22,6 +24,7 @@ bool D88Image::Open(const char* path) {
   ResetSelection();
   file = std::fopen(path, "rb");
   if (file == nullptr) return false;
+  std::setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer);
   filePosition = 0;
 
   unsigned char header[kHeaderSize];
@@ -168,6 +171,19 @@ int32_t D88Image::ReadAt(int64_t position, void* buffer, int32_t count) {
   // Every position is computed in 64 bits from untrusted fields; the stream
   // takes a long, which may be 32 bits wide.
   if (position > kMaxPosition) return 0;
+  if (filePosition >= 0 && position > filePosition &&
+      position - filePosition <= kMaxSkipByReading) {
+    // glibc's fseek makes a system call every time; a short gap is read
+    // through from the stream's buffer instead.
+    unsigned char gap[kMaxSkipByReading];
+    const size_t length = static_cast<size_t>(position - filePosition);
+    if (std::fread(gap, 1, length, file) == length) {
+      filePosition = position;
+    } else {
+      filePosition = -1;
+      return 0;
+    }
+  }
   if (position != filePosition) {
     if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
       filePosition = -1;

@@ -90,6 +90,9 @@ class D88Image {
   char name[kNameSize + 1] = {};
   // Where the stream stands, so that a read in place needs no seek; -1 unknown.
   int64_t filePosition = -1;
+  // The stream's buffer: large enough that the walks over a disk are served
+  // from memory rather than by a read of the file for every seek.
+  char streamBuffer[1 << 20];
 };
 
 }  // namespace d88

@@ -41,6 +41,8 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
     ReportFileError(kCreateFailedMessage, name, errno);
     return false;
   }
+  // Unbuffered, so that the file leaves in one write.
+  std::setvbuf(output, nullptr, _IONBF, 0);
   const size_t wanted = static_cast<size_t>(length);
   bool written = std::fwrite(transferBuffer + skip, 1, wanted, output) == wanted;
   int error = errno;
