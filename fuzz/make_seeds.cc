@@ -1,0 +1,51 @@
+// Writes the seed corpus of the fuzz targets into the folder given: small
+// well-formed disks, a multi-image container and a few damaged ones.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "tests/image_builder.h"
+
+namespace {
+
+using namespace d88test;
+
+Disk SystemDisk() { return FormattedDisk("IPL:QWILTO :1.0", 1, 6); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argc > 0 ? argv[0] : "make_seeds");
+    return 1;
+  }
+  const std::filesystem::path folder = argv[1];
+  try {
+    std::filesystem::create_directories(folder);
+    WriteFile(folder / "system", SystemDisk().Build());
+    WriteFile(folder / "excite", FormattedDisk("EXC:QWILTO :1.0", 2, 7).Build());
+    WriteFile(folder / "multi", Concat({FormattedDisk("USR:QWILTO :1.0", 3, 3).Build(),
+                                        FormattedDisk("IPL:QWILTO :1.0", 1, 5).Build(),
+                                        FormattedDisk("XYZ:QWILTO :1.0", 4, 3).Build()}));
+
+    Bytes cut = SystemDisk().Build();
+    cut.resize(cut.size() - 3000);
+    WriteFile(folder / "cut-short", cut);
+
+    Disk zeroSize = FormattedDisk("USR:QWILTO :1.0", 3, 3);
+    zeroSize.imageSize = 0;
+    WriteFile(folder / "size-zero", zeroSize.Build());
+
+    Disk odd = SystemDisk();
+    odd.tracks[3][5].count = 0;          // ends the walk early
+    odd.tracks[4][2].dataSize = 0xFFFF;  // sends the walk past the end
+    odd.tracks[4][9].data.resize(100);   // a short sector inside a run
+    odd.tracks[5][0].n = 2;              // a sector of another size code
+    odd.trackOffset[1] = 0x80000000u;    // top bit set
+    WriteFile(folder / "damaged", odd.Build());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
