@@ -1,14 +1,16 @@
 #include "d88/d88_image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace d88 {
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
-// Forward gaps up to this size are read through rather than seeked over.
-constexpr int32_t kMaxSkipByReading = 1024;
+// A read this short, with the gap before it, is read through rather than
+// seeked to: it holds a sector header and the data of a sector of 1 KiB.
+constexpr int32_t kMaxReadThrough = 1024 + kSectorHeaderSize;
 
 // Fields of 32 bits are held signed: a value with its top bit set becomes
 // negative, which every caller treats as out of range.
@@ -25,7 +27,11 @@ bool D88Image::Open(const char* path) {
   file = std::fopen(path, "rb");
   if (file == nullptr) return false;
   std::setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer);
-  filePosition = 0;
+  // Knowing the end, no read meets it: one that does empties the stream's
+  // buffer. The seek back to the start also tells the stream where it stands,
+  // which it needs to serve later seeks from its buffer without reading.
+  fileEnd = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+  filePosition = std::fseek(file, 0, SEEK_SET) == 0 ? 0 : -1;
 
   unsigned char header[kHeaderSize];
   int64_t offset = 0;
@@ -49,6 +55,7 @@ void D88Image::Close() {
   if (file != nullptr) std::fclose(file);
   file = nullptr;
   filePosition = -1;
+  fileEnd = -1;
   diskCount = 0;
   currentDisk = -1;
   mediaType = -1;
@@ -171,30 +178,34 @@ int32_t D88Image::ReadAt(int64_t position, void* buffer, int32_t count) {
   // Every position is computed in 64 bits from untrusted fields; the stream
   // takes a long, which may be 32 bits wide.
   if (position > kMaxPosition) return 0;
-  if (filePosition >= 0 && position > filePosition &&
-      position - filePosition <= kMaxSkipByReading) {
-    // glibc's fseek makes a system call every time; a short gap is read
-    // through from the stream's buffer instead.
-    unsigned char gap[kMaxSkipByReading];
-    const size_t length = static_cast<size_t>(position - filePosition);
-    if (std::fread(gap, 1, length, file) == length) {
-      filePosition = position;
-    } else {
+  // Once the end is known the stream is not asked past it: a read that meets
+  // the end empties the stream's buffer, and the next read would fill it anew.
+  if (fileEnd >= 0) {
+    if (position >= fileEnd) return 0;
+    count = static_cast<int32_t>(std::min<int64_t>(count, fileEnd - position));
+  }
+  size_t arrived = 0;
+  const int64_t gap = position - filePosition;
+  if (filePosition >= 0 && gap > 0 && gap + count <= kMaxReadThrough) {
+    // glibc's fseek makes a system call every time, so a short gap ahead is
+    // read through, together with the bytes wanted after it.
+    unsigned char through[kMaxReadThrough];
+    const size_t got = std::fread(through, 1, static_cast<size_t>(gap + count), file);
+    arrived = got > static_cast<size_t>(gap) ? got - static_cast<size_t>(gap) : 0;
+    std::memcpy(buffer, through + gap, arrived);
+  } else {
+    if (position != filePosition && std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
       filePosition = -1;
       return 0;
     }
+    arrived = std::fread(buffer, 1, static_cast<size_t>(count), file);
   }
-  if (position != filePosition) {
-    if (std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
-      filePosition = -1;
-      return 0;
-    }
-    filePosition = position;
+  if (arrived < static_cast<size_t>(count)) {
+    fileEnd = position + static_cast<int64_t>(arrived);
+    filePosition = -1;  // only a seek clears the stream's end-of-file state
+  } else {
+    filePosition = position + count;
   }
-  const size_t arrived = std::fread(buffer, 1, static_cast<size_t>(count), file);
-  // After a short read the stream may hold an end-of-file or error state that
-  // only a seek clears, so the next read seeks.
-  filePosition = arrived == static_cast<size_t>(count) ? position + count : -1;
   return static_cast<int32_t>(arrived);
 }
 

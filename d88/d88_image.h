@@ -15,6 +15,11 @@ namespace d88 {
 // reach 2^31 is treated as absent, never wrapped.
 class D88Image {
  public:
+  // The reader gives its stream a buffer of this size: a track's walk, which
+  // goes back to the track's start for every sector, is then served from
+  // memory, while the pages the buffer touches stay few.
+  static constexpr int32_t kStreamBufferSize = 128 << 10;
+
   D88Image() = default;
   ~D88Image();
   D88Image(const D88Image&) = delete;
@@ -90,9 +95,9 @@ class D88Image {
   char name[kNameSize + 1] = {};
   // Where the stream stands, so that a read in place needs no seek; -1 unknown.
   int64_t filePosition = -1;
-  // The stream's buffer: large enough that the walks over a disk are served
-  // from memory rather than by a read of the file for every seek.
-  char streamBuffer[1 << 20];
+  // Where the file ends, once a read has met the end; -1 until then.
+  int64_t fileEnd = -1;
+  char streamBuffer[kStreamBufferSize];
 };
 
 }  // namespace d88

@@ -183,7 +183,8 @@ TEST_F(ReaderTest, OpeningAnotherFileDropsTheSelection) {
 }
 
 TEST_F(ReaderTest, SelectionFailsWhenTheHeaderIsGoneSinceOpen) {
-  const Bytes image = FormattedDisk("", 0, 1).Build();
+  // The second header lies well beyond what the stream buffers at the start.
+  const Bytes image = FormattedDisk("", 0, 3 * D88Image::kStreamBufferSize / 7072).Build();
   const fs::path path = dir.path() / "shrinking.d88";
   WriteFile(path, Concat({image, image}));
   ASSERT_TRUE(reader.Open(path.string().c_str()));
