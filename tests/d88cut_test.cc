@@ -48,8 +48,13 @@ const char kSystemSignature[] = "IPL:QWILTO :1.0";
 const char kExciteSignature[] = "EXC:QWILTO :1.0";
 const char kUserSignature[] = "USR:QWILTO :1.0";
 
-// A line of text as the tool's text streams end it.
+// A line of text as the tool's text streams end it: the C runtime writes each
+// newline as the platform's line end.
+#ifdef _WIN32
+std::string Line(const std::string& text) { return text + "\r\n"; }
+#else
 std::string Line(const std::string& text) { return text + "\n"; }
+#endif
 
 struct FileSpec {
   const char* name;
@@ -132,6 +137,9 @@ TEST_F(ToolTest, WrongArgumentCountPrintsUsage) {
 }
 
 TEST_F(ToolTest, EmptyArgumentVectorNamesTheTool) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows cannot start a program with no argument vector";
+#endif
   const ToolResult result = RunTool({}, work.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");

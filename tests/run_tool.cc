@@ -1,9 +1,17 @@
 #include "tests/run_tool.h"
 
 #include <fcntl.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <random>
 #include <stdexcept>
 
@@ -12,13 +20,78 @@
 namespace d88test {
 namespace fs = std::filesystem;
 
-fs::path ToolPath() { return D88CUT_PATH; }
+namespace {
 
-ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir) {
-  ScratchDir capture;
-  const fs::path outPath = capture.path() / "stdout";
-  const fs::path errPath = capture.path() / "stderr";
-  const std::string tool = ToolPath().string();
+// Made absolute before any test changes the working directory; under wine
+// this also gives the path its drive.
+const fs::path kToolPath = fs::absolute(D88CUT_PATH);
+
+ToolResult Collect(int status, const fs::path& outPath, const fs::path& errPath) {
+  ToolResult result;
+  result.status = status;
+  const Bytes out = ReadFile(outPath), err = ReadFile(errPath);
+  result.out.assign(out.begin(), out.end());
+  result.err.assign(err.begin(), err.end());
+  return result;
+}
+
+#ifdef _WIN32
+
+// Quotes one argument the way the C runtime splits a command line.
+std::string Quote(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+// The child inherits the standard output, the standard error and the working
+// directory of this process, which are set for it and then restored. The C
+// runtime hands a child its descriptors with their modes, so the captures are
+// opened in text mode: that is how a program finds its standard streams when
+// started from a console or with its output redirected to a file.
+int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& outPath,
+          const fs::path& errPath) {
+  if (argv.empty()) throw std::runtime_error("an empty argument vector cannot be passed here");
+  std::vector<std::string> quoted;
+  for (const std::string& arg : argv) quoted.push_back(Quote(arg));
+  std::vector<const char*> args;
+  for (const std::string& arg : quoted) args.push_back(arg.c_str());
+  args.push_back(nullptr);
+
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int savedOut = _dup(1), savedErr = _dup(2);
+  const int flags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT;
+  const int out = _open(outPath.string().c_str(), flags, _S_IREAD | _S_IWRITE);
+  const int err = _open(errPath.string().c_str(), flags, _S_IREAD | _S_IWRITE);
+  const fs::path previous = fs::current_path();
+  _dup2(out, 1);
+  _dup2(err, 2);
+  fs::current_path(dir);
+  const intptr_t status = _spawnv(_P_WAIT, kToolPath.string().c_str(), args.data());
+  fs::current_path(previous);
+  _dup2(savedOut, 1);
+  _dup2(savedErr, 2);
+  for (int fd : {out, err, savedOut, savedErr}) _close(fd);
+  return static_cast<int>(status);
+}
+
+#else
+
+int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& outPath,
+          const fs::path& errPath) {
+  const std::string tool = kToolPath.string();
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -36,12 +109,20 @@ ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir) {
   }
   int wstatus = 0;
   if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
-  ToolResult result;
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  const Bytes out = ReadFile(outPath), err = ReadFile(errPath);
-  result.out.assign(out.begin(), out.end());
-  result.err.assign(err.begin(), err.end());
-  return result;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+#endif
+
+}  // namespace
+
+fs::path ToolPath() { return kToolPath; }
+
+ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir) {
+  ScratchDir capture;
+  const fs::path outPath = capture.path() / "stdout";
+  const fs::path errPath = capture.path() / "stderr";
+  return Collect(Spawn(argv, dir, outPath, errPath), outPath, errPath);
 }
 
 ScratchDir::ScratchDir() {
