@@ -27,7 +27,8 @@ class D88Image {
 
   // With a path: closes any open file, opens `path` read-only and indexes its
   // images. False if it cannot be opened or read (a directory, for instance);
-  // true also when it holds no image. With nullptr: closes the file, true.
+  // true also when it holds no image; bytes appended to the file later are not
+  // read. With nullptr: closes the file and returns true.
   bool Open(const char* path);
 
   // Number of images indexed by Open, 0..kMaxDisks.
@@ -57,7 +58,8 @@ class D88Image {
 
   // Reads `total` bytes as consecutive pieces of 128 << n bytes, one per sector,
   // moving to the next track after R = last of the sector range. Returns the
-  // bytes of the whole pieces read before the first missing or short sector.
+  // bytes of the whole pieces read before the first missing or short sector;
+  // 0 when n is outside 0..kMaxSizeCode or total < 0.
   int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                       unsigned char* buffer, int32_t total);
 

@@ -318,8 +318,8 @@ TEST_F(ToolTest, FileThatCannotBeCreatedIsReportedAndTheOthersAreCut) {
 
 TEST_F(ToolTest, FileThatCannotBeWrittenIsReportedAndTheOthersAreCut) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  // One file larger and one smaller than a stream buffer, so that both the
-  // write and the close can be the call that fails.
+  // A file in the middle of the table and one near its end: the files after
+  // each are still cut.
   for (const char* name : {"SASURAI2", "SASURAI6"}) {
     SCOPED_TRACE(name);
     ScratchDir dir;
