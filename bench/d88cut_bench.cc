@@ -15,17 +15,25 @@
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 #include "tool/d88cut.h"
+#include "tool/file_tables.h"
+#include "tool/signatures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace d88test;
 
-constexpr char kSystemSignature[] = "IPL:QWILTO :1.0";
-constexpr char kExciteSignature[] = "EXC:QWILTO :1.0";
-// Bytes that a system disk and an Excite disk give: 23 and 3 files.
-constexpr int64_t kSystemDiskBytes = 272896;
-constexpr int64_t kExciteDiskBytes = 61184;
+using d88cut::kExciteDiskSignature;
+using d88cut::kSystemDiskSignature;
+
+// The bytes of cut output that a disk of `table` gives.
+int64_t TableBytes(const d88cut::CutEntry* table) {
+  int64_t bytes = 0;
+  for (const d88cut::CutEntry* entry = table; entry->size != 0; ++entry) bytes += entry->size;
+  return bytes;
+}
+const int64_t kSystemDiskBytes = TableBytes(d88cut::kSystemDiskFiles);
+const int64_t kExciteDiskBytes = TableBytes(d88cut::kExciteDiskFiles);
 
 // The benchmarks' containers, written once into one scratch directory.
 ScratchDir& Scratch() {
@@ -65,15 +73,15 @@ void WholeRun(benchmark::State& state, const fs::path& image, int64_t bytesPerRu
 }
 
 void BM_WholeRunSample(benchmark::State& state) {
-  const fs::path image = Container("sample.d88", {FormattedDisk(kSystemSignature, 1).Build(),
-                                                  FormattedDisk(kExciteSignature, 2).Build()});
+  const fs::path image = Container("sample.d88", {FormattedDisk(kSystemDiskSignature, 1).Build(),
+                                                  FormattedDisk(kExciteDiskSignature, 2).Build()});
   WholeRun(state, image, kSystemDiskBytes + kExciteDiskBytes);
 }
 BENCHMARK(BM_WholeRunSample)->Unit(benchmark::kMillisecond);
 
 void BM_WholeRun64Disks(benchmark::State& state) {
-  const Bytes system = FormattedDisk(kSystemSignature, 1).Build();
-  const Bytes excite = FormattedDisk(kExciteSignature, 2).Build();
+  const Bytes system = FormattedDisk(kSystemDiskSignature, 1).Build();
+  const Bytes excite = FormattedDisk(kExciteDiskSignature, 2).Build();
   std::vector<Bytes> disks;
   for (int i = 0; i < 32; ++i) {
     disks.push_back(system);
@@ -102,13 +110,13 @@ void ReadRun(benchmark::State& state, const fs::path& image, int track, int r, i
 }
 
 void BM_ReadSectorsLongestFile(benchmark::State& state) {
-  const fs::path image = Container("system.d88", {FormattedDisk(kSystemSignature, 1).Build()});
+  const fs::path image = Container("system.d88", {FormattedDisk(kSystemDiskSignature, 1).Build()});
   ReadRun(state, image, 58, 24, 29184);  // SASURAI2
 }
 BENCHMARK(BM_ReadSectorsLongestFile)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadSectorsReversedTrack(benchmark::State& state) {
-  Disk disk = FormattedDisk(kSystemSignature, 1, 4);
+  Disk disk = FormattedDisk(kSystemDiskSignature, 1, 4);
   std::reverse(disk.tracks[3].begin(), disk.tracks[3].end());
   ReadRun(state, Container("reversed.d88", {disk.Build()}), 3, 1, 26 * 256);
 }
@@ -136,8 +144,8 @@ void BM_ReadSectorsAfterLongChain(benchmark::State& state) {
     }
     Bytes bytes = disk.Build();
     // Repeat the second, single-sector record until the file has its size.
-    const size_t chain = 688 + 16;
-    const Bytes record(bytes.begin() + chain, bytes.begin() + chain + 16);
+    const size_t chain = d88::kHeaderSize + d88::kSectorHeaderSize;
+    const Bytes record(bytes.begin() + chain, bytes.begin() + chain + d88::kSectorHeaderSize);
     Bytes repeated;
     repeated.reserve(static_cast<size_t>(fileSize));
     while (static_cast<int64_t>(repeated.size() + bytes.size()) < fileSize) {

@@ -97,7 +97,7 @@ class D88Image {
   char name[kNameSize + 1] = {};
   // Where the stream stands, so that a read in place needs no seek; -1 unknown.
   int64_t filePosition = -1;
-  // Where the file ends, once a read has met the end; -1 until then.
+  // Where the file ends, as learnt at Open or from a short read; -1 unknown.
   int64_t fileEnd = -1;
   char streamBuffer[kStreamBufferSize];
 };

@@ -116,8 +116,6 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::p
 
 }  // namespace
 
-fs::path ToolPath() { return kToolPath; }
-
 ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir) {
   ScratchDir capture;
   const fs::path outPath = capture.path() / "stdout";

@@ -18,9 +18,6 @@ struct ToolResult {
 // the tool is given, not the file run) in the working directory `dir`.
 ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::path& dir);
 
-// The path of the built tool.
-std::filesystem::path ToolPath();
-
 // A fresh directory under the system's temporary directory, removed with it.
 class ScratchDir {
  public:
