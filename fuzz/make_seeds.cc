@@ -5,12 +5,16 @@
 #include <string>
 
 #include "tests/image_builder.h"
+#include "tool/signatures.h"
 
 namespace {
 
 using namespace d88test;
+using d88cut::kExciteDiskSignature;
+using d88cut::kSystemDiskSignature;
+using d88cut::kUserDiskSignature;
 
-Disk SystemDisk() { return FormattedDisk("IPL:QWILTO :1.0", 1, 6); }
+Disk SystemDisk() { return FormattedDisk(kSystemDiskSignature, 1, 6); }
 
 }  // namespace
 
@@ -23,16 +27,16 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::create_directories(folder);
     WriteFile(folder / "system", SystemDisk().Build());
-    WriteFile(folder / "excite", FormattedDisk("EXC:QWILTO :1.0", 2, 7).Build());
-    WriteFile(folder / "multi", Concat({FormattedDisk("USR:QWILTO :1.0", 3, 3).Build(),
-                                        FormattedDisk("IPL:QWILTO :1.0", 1, 5).Build(),
+    WriteFile(folder / "excite", FormattedDisk(kExciteDiskSignature, 2, 7).Build());
+    WriteFile(folder / "multi", Concat({FormattedDisk(kUserDiskSignature, 3, 3).Build(),
+                                        FormattedDisk(kSystemDiskSignature, 1, 5).Build(),
                                         FormattedDisk("XYZ:QWILTO :1.0", 4, 3).Build()}));
 
     Bytes cut = SystemDisk().Build();
     cut.resize(cut.size() - 3000);
     WriteFile(folder / "cut-short", cut);
 
-    Disk zeroSize = FormattedDisk("USR:QWILTO :1.0", 3, 3);
+    Disk zeroSize = FormattedDisk(kUserDiskSignature, 3, 3);
     zeroSize.imageSize = 0;
     WriteFile(folder / "size-zero", zeroSize.Build());
 

@@ -3,12 +3,14 @@
 // of the container call for: no file holds a byte that its sectors lack.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/image_builder.h"
 #include "tool/d88cut.h"
 #include "tool/file_tables.h"
 #include "tool/messages.h"
@@ -17,23 +19,11 @@
 namespace {
 
 using d88fuzz::Check;
-using Bytes = std::vector<unsigned char>;
+using d88test::Bytes;
+using d88test::ReadFile;
 
 constexpr char kInput[] = "input.d88";
 constexpr char kCapturedOutput[] = "stdout.txt";
-
-Bytes ReadWhole(const char* path, bool* exists) {
-  Bytes bytes;
-  std::FILE* file = std::fopen(path, "rb");
-  *exists = file != nullptr;
-  if (file == nullptr) return bytes;
-  unsigned char chunk[4096];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(file);
-  return bytes;
-}
 
 // What the tool is expected to do, worked out with a reader of its own.
 struct Expected {
@@ -88,11 +78,11 @@ void RemoveCutFiles() {
 void CheckCutFiles(const Expected& expected) {
   for (const d88cut::CutEntry* table : {d88cut::kSystemDiskFiles, d88cut::kExciteDiskFiles}) {
     for (const d88cut::CutEntry* entry = table; entry->size != 0; ++entry) {
-      bool exists = false;
-      const Bytes got = ReadWhole(entry->name, &exists);
+      const bool exists = std::filesystem::exists(entry->name);
       const auto wanted = expected.files.find(entry->name);
       Check(exists == (wanted != expected.files.end()), "a file is written if and only if cut");
-      if (exists) Check(got == wanted->second, "a cut file holds exactly the sectors read");
+      if (exists)
+        Check(ReadFile(entry->name) == wanted->second, "a cut file holds exactly the sectors read");
     }
   }
 }
@@ -113,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::fflush(stdout) == 0, "standard output is written");
 
   const Expected expected = Predict();
-  bool exists = false;
-  const Bytes out = ReadWhole(kCapturedOutput, &exists);
+  const Bytes out = ReadFile(kCapturedOutput);
   Check(std::string(out.begin(), out.end()) == expected.out,
         "standard output holds exactly the tool's lines");
   CheckCutFiles(expected);

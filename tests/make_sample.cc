@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "tests/image_builder.h"
+#include "tool/signatures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -11,9 +12,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    d88test::WriteFile(argv[1],
-                       d88test::Concat({d88test::FormattedDisk("IPL:QWILTO :1.0", 1).Build(),
-                                        d88test::FormattedDisk("EXC:QWILTO :1.0", 2).Build()}));
+    d88test::WriteFile(
+        argv[1],
+        d88test::Concat({d88test::FormattedDisk(d88cut::kSystemDiskSignature, 1).Build(),
+                         d88test::FormattedDisk(d88cut::kExciteDiskSignature, 2).Build()}));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
