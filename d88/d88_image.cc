@@ -95,7 +95,7 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
                              unsigned char* buffer, int32_t max) {
   int64_t position = 0;
   if (n > kMaxSizeCode || max < 0 || !FindTrack(track, &position)) return 0;
-  for (int32_t p = 0;; ++p) {
+  for (int32_t p = 0; p < kMaxRecordsPerTrack; ++p) {
     SectorHeader header;
     if (!ReadSectorHeader(position, &header) || header.count == 0) return 0;
     if (header.c == c && header.h == h && header.r == r && header.n == n) {
@@ -106,6 +106,7 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
     if (p == header.count - 1) return 0;
     position += kSectorHeaderSize + header.dataSize;
   }
+  return 0;
 }
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -138,7 +139,7 @@ int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t le
   int64_t position = 0;
   if (!FindTrack(track, &position)) return 0;
   int32_t stored = 0;
-  for (int32_t p = 0; len - stored >= 4; ++p) {
+  for (int32_t p = 0; p < kMaxRecordsPerTrack && len - stored >= 4; ++p) {
     SectorHeader header;
     if (!ReadSectorHeader(position, &header)) break;
     buffer[stored] = static_cast<unsigned char>(header.c);

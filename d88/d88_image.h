@@ -52,7 +52,8 @@ class D88Image {
 
   // Copies at most `max` data bytes of the first sector on `track` whose
   // identifier is (c, h, r, n) into buffer. Returns the bytes placed; 0 when
-  // the sector is not found, n > kMaxSizeCode or max < 0.
+  // the sector is not found within the first kMaxRecordsPerTrack records of
+  // its track, n > kMaxSizeCode or max < 0.
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                      unsigned char* buffer, int32_t max);
 
@@ -64,7 +65,8 @@ class D88Image {
                       unsigned char* buffer, int32_t total);
 
   // Stores the 4-byte identifiers (C, H, R, N) of the sectors of `track` in
-  // stored order, as many as fit in `len` bytes. Returns the bytes stored.
+  // stored order, as many as fit in `len` bytes and at most
+  // kMaxRecordsPerTrack. Returns the bytes stored.
   int32_t ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len);
 
  private:

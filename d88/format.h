@@ -26,6 +26,11 @@ inline constexpr int32_t kTrackTableOffset = 0x20;
 inline constexpr int32_t kSectorCountOffset = 0x04;
 inline constexpr int32_t kDataSizeOffset = 0x0E;
 
+// A track's walk reads at most this many records, positions 0..65,534: a
+// record's 16-bit sector count can name no later position as the last one, so
+// a walk that gets that far could only run on to the end of the file.
+inline constexpr int32_t kMaxRecordsPerTrack = 65535;
+
 // Largest size code N for which a sector's nominal size 128 << N fits in int32_t.
 inline constexpr int32_t kMaxSizeCode = 23;
 

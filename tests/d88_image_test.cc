@@ -64,6 +64,8 @@ TEST_F(ReaderTest, IndexesImagesByTheirSizeFields) {
   Disk topBit = sized;
   topBit.imageSize = 0x80000000u;
   const Bytes image = sized.Build();
+  Disk wrap = sized;
+  wrap.imageSize = static_cast<uint32_t>(0x100000000u - image.size());
   Bytes cut = image;
   cut.resize(image.size() + d88::kHeaderSize - 1, 0);
   std::vector<Bytes> many(65, image);
@@ -81,6 +83,7 @@ TEST_F(ReaderTest, IndexesImagesByTheirSizeFields) {
       {"more than 64 images", Concat(many), 64},
       {"size field 0 indexes the same image again", zero.Build(), 64},
       {"size field with its top bit set ends the index", Concat({topBit.Build(), image}), 1},
+      {"size field that would wrap back to the start", Concat({image, wrap.Build()}), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +123,9 @@ TEST_F(ReaderTest, NameStopsAtTheFirstZeroByteOrAfter16Bytes) {
   full.name = "ABCDEFGHIJKLMNOP";
   Disk shortName = full;
   shortName.name = std::string("ABCDE\0GHIJ", 10);
-  Open(Concat({full.Build(), shortName.Build()}));
+  Bytes fullImage = full.Build();
+  fullImage[16] = 'Q';  // the byte after a full name is not part of it
+  Open(Concat({fullImage, shortName.Build()}));
   ASSERT_TRUE(reader.SelectDisk(0));
   EXPECT_EQ(std::string(reader.GetDiskName()), "ABCDEFGHIJKLMNOP");
   ASSERT_TRUE(reader.SelectDisk(1));
@@ -142,6 +147,27 @@ TEST_F(ReaderTest, FailedSelectionLeavesNoImageCurrent) {
     EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 0);
     EXPECT_EQ(reader.ReadSectorIds(0, data, 256), 0);
   }
+}
+
+TEST_F(ReaderTest, ALaterImageReadsOnlyItsOwnTracks) {
+  // Image 1 of three, with a media type that is not 0 and images on both sides
+  // of it: a track index out of range, or an entry that points back, would
+  // land on bytes of the file.
+  const Bytes first = FormattedDisk("", 1, 3).Build();
+  Disk middle = FormattedDisk("", 2, 3);
+  middle.mediaType = 0x20;
+  // Back by image 0's tracks: image 0's track 0, R = 1, which has the same identifier.
+  middle.trackOffset[1] = static_cast<uint32_t>(-static_cast<int64_t>(first.size() - 0x2B0));
+  Open(Concat({first, middle.Build(), FormattedDisk("", 3, 3).Build()}));
+  ASSERT_TRUE(reader.SelectDisk(1));
+  uint8_t data[256];
+  EXPECT_EQ(reader.ReadSector(1, 0, 0, 1, 1, data, 256), 0);
+  for (int32_t track : {-1, 1, 164}) {
+    SCOPED_TRACE(track);
+    EXPECT_EQ(reader.ReadSectorIds(track, data, 256), 0);
+  }
+  ASSERT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 256);
+  EXPECT_EQ(data[3], 2) << "image 1's own track 0";
 }
 
 TEST_F(ReaderTest, NothingIsReadWithoutAFile) {
@@ -197,6 +223,28 @@ TEST_F(ReaderTest, SelectionFailsWhenTheHeaderIsGoneSinceOpen) {
   EXPECT_EQ(reader.GetCurrentDisk(), -1);
 }
 
+TEST_F(ReaderTest, WhatArrivesOfAFileThatShrankStaysReadable) {
+  // Track 50 lies well beyond what the stream buffers at the start.
+  const Disk disk = FormattedDisk("", 0, 60);
+  const Bytes image = disk.Build();
+  const fs::path path = dir.path() / "shrinking.d88";
+  WriteFile(path, image);
+  ASSERT_TRUE(reader.Open(path.string().c_str()));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  // The file now ends 100 bytes into the data of track 50, R = 1.
+  const uint32_t track50 = d88::ReadLE32(image.data() + 0x20 + 4 * 50);
+  std::error_code error;
+  fs::resize_file(path, track50 + d88::kSectorHeaderSize + 100, error);
+  if (error) GTEST_SKIP() << "the open file cannot be shortened here";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Bytes data(256);
+    ASSERT_EQ(reader.ReadSector(50, 25, 0, 1, 1, data.data(), 256), 100);
+    EXPECT_EQ(Bytes(data.begin(), data.begin() + 100),
+              Bytes(image.begin() + track50 + 16, image.begin() + track50 + 116));
+  }
+}
+
 // One sector lookup on a hand-made image.
 struct LookupCase {
   const char* what;
@@ -234,6 +282,9 @@ TEST_F(ReaderTest, ReadSectorFollowsTheWalkRules) {
       {"track -1", ThreeSectors, -1, 0, 0, 1, 1, 256, 0, 0},
       {"track 164", ThreeSectors, 164, 0, 0, 1, 1, 256, 0, 0},
       {"absent track", ThreeSectors, 1, 0, 0, 1, 1, 256, 0, 0},
+      {"the last track of the table",
+       [] { return TrackOf({MakeSector(81, 1, 1, Filled(256, 0xA1))}, 163); }, 163, 81, 1, 1, 1,
+       256, 256, 0xA1},
       {"record after the last position is not searched",
        [] {
          Disk d =
@@ -289,6 +340,13 @@ TEST_F(ReaderTest, ReadSectorFollowsTheWalkRules) {
                          MakeSector(0, 0, 3, Filled(256, 0x33))});
        },
        0, 0, 0, 3, 1, 256, 256, 0x33},
+      {"records of just over 1 KiB are stepped over",
+       [] {
+         return TrackOf({MakeSector(0, 0, 1, Filled(1025, 1)), MakeSector(0, 0, 2, Filled(1032, 2)),
+                         MakeSector(0, 0, 3, Filled(1040, 3)),
+                         MakeSector(0, 0, 4, Filled(256, 0x44))});
+       },
+       0, 0, 0, 4, 1, 256, 256, 0x44},
       {"sector size code above 23 is refused",
        [] { return TrackOf({MakeSector(0, 0, 1, Filled(256, 1), 24)}); }, 0, 0, 0, 1, 24, 256, 0,
        0},
@@ -462,6 +520,39 @@ TEST_F(ReaderTest, ReadSectorIdsGoesOnPastCountZeroUntilTheFileEnds) {
   EXPECT_EQ(buffer[6], 8);
   EXPECT_EQ(buffer[10], 7);
   EXPECT_EQ(reader.ReadSector(0, 0, 0, 8, 1, buffer.data(), 16), 0);
+}
+
+TEST_F(ReaderTest, AWalkReadsAtMost65535Records) {
+  // Each track holds empty records whose counts never end the walk, with the
+  // wanted sector at one position among them.
+  constexpr int kLongest = 70000;
+  const int32_t positions[] = {65533, 65534, 65535, kLongest};
+  Disk disk;
+  for (int track = 0; track < 4; ++track) {
+    Sector empty = MakeSector(9, 9, 99, {});
+    empty.count = 1;  // names position 0 as the last, which the walk is past
+    std::vector<Sector>& records = disk.tracks[track];
+    records.assign(static_cast<size_t>(positions[track]), empty);
+    records.front().count = 3;
+    Sector wanted = MakeSector(0, 0, 1, Filled(256, 0x5A));
+    wanted.count = 1;
+    records.push_back(wanted);
+  }
+  OpenAndSelect(disk.Build());
+  const struct {
+    int32_t position, result;
+  } cases[] = {{65533, 256}, {65534, 256}, {65535, 0}, {kLongest, 0}};
+  for (int track = 0; track < 4; ++track) {
+    SCOPED_TRACE(cases[track].position);
+    uint8_t data[256];
+    EXPECT_EQ(reader.ReadSector(track, 0, 0, 1, 1, data, 256), cases[track].result);
+  }
+  Bytes ids(4 * (kLongest + 1));
+  EXPECT_EQ(reader.ReadSectorIds(3, ids.data(), static_cast<int32_t>(ids.size())),
+            4 * d88::kMaxRecordsPerTrack);
+  // On the track whose sector is the last record walked, that sector is listed last.
+  EXPECT_EQ(reader.ReadSectorIds(1, ids.data(), static_cast<int32_t>(ids.size())), 4 * 65535);
+  EXPECT_EQ(Bytes(ids.begin() + 4 * 65534, ids.begin() + 4 * 65535), (Bytes{0, 0, 1, 1}));
 }
 
 // Writes `parts` at their offsets into a sparse file; false if the file system

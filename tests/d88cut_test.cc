@@ -1,6 +1,8 @@
 // Runs the built tool on synthetic containers and checks every byte it writes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,6 +259,20 @@ TEST_F(ToolTest, SampleContainerCutsAll26Files) {
   ExpectFiles(kExciteFiles, 2);
 }
 
+TEST_F(ToolTest, ADiskIsRecognisedOnceWhateverItsFilesHold) {
+  // After the system disk's walk the transfer buffer begins with the last
+  // file's first sector; here it holds another disk's signature.
+  for (const char* signature : {kExciteSignature, kUserSignature}) {
+    SCOPED_TRACE(signature);
+    Disk disk = FormattedDisk(kSystemSignature, 1);
+    Bytes& sasurai15 = disk.tracks[113][0].data;
+    std::copy_n(signature, 15, sasurai15.begin());
+    const ToolResult result = RunOn(disk.Build());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles));
+  }
+}
+
 TEST_F(ToolTest, SameDiskTwiceCutsEveryFileTwice) {
   WriteFile(work.path() / "PROG", Bytes(50000, 0x55));
   const ToolResult result = RunOn(Concat(
@@ -295,23 +311,33 @@ TEST_F(ToolTest, ShortRunWritesOnlyTheSectorsRead) {
   EXPECT_EQ(ReadFile(work.path() / "OP"), RunData(9, 20, 19456, 1));
 }
 
-// Checks that `err` is one line that starts with `name` and `message` and
-// ends with the system's reason in parentheses.
-void ExpectFileError(const std::string& err, const std::string& name, const std::string& message) {
-  const std::string prefix = name + message;
-  EXPECT_EQ(err.compare(0, prefix.size(), prefix), 0) << err;
-  const std::string tail = Line(").");
-  ASSERT_GT(err.size(), prefix.size() + tail.size()) << "no reason given: " << err;
-  EXPECT_EQ(err.substr(err.size() - tail.size()), tail);
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << "more than one line: " << err;
+// The system's reason for failing to create `path`, or to write a byte to it,
+// as the C library words it.
+std::string CreateFailure(const fs::path& path) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
+  if (file == nullptr) return std::strerror(errno);
+  std::fclose(file);
+  return "(created)";
+}
+std::string WriteFailure(const fs::path& path) {
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
+  if (file == nullptr) return "(not opened)";
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  errno = 0;
+  const bool written = std::fputc('x', file) != EOF;
+  const int error = errno;
+  std::fclose(file);
+  return written ? "(written)" : std::strerror(error);
 }
 
 TEST_F(ToolTest, FileThatCannotBeCreatedIsReportedAndTheOthersAreCut) {
   fs::create_directory(work.path() / "POCO1");
+  const std::string reason = CreateFailure(work.path() / "POCO1");
   const ToolResult result = RunOn(FormattedDisk(kSystemSignature, 1).Build());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles));
-  ExpectFileError(result.err, "POCO1", kCreateFailed);
+  EXPECT_EQ(result.err, Line("POCO1" + kCreateFailed + reason + ")."));
   EXPECT_TRUE(fs::is_directory(work.path() / "POCO1"));
   EXPECT_EQ(ReadFile(work.path() / "POCO2"), RunData(42, 7, 24832, 1));
 }
@@ -328,7 +354,7 @@ TEST_F(ToolTest, FileThatCannotBeWrittenIsReportedAndTheOthersAreCut) {
     const ToolResult result = RunTool({"d88cut", image.string()}, dir.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles));
-    ExpectFileError(result.err, name, kWriteFailed);
+    EXPECT_EQ(result.err, Line(name + kWriteFailed + WriteFailure(dir.path() / name) + ")."));
     EXPECT_EQ(ReadFile(dir.path() / "SASURAI15"), RunData(113, 1, 4864, 1));
   }
 }
