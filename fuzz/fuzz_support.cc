@@ -1,11 +1,18 @@
 #include "fuzz/fuzz_support.h"
 
+#ifdef _WIN32
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define fileno _fileno
+#define close _close
+#else
 #include <unistd.h>
+#endif
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <random>
 
 namespace d88fuzz {
 
@@ -17,9 +24,14 @@ void Check(bool condition, const char* what) {
 
 const std::string& PrivateDirectory() {
   static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "d88fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr, "a private directory can be made");
-    return pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::filesystem::path candidate =
+          std::filesystem::temp_directory_path() / ("d88fuzz-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) return candidate.string();
+    }
+    Check(false, "a private directory can be made");
+    return std::string();
   }();
   return path;
 }
@@ -31,17 +43,29 @@ WorkingDirectory::WorkingDirectory(const std::string& path)
 
 WorkingDirectory::~WorkingDirectory() { std::filesystem::current_path(previous_); }
 
+CapturedOutput::CapturedOutput(const char* out, const char* err) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  savedOut_ = dup(fileno(stdout));
+  savedErr_ = dup(fileno(stderr));
+  Check(savedOut_ >= 0 && savedErr_ >= 0, "the standard streams can be kept");
+  Check(std::freopen(out, "wb", stdout) != nullptr, "standard output is captured");
+  Check(std::freopen(err, "wb", stderr) != nullptr, "standard error is captured");
+}
+
+CapturedOutput::~CapturedOutput() {
+  Check(std::fflush(stdout) == 0 && std::fflush(stderr) == 0, "the captures are written");
+  Check(dup2(savedOut_, fileno(stdout)) >= 0 && dup2(savedErr_, fileno(stderr)) >= 0,
+        "the standard streams are restored");
+  close(savedOut_);
+  close(savedErr_);
+}
+
 void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   Check(file != nullptr, "the input file can be created");
   Check(std::fwrite(data, 1, size, file) == size, "the input file can be written");
   Check(std::fclose(file) == 0, "the input file can be closed");
-}
-
-bool Contains(const uint8_t* haystack, size_t haystackSize, const uint8_t* needle,
-              size_t needleSize) {
-  return std::search(haystack, haystack + haystackSize, needle, needle + needleSize) !=
-         haystack + haystackSize;
 }
 
 }  // namespace d88fuzz

@@ -1,5 +1,6 @@
-// What the fuzz targets share: a private working directory and checks that
-// report a broken promise as a crash, so that libFuzzer keeps the input.
+// What the fuzz targets share: a private working directory, captured output
+// and checks that report a broken promise as a crash, so that libFuzzer keeps
+// the input.
 #ifndef FUZZ_FUZZ_SUPPORT_H_
 #define FUZZ_FUZZ_SUPPORT_H_
 
@@ -29,12 +30,22 @@ class WorkingDirectory {
   std::filesystem::path previous_;
 };
 
+// Sends standard output and standard error to the files `out` and `err` for
+// its lifetime; afterwards both streams write where they did before, so that
+// libFuzzer's and the sanitizers' reports are seen.
+class CapturedOutput {
+ public:
+  CapturedOutput(const char* out, const char* err);
+  ~CapturedOutput();
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+ private:
+  int savedOut_, savedErr_;
+};
+
 // Writes the fuzz input to `path`.
 void WriteInput(const std::string& path, const uint8_t* data, size_t size);
-
-// True if `needle` occurs somewhere in `haystack`.
-bool Contains(const uint8_t* haystack, size_t haystackSize, const uint8_t* needle,
-              size_t needleSize);
 
 }  // namespace d88fuzz
 

@@ -1,0 +1,51 @@
+// A second reading of a D88 container, held in memory and written from the
+// format's rules rather than from D88Image's code, so that the fuzz targets can
+// check the reader and the tool against it byte for byte.
+#ifndef FUZZ_MODEL_H_
+#define FUZZ_MODEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace d88fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+class Model {
+ public:
+  // `data` must outlive the model.
+  Model(const uint8_t* data, size_t size);
+
+  int32_t DiskCount() const { return static_cast<int32_t>(starts_.size()); }
+  // Makes image `index` current; false, with no image current, outside 0..count-1.
+  bool Select(int32_t index);
+  void SetSectorRange(int32_t first, int32_t last) {
+    first_ = first;
+    last_ = last;
+  }
+
+  // The bytes that ReadSector places: at most `max` of the sector's data.
+  Bytes Sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t max) const;
+  // The bytes that ReadSectors counts: the whole pieces before the first short one.
+  Bytes Sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t total) const;
+  // The identifiers that ReadSectorIds stores.
+  Bytes Ids(int32_t track, int32_t len) const;
+
+ private:
+  // The file position of record 0 of `track`, or -1 when the track is absent.
+  int64_t TrackStart(int32_t track) const;
+  bool Has(int64_t position, int64_t count) const;
+  uint32_t Le16(int64_t position) const;
+  uint32_t Le32(int64_t position) const;
+
+  const uint8_t* data_;
+  int64_t size_;
+  std::vector<int64_t> starts_;
+  int64_t image_ = -1;  // start of the current image, -1 for none
+  int32_t first_ = 1, last_ = 16;
+};
+
+}  // namespace d88fuzz
+
+#endif  // FUZZ_MODEL_H_
