@@ -1,5 +1,5 @@
 // What a run of d88cut costs and how it grows: whole runs in process, single
-// runs of sectors, and a hostile track whose walk passes a long chain.
+// runs of sectors, and the slowest container that the walk bound leaves.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ int64_t TableBytes(const d88cut::CutEntry* table) {
 }
 const int64_t kSystemDiskBytes = TableBytes(d88cut::kSystemDiskFiles);
 const int64_t kExciteDiskBytes = TableBytes(d88cut::kExciteDiskFiles);
+
+// The walk passes the next header, the ID sector, the chain and then a block
+// of 114 tracks of 26 sectors, whose last sector is then the last record walked.
+constexpr int kLongestChainThatIsCut = d88::kMaxRecordsPerTrack - 2 - kFormattedTracks * 26;
 
 // The benchmarks' containers, written once into one scratch directory.
 ScratchDir& Scratch() {
@@ -122,42 +127,113 @@ void BM_ReadSectorsReversedTrack(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSectorsReversedTrack)->Unit(benchmark::kMicrosecond);
 
-// A track whose first record names 65535 sectors and every later one a single
-// sector, so that no record ends the walk: each of the run's four sectors,
-// stored at the end of the file, is found only after the whole chain of
-// empty records before it.
-void BM_ReadSectorsAfterLongChain(benchmark::State& state) {
-  const int64_t fileSize = state.range(0) << 20;
-  const fs::path path = Scratch().path() / ("chain" + std::to_string(state.range(0)) + ".d88");
-  if (!fs::exists(path)) {
-    constexpr int kRun = 4;
-    Disk disk;
-    Sector empty = MakeSector(9, 9, 99, {});
-    empty.count = 0xFFFF;
-    disk.tracks[0].push_back(empty);
-    empty.count = 1;
-    disk.tracks[0].push_back(empty);
-    for (int r = 1; r <= kRun; ++r) {
-      Sector s = MakeSector(0, 0, static_cast<uint8_t>(r), SectorData(0, 0, r));
-      s.count = 1;
-      disk.tracks[0].push_back(s);
-    }
-    Bytes bytes = disk.Build();
-    // Repeat the second, single-sector record until the file has its size.
-    const size_t chain = d88::kHeaderSize + d88::kSectorHeaderSize;
-    const Bytes record(bytes.begin() + chain, bytes.begin() + chain + d88::kSectorHeaderSize);
-    Bytes repeated;
-    repeated.reserve(static_cast<size_t>(fileSize));
-    while (static_cast<int64_t>(repeated.size() + bytes.size()) < fileSize) {
-      repeated.insert(repeated.end(), record.begin(), record.end());
-    }
-    bytes.insert(bytes.begin() + chain, repeated.begin(), repeated.end());
-    WriteFile(path, bytes);
-  }
-  ReadRun(state, path, 0, 1, 4 * 256);
-  state.counters["file_MiB"] = static_cast<double>(state.range(0));
+// The bytes of `records` as they stand on a track.
+Bytes Records(std::vector<Sector> records) {
+  Disk disk;
+  disk.tracks[0] = std::move(records);
+  const Bytes image = disk.Build();
+  return Bytes(image.begin() + d88::kHeaderSize, image.end());
 }
-BENCHMARK(BM_ReadSectorsAfterLongChain)->Arg(1)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// The slowest container there is: 64 system disks whose every track walks one
+// chain of `chain` empty records before the sector it wants. The headers stand
+// back to back, each image 688 bytes long with every track at offset 688: the
+// next image's header, whose name reads as a record whose data runs up to the
+// chain. The ID sector comes before the chain, so every disk is recognised;
+// every sector of its files lies in a block of tracks 0..113 after the chain.
+// Under the walk bound (a chain of at most 62,569 records) every file is cut
+// and each sector read walks nearly 65,535 records; beyond it every file's
+// first sector is out of reach and each cut gives up after 65,535.
+Bytes WorstCaseContainer(int chain) {
+  const int64_t chainStart = int64_t{d88::kMaxDisks} * d88::kHeaderSize;
+  Bytes bytes;
+  for (int k = 0; k < d88::kMaxDisks; ++k) {
+    Disk header;
+    for (auto& offset : header.trackOffset) offset = d88::kHeaderSize;
+    header.imageSize = d88::kHeaderSize;
+    if (k > 0) {
+      // Read as a record of the previous image: no match, a count that never
+      // ends the walk, and data up to the chain.
+      const auto jump = static_cast<uint32_t>(chainStart - bytes.size() - d88::kSectorHeaderSize);
+      header.name = std::string("\xFF\xFF\xFF\xFF\x05\x00", 6) + std::string(8, '\x01') +
+                    std::string{static_cast<char>(jump & 0xFF), static_cast<char>(jump >> 8)};
+    }
+    const Bytes built = header.Build();
+    bytes.insert(bytes.end(), built.begin(), built.end());
+  }
+  Sector id = MakeSector(1, 0, 1, SectorData(1, 0, 1, 1));
+  std::copy_n(kSystemDiskSignature, 15, id.data.begin());
+  id.count = 5;
+  Sector empty = MakeSector(9, 9, 99, {});
+  empty.count = 1;
+  std::vector<Sector> records = {id};
+  records.insert(records.end(), static_cast<size_t>(chain), empty);
+  for (int t = 0; t < kFormattedTracks; ++t) {
+    for (int r = 1; r <= kSectorsPerTrack; ++r) {
+      Sector s = MakeSector(static_cast<uint8_t>(t >> 1), static_cast<uint8_t>(t & 1),
+                            static_cast<uint8_t>(r), SectorData(t >> 1, t & 1, r, 1));
+      s.count = 1;
+      records.push_back(s);
+    }
+  }
+  const Bytes track = Records(std::move(records));
+  bytes.insert(bytes.end(), track.begin(), track.end());
+  return bytes;
+}
+
+void BM_WholeRunWorstCase(benchmark::State& state) {
+  const int chain = static_cast<int>(state.range(0));
+  const fs::path image =
+      Container("worst" + std::to_string(chain) + ".d88", {WorstCaseContainer(chain)});
+  const bool cut = chain <= kLongestChainThatIsCut;
+  WholeRun(state, image, cut ? d88::kMaxDisks * kSystemDiskBytes : 0);
+  state.counters["chain"] = chain;
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(image)) / (1 << 20);
+}
+BENCHMARK(BM_WholeRunWorstCase)
+    ->Arg(kLongestChainThatIsCut)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The slowest single walk: records whose data of 65,535 bytes it steps over,
+// as many as fit below 2 GiB (32,759), before the sector it wants. Each step
+// is a seek outside the stream's buffer and a refill of it. The file is
+// sparse: only the record headers are written.
+void BM_ReadSectorAfterWideChain(benchmark::State& state) {
+  const fs::path path = Scratch().path() / "wide.d88";
+  if (!fs::exists(path)) {
+    constexpr int64_t kStep = d88::kSectorHeaderSize + 0xFFFF;
+    Disk header;
+    header.imageSize = 0x7FFFFFFFu;
+    header.trackOffset[0] = d88::kHeaderSize;
+    std::ofstream file(path, std::ios::binary);
+    const Bytes headerBytes = header.Build();
+    file.write(reinterpret_cast<const char*>(headerBytes.data()), d88::kHeaderSize);
+    int64_t position = d88::kHeaderSize;
+    for (; position + kStep + d88::kSectorHeaderSize + 256 <= 0x7FFFFFFF; position += kStep) {
+      Sector wide = MakeSector(9, 9, 99, {});
+      wide.count = position == d88::kHeaderSize ? 5 : 1;
+      wide.dataSize = 0xFFFF;
+      const Bytes record = Records({wide});
+      file.seekp(position);
+      file.write(reinterpret_cast<const char*>(record.data()), d88::kSectorHeaderSize);
+    }
+    Sector wanted = MakeSector(0, 0, 1, SectorData(0, 0, 1));
+    wanted.count = 1;
+    const Bytes record = Records({wanted});
+    file.seekp(position);
+    file.write(reinterpret_cast<const char*>(record.data()),
+               static_cast<std::streamsize>(record.size()));
+    if (!file) {
+      state.SkipWithError("no room for a sparse file of 2 GiB");
+      return;
+    }
+  }
+  ReadRun(state, path, 0, 1, 256);
+}
+BENCHMARK(BM_ReadSectorAfterWideChain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The least each sector of a run costs: its walk starts with a seek back to
 // the track's start and a read of the first record header, both inside the
