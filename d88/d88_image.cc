@@ -1,7 +1,9 @@
 #include "d88/d88_image.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace d88 {
@@ -24,14 +26,26 @@ bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;
   ResetSelection();
+  // Some systems open a directory as a stream that reads as empty, and a
+  // named pipe would wait for a writer; neither can hold an image file.
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+  if (std::filesystem::is_directory(status)) return Fail(EISDIR);
+  if (std::filesystem::is_fifo(status)) return Fail(ESPIPE);
   file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return Fail(errno);
   std::setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer);
+  // Every read seeks, so a stream that cannot be positioned, such as a pipe,
+  // cannot be read. The seek also tells the stream where it stands, which it
+  // needs to serve later seeks from its buffer without reading.
+  if (std::fseek(file, 0, SEEK_SET) != 0) return Fail(errno);
+  filePosition = 0;
   // Knowing the end, no read meets it: one that does empties the stream's
-  // buffer. The seek back to the start also tells the stream where it stands,
-  // which it needs to serve later seeks from its buffer without reading.
-  fileEnd = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-  filePosition = std::fseek(file, 0, SEEK_SET) == 0 ? 0 : -1;
+  // buffer. It is learnt in 64 bits, which the stream's long may not hold.
+  if (std::filesystem::is_regular_file(status)) {
+    const uintmax_t size = std::filesystem::file_size(path, ignored);
+    if (size != static_cast<uintmax_t>(-1)) fileEnd = static_cast<int64_t>(size);
+  }
 
   unsigned char header[kHeaderSize];
   int64_t offset = 0;
@@ -43,12 +57,13 @@ bool D88Image::Open(const char* path) {
     if (size < 0) break;  // no image can start beyond this one
     offset += size;
   }
-  // A stream that opens but cannot be read, such as a directory, is no image file.
-  if (std::ferror(file)) {
-    Close();
-    return false;
-  }
   return true;
+}
+
+bool D88Image::Fail(int systemError) {
+  Close();
+  error = systemError;
+  return false;
 }
 
 void D88Image::Close() {
@@ -56,6 +71,7 @@ void D88Image::Close() {
   file = nullptr;
   filePosition = -1;
   fileEnd = -1;
+  error = 0;
   diskCount = 0;
   currentDisk = -1;
   mediaType = -1;
@@ -196,17 +212,24 @@ int32_t D88Image::ReadAt(int64_t position, void* buffer, int32_t count) {
     std::memcpy(buffer, through + gap, arrived);
   } else {
     if (position != filePosition && std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
+      if (error == 0) error = errno;
       filePosition = -1;
       return 0;
     }
     arrived = std::fread(buffer, 1, static_cast<size_t>(count), file);
   }
-  if (arrived < static_cast<size_t>(count)) {
-    fileEnd = position + static_cast<int64_t>(arrived);
-    filePosition = -1;  // only a seek clears the stream's end-of-file state
-  } else {
+  if (arrived == static_cast<size_t>(count)) {
     filePosition = position + count;
+    return count;
   }
+  if (std::ferror(file)) {
+    // A failed read is no end of the file: the next read tries again.
+    if (error == 0) error = errno != 0 ? errno : EIO;
+    std::clearerr(file);
+  } else {
+    fileEnd = position + static_cast<int64_t>(arrived);
+  }
+  filePosition = -1;  // the stream is positioned anew by the next read
   return static_cast<int32_t>(arrived);
 }
 

@@ -26,10 +26,16 @@ class D88Image {
   D88Image& operator=(const D88Image&) = delete;
 
   // With a path: closes any open file, opens `path` read-only and indexes its
-  // images. False if it cannot be opened or read (a directory, for instance);
-  // true also when it holds no image; bytes appended to the file later are not
-  // read. With nullptr: closes the file and returns true.
+  // images. False if it cannot be opened, is a directory or cannot be
+  // positioned (a pipe); true also when it holds no image; bytes appended to
+  // the file later are not read. With nullptr: closes the file and returns true.
   bool Open(const char* path);
+
+  // The system's error number (errno) for the failed Open, or for the first
+  // read of the file that failed since it was opened; 0 if there was none.
+  // A failed read is not taken for the end of the file: the next read tries
+  // again, so a failure costs only what that read was to deliver.
+  int GetError() const { return error; }
 
   // Number of images indexed by Open, 0..kMaxDisks.
   int32_t GetDiskCount() const { return diskCount; }
@@ -76,6 +82,8 @@ class D88Image {
     int32_t dataSize;  // data bytes following this header
   };
 
+  // Closes the file and keeps `systemError` as the reason; returns false.
+  bool Fail(int systemError);
   void Close();
   void ResetSelection();
   // Finds the file position of the first record of `track`; false if absent.
@@ -101,6 +109,7 @@ class D88Image {
   int64_t filePosition = -1;
   // Where the file ends, as learnt at Open or from a short read; -1 unknown.
   int64_t fileEnd = -1;
+  int error = 0;
   char streamBuffer[kStreamBufferSize];
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -52,9 +53,13 @@ TEST(ReadLETest, AssemblesLowestByteFirst) {
 
 TEST_F(ReaderTest, OpenFailsForWhatIsNoReadableFile) {
   EXPECT_FALSE(reader.Open((dir.path() / "missing.d88").string().c_str()));
+  EXPECT_EQ(reader.GetError(), ENOENT);
   EXPECT_FALSE(reader.Open(dir.path().string().c_str()));
+  EXPECT_EQ(reader.GetError(), EISDIR);
   EXPECT_EQ(reader.GetDiskCount(), 0);
   EXPECT_FALSE(reader.SelectDisk(0));
+  Open(FormattedDisk("", 0, 3).Build());
+  EXPECT_EQ(reader.GetError(), 0);
 }
 
 TEST_F(ReaderTest, IndexesImagesByTheirSizeFields) {

@@ -1,9 +1,14 @@
 // Runs the built tool on synthetic containers and checks every byte it writes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,15 @@ const std::string kCreateFailed =
     " \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1 (";
 const std::string kWriteFailed =
     " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (";
+
+const std::string kReadFailed =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (";
+const std::string kImageLeftAlone =
+    " \x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86\x82\xCC\x83"
+    "C\x83\x81\x81[\x83W\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC8\x82\xCC\x82\xC5\x8F\xE3\x8F\x91\x82\xAB\x82\xB5\x82\xDC\x82\xB9\x82\xF1"
+    "\x82\xC5\x82\xB5\x82\xBD.";
 
 const char kSystemSignature[] = "IPL:QWILTO :1.0";
 const char kExciteSignature[] = "EXC:QWILTO :1.0";
@@ -150,13 +164,36 @@ TEST_F(ToolTest, EmptyArgumentVectorNamesTheTool) {
 
 TEST_F(ToolTest, FileThatCannotBeOpenedFails) {
   fs::create_directory(elsewhere.path() / "folder.d88");
-  for (const fs::path& path : {elsewhere.path() / "missing.d88", elsewhere.path() / "folder.d88"}) {
+  std::vector<fs::path> paths = {elsewhere.path() / "missing.d88", elsewhere.path() / "folder.d88"};
+#ifndef _WIN32
+  // A directory whose contents read as empty, a terminal, which cannot be
+  // positioned, and a named pipe, which no one writes to.
+  if (fs::is_directory("/proc/self")) paths.emplace_back("/proc/self");
+  if (fs::exists("/dev/ptmx")) paths.emplace_back("/dev/ptmx");
+  if (mkfifo((elsewhere.path() / "pipe.d88").c_str(), 0600) == 0) {
+    paths.push_back(elsewhere.path() / "pipe.d88");
+  }
+#endif
+  for (const fs::path& path : paths) {
     SCOPED_TRACE(path.string());
     const ToolResult result = RunTool({"d88cut", path.string()}, work.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, Line(kOpenFailed));
   }
+}
+
+TEST_F(ToolTest, AnImageThatCannotBePositionedFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a pipe cannot be named as a file here";
+#endif
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  const ToolResult result = RunProgram(
+      "sh", {"sh", "-c", "cat \"$1\" | \"$0\" /dev/stdin", ToolPath().string(), image.string()},
+      work.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, Line(kOpenFailed));
 }
 
 TEST_F(ToolTest, RecognisesEachImageInFileOrder) {
@@ -357,6 +394,227 @@ TEST_F(ToolTest, FileThatCannotBeWrittenIsReportedAndTheOthersAreCut) {
     EXPECT_EQ(result.err, Line(name + kWriteFailed + WriteFailure(dir.path() / name) + ")."));
     EXPECT_EQ(ReadFile(dir.path() / "SASURAI15"), RunData(113, 1, 4864, 1));
   }
+}
+
+TEST_F(ToolTest, StandardErrorKeepsItsPlaceInACombinedLog) {
+  Disk disk = FormattedDisk(kSystemSignature, 1);
+  disk.tracks[5].erase(disk.tracks[5].begin() + 4);  // DATA stops short
+  fs::create_directory(work.path() / "POCO1");       // POCO1 cannot be created
+  const std::string reason = CreateFailure(work.path() / "POCO1");
+  WriteFile(image, disk.Build());
+  const ToolResult result = RunTool({"d88cut", image.string()}, work.path(), Output::kCombined);
+  EXPECT_EQ(result.status, 0);
+  std::string expected = DiskOutput(kDiskA, kSystemFiles);
+  const auto after = [&](const std::string& line, const std::string& inserted) {
+    expected.insert(expected.find(Line(line)) + Line(line).size(), Line(inserted));
+  };
+  after("cutting ... DATA",
+        "DATA" + kShortRead + "8192" + kShortReadMiddle + "2560" + kShortReadTail);
+  after("cutting ... POCO1", "POCO1" + kCreateFailed + reason + ").");
+  EXPECT_EQ(result.out, expected);
+}
+
+TEST_F(ToolTest, TheImageIsNeverCutOver) {
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  // How the image comes to stand under an output's name in the working
+  // directory: itself, or through a link to it where it lies elsewhere.
+  enum class How { kNamed, kSymbolicLink, kHardLink };
+#ifdef _WIN32
+  constexpr bool kNamesIgnoreCase = true;
+#else
+  constexpr bool kNamesIgnoreCase = false;
+#endif
+  const struct {
+    const char* what;
+    How how;
+    const char* name;
+    const char* argument;  // nullptr: the image's absolute path
+    bool leftAlone;
+  } cases[] = {
+      {"named DATA", How::kNamed, "DATA", "DATA", true},
+      {"named ./DATA", How::kNamed, "DATA", "./DATA", true},
+      {"named DATA, by an absolute path", How::kNamed, "DATA", nullptr, true},
+      {"through a symbolic link named DATA", How::kSymbolicLink, "DATA", nullptr, true},
+      {"through a hard link named DATA", How::kHardLink, "DATA", nullptr, true},
+      {"named data", How::kNamed, "data", "data", kNamesIgnoreCase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    const fs::path imageFile = c.how == How::kNamed ? dir.path() / c.name : image;
+    WriteFile(imageFile, sample);
+    std::error_code error;
+    if (c.how == How::kSymbolicLink) fs::create_symlink(image, dir.path() / c.name, error);
+    if (c.how == How::kHardLink) fs::create_hard_link(image, dir.path() / c.name, error);
+    if (error) {
+      std::printf("skipped \"%s\": %s\n", c.what, error.message().c_str());
+      continue;
+    }
+    const auto modified = fs::last_write_time(imageFile);
+    const std::string argument = c.argument ? c.argument : fs::absolute(imageFile).string();
+    const ToolResult result = RunTool({"d88cut", argument}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles) + DiskOutput(kDiskB, kExciteFiles));
+    EXPECT_EQ(result.err, c.leftAlone ? Line("DATA" + kImageLeftAlone) : "");
+    EXPECT_EQ(ReadFile(imageFile), sample);
+    EXPECT_EQ(fs::last_write_time(imageFile), modified);
+    for (const ExpectedFile& f : kSystemFiles) {
+      if (c.leftAlone && f.file.name == std::string("DATA")) continue;
+      EXPECT_EQ(ReadFile(dir.path() / f.file.name),
+                RunData(f.file.track, f.file.sector, f.file.size, 1))
+          << f.file.name;
+    }
+    EXPECT_EQ(ReadFile(dir.path() / "EXCITE3"), RunData(11, 10, 21248, 2));
+  }
+}
+
+TEST_F(ToolTest, AnImageFileOf4GiBAndMoreIsReadToItsEnd) {
+  WriteFile(image, FormattedDisk(kSystemSignature, 1).Build());
+  std::error_code error;
+  const uintmax_t size = (uintmax_t{4} << 30) + 300001;
+  fs::resize_file(image, size, error);
+  if (error) GTEST_SKIP() << "no room for a sparse file of 4 GiB: " << error.message();
+  const ToolResult result = RunTool({"d88cut", image.string()}, work.path());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles));
+  ExpectFiles(kSystemFiles, 1);
+  EXPECT_EQ(fs::file_size(image), size);
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST_F(ToolTest, AFailedReadIsReportedAndCostsOnlyWhatItWasToDeliver) {
+#ifdef _WIN32
+  GTEST_SKIP() << "strace injects faults into Linux processes only";
+#endif
+  if (RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, work.path()).status != 0) {
+    GTEST_SKIP() << "strace is not installed here, or may not trace";
+  }
+  // Each ID sector follows records of more than the stream's buffer, which
+  // the walk reads through, so that finding it takes reads of its own.
+  auto disk = [](const char* signature, uint8_t tag) {
+    Disk d = FormattedDisk(signature, tag);
+    std::vector<Sector>& track2 = d.tracks[2];
+    track2.insert(track2.begin(), 200, MakeSector(1, 0, 99, Bytes(1000, tag)));
+    return d.Build();
+  };
+  WriteFile(image, Concat({disk(kSystemSignature, 1), disk(kExciteSignature, 2)}));
+  const std::vector<std::string> strace = {"strace", "-qq",        "-o", "/dev/null",
+                                           "-e",     "trace=read", "-P", image.string()};
+  auto traced = strace;
+  traced[3] = (elsewhere.path() / "trace").string();
+  traced.insert(traced.end(), {ToolPath().string(), image.string()});
+  ASSERT_EQ(RunProgram("strace", traced, work.path()).status, 0);
+  const size_t reads = SplitLines(Text(ReadFile(traced[3]))).size();
+  ASSERT_GT(reads, 10u);
+
+  // Every line the run prints when nothing fails, with the disk and the file
+  // it belongs to.
+  struct Expected {
+    std::string line;
+    int disk;
+    const ExpectedFile* file;
+  };
+  std::vector<Expected> all = {{kDiskA, 0, nullptr}};
+  for (const ExpectedFile& f : kSystemFiles)
+    all.push_back({"cutting ... " + std::string(f.file.name), 0, &f});
+  all.push_back({kDiskB, 1, nullptr});
+  for (const ExpectedFile& f : kExciteFiles)
+    all.push_back({"cutting ... " + std::string(f.file.name), 1, &f});
+
+  const std::string readFailed = kReadFailed + std::strerror(EIO) + ").";
+  std::set<std::string> seen;
+  for (size_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    ScratchDir dir;
+    auto injected = strace;
+    injected.insert(injected.end(), {"-e", "inject=read:error=EIO:when=" + std::to_string(n),
+                                     ToolPath().string(), image.string()});
+    const ToolResult result = RunProgram("strace", injected, dir.path());
+    EXPECT_EQ(result.status, 0);
+    const std::vector<std::string> out = SplitLines(result.out);
+    // The stream may absorb the failure by reading again on its own; then
+    // nothing is lost and nothing need be said.
+    std::vector<std::string> err = SplitLines(result.err);
+    const bool reported = !err.empty() && err[0] == readFailed;
+    if (reported) err.erase(err.begin());
+
+    // What the run printed is what it prints when nothing fails, less what
+    // the failed read was to deliver: one file, or a whole disk, or every disk
+    // from one on when the index of the images ends there.
+    std::vector<const Expected*> missing;
+    size_t next = 0;
+    for (const Expected& e : all) {
+      if (next < out.size() && out[next] == e.line) {
+        ++next;
+      } else {
+        missing.push_back(&e);
+      }
+    }
+    ASSERT_EQ(next, out.size()) << "a line it never prints: " << out[next];
+    std::set<int> disksMissing;
+    for (const Expected* e : missing) disksMissing.insert(e->disk);
+    std::string lost = "nothing";
+    if (missing.size() == 1 && missing[0]->file != nullptr) {
+      lost = "a file of disk " + std::to_string(missing[0]->disk);
+    } else if (!missing.empty()) {
+      for (int d : disksMissing) {
+        const auto of = [d](const Expected& e) { return e.disk == d; };
+        EXPECT_EQ(std::count_if(missing.begin(), missing.end(), [&](auto* e) { return of(*e); }),
+                  std::count_if(all.begin(), all.end(), of))
+            << "part of disk " << d << " is missing";
+      }
+      lost =
+          disksMissing.size() == 2 ? "every disk" : "disk " + std::to_string(*disksMissing.begin());
+    }
+
+    // Every file that was cut holds the start of its run; one that is short
+    // says so, and no more than one file loses anything.
+    int shortFiles = 0;
+    for (const Expected& e : all) {
+      if (e.file == nullptr) continue;
+      const fs::path path = dir.path() / e.file->file.name;
+      const bool cut = std::find(missing.begin(), missing.end(), &e) == missing.end();
+      EXPECT_EQ(fs::exists(path), cut) << e.file->file.name;
+      if (!cut) continue;
+      const Bytes got = ReadFile(path);
+      const Bytes run = RunData(e.file->file.track, e.file->file.sector, e.file->file.size,
+                                static_cast<uint8_t>(e.disk + 1));
+      ASSERT_LE(got.size(), run.size());
+      EXPECT_EQ(got, Bytes(run.begin(), run.begin() + static_cast<ptrdiff_t>(got.size())));
+      if (got.size() == run.size()) continue;
+      ++shortFiles;
+      lost = "part of a file of disk " + std::to_string(e.disk);
+      ASSERT_FALSE(err.empty()) << e.file->file.name << " is short without a word";
+      EXPECT_EQ(err[0], e.file->file.name + kShortRead + std::to_string(e.file->file.size) +
+                            kShortReadMiddle + std::to_string(got.size()) + kShortReadTail);
+      err.erase(err.begin());
+    }
+    EXPECT_LE(shortFiles + (missing.empty() ? 0 : 1), 1);
+    EXPECT_TRUE(err.empty()) << "more on standard error: " << err[0];
+    if (lost != "nothing") {
+      EXPECT_TRUE(reported) << lost << " lost without a word";
+    }
+    seen.insert(lost);
+  }
+  // Among them: an ID sector's read, a read inside a file's run and a read of
+  // the second disk.
+  EXPECT_EQ(seen.count("disk 0"), 1u);
+  EXPECT_EQ(seen.count("part of a file of disk 0"), 1u);
+  EXPECT_TRUE(seen.count("disk 1") + seen.count("a file of disk 1") +
+                  seen.count("part of a file of disk 1") >
+              0);
 }
 
 }  // namespace

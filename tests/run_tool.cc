@@ -26,15 +26,6 @@ namespace {
 // this also gives the path its drive.
 const fs::path kToolPath = fs::absolute(D88CUT_PATH);
 
-ToolResult Collect(int status, const fs::path& outPath, const fs::path& errPath) {
-  ToolResult result;
-  result.status = status;
-  const Bytes out = ReadFile(outPath), err = ReadFile(errPath);
-  result.out.assign(out.begin(), out.end());
-  result.err.assign(err.begin(), err.end());
-  return result;
-}
-
 #ifdef _WIN32
 
 // Quotes one argument the way the C runtime splits a command line.
@@ -60,8 +51,8 @@ std::string Quote(const std::string& arg) {
 // runtime hands a child its descriptors with their modes, so the captures are
 // opened in text mode: that is how a program finds its standard streams when
 // started from a console or with its output redirected to a file.
-int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& outPath,
-          const fs::path& errPath) {
+int Spawn(const fs::path& program, const std::vector<std::string>& argv, const fs::path& dir,
+          const fs::path& outPath, const fs::path& errPath) {
   if (argv.empty()) throw std::runtime_error("an empty argument vector cannot be passed here");
   std::vector<std::string> quoted;
   for (const std::string& arg : argv) quoted.push_back(Quote(arg));
@@ -74,12 +65,13 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::p
   const int savedOut = _dup(1), savedErr = _dup(2);
   const int flags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT;
   const int out = _open(outPath.string().c_str(), flags, _S_IREAD | _S_IWRITE);
-  const int err = _open(errPath.string().c_str(), flags, _S_IREAD | _S_IWRITE);
+  const int err =
+      errPath == outPath ? _dup(out) : _open(errPath.string().c_str(), flags, _S_IREAD | _S_IWRITE);
   const fs::path previous = fs::current_path();
   _dup2(out, 1);
   _dup2(err, 2);
   fs::current_path(dir);
-  const intptr_t status = _spawnv(_P_WAIT, kToolPath.string().c_str(), args.data());
+  const intptr_t status = _spawnvp(_P_WAIT, program.string().c_str(), args.data());
   fs::current_path(previous);
   _dup2(savedOut, 1);
   _dup2(savedErr, 2);
@@ -89,9 +81,9 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::p
 
 #else
 
-int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& outPath,
-          const fs::path& errPath) {
-  const std::string tool = kToolPath.string();
+int Spawn(const fs::path& program, const std::vector<std::string>& argv, const fs::path& dir,
+          const fs::path& outPath, const fs::path& errPath) {
+  const std::string file = program.string();
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -100,11 +92,12 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::p
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err =
+        errPath == outPath ? dup(out) : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
       _exit(127);
     }
-    execv(tool.c_str(), args.data());
+    execvp(file.c_str(), args.data());
     _exit(127);
   }
   int wstatus = 0;
@@ -116,12 +109,28 @@ int Spawn(const std::vector<std::string>& argv, const fs::path& dir, const fs::p
 
 }  // namespace
 
-ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir) {
+ToolResult RunProgram(const fs::path& program, const std::vector<std::string>& argv,
+                      const fs::path& dir, Output output) {
   ScratchDir capture;
   const fs::path outPath = capture.path() / "stdout";
-  const fs::path errPath = capture.path() / "stderr";
-  return Collect(Spawn(argv, dir, outPath, errPath), outPath, errPath);
+  const fs::path errPath = output == Output::kCombined ? outPath : capture.path() / "stderr";
+  const int status = Spawn(program, argv, dir, outPath, errPath);
+  ToolResult result;
+  result.status = status;
+  const Bytes out = ReadFile(outPath);
+  result.out.assign(out.begin(), out.end());
+  if (output == Output::kSeparate) {
+    const Bytes err = ReadFile(errPath);
+    result.err.assign(err.begin(), err.end());
+  }
+  return result;
 }
+
+ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir, Output output) {
+  return RunProgram(kToolPath, argv, dir, output);
+}
+
+const fs::path& ToolPath() { return kToolPath; }
 
 ScratchDir::ScratchDir() {
   std::random_device random;

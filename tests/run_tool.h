@@ -14,9 +14,23 @@ struct ToolResult {
   std::string err;  // standard error, bytes as written
 };
 
-// Runs the tool with the argument vector `argv` (argv[0] is the program name
-// the tool is given, not the file run) in the working directory `dir`.
-ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::path& dir);
+// Where the program's standard error goes: apart from standard output, or
+// into the same file, as `2>&1` sends it.
+enum class Output { kSeparate, kCombined };
+
+// Runs `program` (searched on PATH when it names no directory) with the
+// argument vector `argv` (argv[0] is the name the program is given, not the
+// file run) in the working directory `dir`. With Output::kCombined, `out`
+// holds both streams.
+ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                      const std::filesystem::path& dir, Output output = Output::kSeparate);
+
+// Runs the built d88cut in the same way.
+ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                   Output output = Output::kSeparate);
+
+// The built d88cut, as an absolute path.
+const std::filesystem::path& ToolPath();
 
 // A fresh directory under the system's temporary directory, removed with it.
 class ScratchDir {

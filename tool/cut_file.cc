@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "tool/messages.h"
+#include "tool/report.h"
 #include "tool/run_state.h"
 
 namespace d88cut {
@@ -14,7 +17,14 @@ namespace {
 std::FILE* output = nullptr;
 
 void ReportFileError(const char* message, const char* name, int error) {
-  std::fprintf(stderr, message, name, std::strerror(error));
+  Report(message, name, std::strerror(error));
+}
+
+// True if `name` is the image being read, under whatever name or link; the
+// files are compared, not their names.
+bool IsImage(const char* name) {
+  std::error_code unknown;  // `name` does not exist, for one
+  return std::filesystem::equivalent(name, imagePath, unknown);
 }
 
 }  // namespace
@@ -24,6 +34,7 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
   if (skip < 0 || size < 0 || skip > kTransferBufferSize - size) return false;
   const int32_t total = skip + size;
   const int32_t read = image.ReadSectors(track, c, h, r, n, transferBuffer, total);
+  ReportReadError();
   if (read == 0) return false;
 
   std::printf(kCuttingMessage, name);
@@ -32,7 +43,12 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
   int32_t length = size;
   if (read < total) {
     length = read > skip ? read - skip : 0;
-    std::fprintf(stderr, kShortReadMessage, name, static_cast<int>(size), static_cast<int>(length));
+    Report(kShortReadMessage, name, static_cast<int>(size), static_cast<int>(length));
+  }
+  // Opening the image for writing would empty it.
+  if (IsImage(name)) {
+    Report(kImageLeftAloneMessage, name);
+    return false;
   }
 
   errno = 0;

@@ -6,12 +6,14 @@
 #include "tool/cut_file.h"
 #include "tool/file_tables.h"
 #include "tool/messages.h"
+#include "tool/report.h"
 #include "tool/run_state.h"
 #include "tool/signatures.h"
 
 namespace d88cut {
 
 d88::D88Image image;
+const char* imagePath = nullptr;
 unsigned char transferBuffer[kTransferBufferSize];
 
 namespace {
@@ -24,10 +26,10 @@ bool HasSignature(const char* signature) {
 void ProcessDisk(int index) {
   image.SelectDisk(index);
   image.SetSectorRange(1, 26);
-  if (image.ReadSectors(kIdTrack, kIdCylinder, kIdHead, kIdSector, kIdSizeCode, transferBuffer,
-                        kIdSectorSize) == 0) {
-    return;
-  }
+  const int32_t read = image.ReadSectors(kIdTrack, kIdCylinder, kIdHead, kIdSector, kIdSizeCode,
+                                         transferBuffer, kIdSectorSize);
+  ReportReadError();
+  if (read == 0) return;
   if (HasSignature(kSystemDiskSignature)) {
     std::fputs(kSystemDiskMessage, stdout);
     CutFiles(kSystemDiskFiles);
@@ -45,13 +47,15 @@ int Run(int argc, char** argv) {
   if (argc != 2) {
     // With no program name (an empty argument vector), name the tool itself.
     const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
-    std::fprintf(stderr, kUsageMessage, named ? argv[0] : "d88cut");
+    Report(kUsageMessage, named ? argv[0] : "d88cut");
     return 1;
   }
-  if (!image.Open(argv[1])) {
-    std::fputs(kOpenFailedMessage, stderr);
+  imagePath = argv[1];
+  if (!image.Open(imagePath)) {
+    Report(kOpenFailedMessage);
     return 1;
   }
+  ReportReadError();
   const int count = image.GetDiskCount();
   for (int index = 0; index < count; ++index) ProcessDisk(index);
   return 0;

@@ -58,6 +58,20 @@ inline constexpr char kCreateFailedMessage[] =
 inline constexpr char kWriteFailedMessage[] =
     "%s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%s).\n";
 
+// The image file could not be read: the system's reason.
+// "ファイルを読み込めません (%s).\n"
+inline constexpr char kReadFailedMessage[] =
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%s).\n";
+
+// An output file is the image being read, and was not written: name.
+// "%s は読み込み中のイメージファイルなので上書きしませんでした.\n"
+inline constexpr char kImageLeftAloneMessage[] =
+    "%s \x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86\x82\xCC\x83"
+    "C\x83\x81\x81[\x83W\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC8\x82\xCC\x82\xC5\x8F\xE3\x8F\x91\x82\xAB"
+    "\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n";
+
 }  // namespace d88cut
 
 #endif  // TOOL_MESSAGES_H_

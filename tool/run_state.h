@@ -13,6 +13,8 @@ inline constexpr int32_t kTransferBufferSize = 77 * 2 * 26 * 256;
 
 // The run's one reader; its destructor closes the image file at exit.
 extern d88::D88Image image;
+// The path of the image file, as the command line gave it.
+extern const char* imagePath;
 // Every read of the run lands at the start of this buffer; it is never cleared.
 extern unsigned char transferBuffer[kTransferBufferSize];
 

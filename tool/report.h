@@ -1,0 +1,17 @@
+// The tool's messages on standard error.
+#ifndef TOOL_REPORT_H_
+#define TOOL_REPORT_H_
+
+namespace d88cut {
+
+// Writes a message to standard error once standard output's pending lines are
+// out, so that a log of both streams reads in the order things happened.
+void Report(const char* format, ...);
+
+// Reports the image's first read failure with the system's reason, the first
+// time it is seen; later calls say nothing.
+void ReportReadError();
+
+}  // namespace d88cut
+
+#endif  // TOOL_REPORT_H_
