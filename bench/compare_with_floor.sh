@@ -11,7 +11,7 @@ set -euo pipefail
 build=$(realpath "$1")
 floor=$(realpath "$2")
 pairs=${3:-500}
-tool="$build/tool/d88cut"
+tool="$build/d88cut/d88cut"
 sample="$build/sample.d88"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -13,28 +13,29 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88cut/run.h"
+#include "d88info/run.h"
+#include "disks/file_tables.h"
+#include "disks/signatures.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
-#include "tool/d88cut.h"
-#include "tool/file_tables.h"
-#include "tool/signatures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace d88test;
 
-using d88cut::kExciteDiskSignature;
-using d88cut::kSystemDiskSignature;
+using disks::kExciteDiskSignature;
+using disks::kSystemDiskSignature;
 
 // The bytes of cut output that a disk of `table` gives.
-int64_t TableBytes(const d88cut::CutEntry* table) {
+int64_t TableBytes(const disks::CutEntry* table) {
   int64_t bytes = 0;
-  for (const d88cut::CutEntry* entry = table; entry->size != 0; ++entry) bytes += entry->size;
+  for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) bytes += entry->size;
   return bytes;
 }
-const int64_t kSystemDiskBytes = TableBytes(d88cut::kSystemDiskFiles);
-const int64_t kExciteDiskBytes = TableBytes(d88cut::kExciteDiskFiles);
+const int64_t kSystemDiskBytes = TableBytes(disks::kSystemDiskFiles);
+const int64_t kExciteDiskBytes = TableBytes(disks::kExciteDiskFiles);
 
 // The walk passes the next header, the ID sector, the chain and then a block
 // of 114 tracks of 26 sectors, whose last sector is then the last record walked.
@@ -52,9 +53,10 @@ fs::path Container(const std::string& name, const std::vector<Bytes>& images) {
   return path;
 }
 
-// Runs the tool in process with its output sent to /dev/null, in a
-// directory of its own.
-void WholeRun(benchmark::State& state, const fs::path& image, int64_t bytesPerRun) {
+// Runs a command in process on `image`, with its output sent to /dev/null, in
+// a directory of its own.
+void WholeRun(benchmark::State& state, const fs::path& image, int64_t bytesPerRun,
+              int (*run)(int, char**) = d88cut::Run) {
   ScratchDir work;
   const fs::path previous = fs::current_path();
   fs::current_path(work.path());
@@ -66,7 +68,7 @@ void WholeRun(benchmark::State& state, const fs::path& image, int64_t bytesPerRu
   std::string imageArg = image.string();
   char program[] = "d88cut";
   char* argv[] = {program, imageArg.data(), nullptr};
-  for (auto _ : state) benchmark::DoNotOptimize(d88cut::Run(2, argv));
+  for (auto _ : state) benchmark::DoNotOptimize(run(2, argv));
   std::fflush(stdout);
   dup2(savedOut, 1);
   dup2(savedErr, 2);
@@ -84,7 +86,8 @@ void BM_WholeRunSample(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeRunSample)->Unit(benchmark::kMillisecond);
 
-void BM_WholeRun64Disks(benchmark::State& state) {
+// 32 system disks and 32 Excite disks, one after the other.
+fs::path SixtyFourDisks() {
   const Bytes system = FormattedDisk(kSystemDiskSignature, 1).Build();
   const Bytes excite = FormattedDisk(kExciteDiskSignature, 2).Build();
   std::vector<Bytes> disks;
@@ -92,9 +95,20 @@ void BM_WholeRun64Disks(benchmark::State& state) {
     disks.push_back(system);
     disks.push_back(excite);
   }
-  WholeRun(state, Container("64disks.d88", disks), 32 * (kSystemDiskBytes + kExciteDiskBytes));
+  return Container("64disks.d88", disks);
+}
+
+void BM_WholeRun64Disks(benchmark::State& state) {
+  WholeRun(state, SixtyFourDisks(), 32 * (kSystemDiskBytes + kExciteDiskBytes));
 }
 BENCHMARK(BM_WholeRun64Disks)->Unit(benchmark::kMillisecond);
+
+// d88info reads the same sectors, and every track's identifiers, but writes
+// no file.
+void BM_InfoRun64Disks(benchmark::State& state) {
+  WholeRun(state, SixtyFourDisks(), 32 * (kSystemDiskBytes + kExciteDiskBytes), d88info::Run);
+}
+BENCHMARK(BM_InfoRun64Disks)->Unit(benchmark::kMillisecond);
 
 // Reads `total` bytes from (track, r) of `image` over and over.
 void ReadRun(benchmark::State& state, const fs::path& image, int track, int r, int total) {

@@ -130,25 +130,23 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
   if (n < 0 || n > kMaxSizeCode || total < 0) return 0;
   int32_t piece = 128 << n;
   int32_t sum = 0;
+  SectorPlace place = {track, c, h, r};
   while (sum < total) {
     piece = std::min(piece, total - sum);
-    if (ReadSector(track, c, h, r, n, buffer + sum, piece) < piece) return sum;
-    sum += piece;
-    // The sector was found, so track, c, h and r are small and cannot overflow.
-    if (r == lastSector) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector;
-    } else {
-      ++r;
+    if (ReadSector(place.track, place.c, place.h, place.r, n, buffer + sum, piece) < piece) {
+      return sum;
     }
+    sum += piece;
+    // The sector was found, so its place is small and cannot overflow.
+    place = NextInRun(place);
   }
   return sum;
+}
+
+SectorPlace D88Image::NextInRun(SectorPlace place) const {
+  if (place.r != lastSector) return {place.track, place.c, place.h, place.r + 1};
+  if (place.h == 0) return {place.track + 1, place.c, 1, firstSector};
+  return {place.track + 1, place.c + 1, 0, firstSector};
 }
 
 int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len) {
@@ -170,12 +168,16 @@ int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t le
   return stored;
 }
 
-bool D88Image::FindTrack(int32_t track, int64_t* position) const {
+bool D88Image::HasTrack(int32_t track) const {
   if (file == nullptr || track < 0 || track >= kTrackCount) return false;
   // 0 marks an absent track; a negative entry had its top bit set in the file.
   const int32_t offset = trackOffset[track];
-  if (offset <= 0 || offset > diskSize) return false;
-  *position = int64_t{imageOffset} + offset;
+  return offset > 0 && offset <= diskSize;
+}
+
+bool D88Image::FindTrack(int32_t track, int64_t* position) const {
+  if (!HasTrack(track)) return false;
+  *position = int64_t{imageOffset} + trackOffset[track];
   return true;
 }
 

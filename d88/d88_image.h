@@ -10,6 +10,12 @@
 
 namespace d88 {
 
+// Where a sector of a run stands: its track index and the C, H and R it is
+// found by.
+struct SectorPlace {
+  int32_t track, c, h, r;
+};
+
 // Every failure is a false or 0 result; nothing is printed and nothing throws.
 // Offsets and sizes taken from the file are untrusted: a position that would
 // reach 2^31 is treated as absent, never wrapped.
@@ -55,6 +61,17 @@ class D88Image {
   const char* GetDiskName() const { return name; }
   // Media type byte of the current image, or -1.
   int32_t GetMediaType() const { return mediaType; }
+  // File offset of the current image, or -1.
+  int32_t GetImageOffset() const { return imageOffset; }
+  // Image size field of the current image, or 0; negative when its top bit is set.
+  int32_t GetDiskSize() const { return diskSize; }
+  // True if the current image has `track`: its entry is not 0 and lies within
+  // the image size.
+  bool HasTrack(int32_t track) const;
+
+  // The sector after `place` in a run: the next R, or after R = last of the
+  // sector range the next track, with H toggled and R = first.
+  SectorPlace NextInRun(SectorPlace place) const;
 
   // Copies at most `max` data bytes of the first sector on `track` whose
   // identifier is (c, h, r, n) into buffer. Returns the bytes placed; 0 when

@@ -4,15 +4,15 @@
 #include <exception>
 #include <string>
 
+#include "disks/signatures.h"
 #include "tests/image_builder.h"
-#include "tool/signatures.h"
 
 namespace {
 
 using namespace d88test;
-using d88cut::kExciteDiskSignature;
-using d88cut::kSystemDiskSignature;
-using d88cut::kUserDiskSignature;
+using disks::kExciteDiskSignature;
+using disks::kSystemDiskSignature;
+using disks::kUserDiskSignature;
 
 Disk SystemDisk() { return FormattedDisk(kSystemDiskSignature, 1, 6); }
 

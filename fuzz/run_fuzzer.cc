@@ -1,20 +1,23 @@
-// Runs the whole tool on a container in a private directory and checks that
-// it prints exactly the lines and writes exactly the files that the model's
+// Runs d88cut on a container in a private directory and checks that it
+// prints exactly the lines and writes exactly the files that the model's
 // reading of the container calls for: no file holds a byte that its sectors
-// lack.
+// lack. Then runs d88info on it and checks that what it says of every file is
+// what d88cut wrote.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "d88cut/messages.h"
+#include "d88cut/run.h"
+#include "d88info/run.h"
+#include "disks/file_tables.h"
+#include "disks/signatures.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/model.h"
 #include "tests/image_builder.h"
-#include "tool/d88cut.h"
-#include "tool/file_tables.h"
-#include "tool/messages.h"
-#include "tool/signatures.h"
+#include "tests/info_verdicts.h"
 
 namespace {
 
@@ -37,8 +40,8 @@ std::string Format(const char* format, const char* name, int wanted, int got) {
   return line;
 }
 
-void ExpectCuts(const Model& model, const d88cut::CutEntry* table, Expected* expected) {
-  for (const d88cut::CutEntry* entry = table; entry->size != 0; ++entry) {
+void ExpectCuts(const Model& model, const disks::CutEntry* table, Expected* expected) {
+  for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
     const Bytes run = model.Sectors(entry->track, entry->track >> 1, entry->track & 1,
                                     entry->sector, 1, entry->size);
     if (run.empty()) continue;
@@ -52,7 +55,7 @@ void ExpectCuts(const Model& model, const d88cut::CutEntry* table, Expected* exp
 }
 
 bool Starts(const Bytes& id, const char* signature) {
-  return std::memcmp(id.data(), signature, d88cut::kSignatureLength) == 0;
+  return std::memcmp(id.data(), signature, disks::kSignatureLength) == 0;
 }
 
 Expected Predict(const uint8_t* data, size_t size) {
@@ -61,16 +64,16 @@ Expected Predict(const uint8_t* data, size_t size) {
   Expected expected;
   for (int32_t index = 0; index < model.DiskCount(); ++index) {
     model.Select(index);
-    const Bytes id = model.Sectors(d88cut::kIdTrack, d88cut::kIdCylinder, d88cut::kIdHead,
-                                   d88cut::kIdSector, d88cut::kIdSizeCode, d88cut::kIdSectorSize);
+    const Bytes id = model.Sectors(disks::kIdTrack, disks::kIdCylinder, disks::kIdHead,
+                                   disks::kIdSector, disks::kIdSizeCode, disks::kIdSectorSize);
     if (id.empty()) continue;
-    if (Starts(id, d88cut::kSystemDiskSignature)) {
+    if (Starts(id, disks::kSystemDiskSignature)) {
       expected.out += d88cut::kSystemDiskMessage;
-      ExpectCuts(model, d88cut::kSystemDiskFiles, &expected);
-    } else if (Starts(id, d88cut::kExciteDiskSignature)) {
+      ExpectCuts(model, disks::kSystemDiskFiles, &expected);
+    } else if (Starts(id, disks::kExciteDiskSignature)) {
       expected.out += d88cut::kExciteDiskMessage;
-      ExpectCuts(model, d88cut::kExciteDiskFiles, &expected);
-    } else if (Starts(id, d88cut::kUserDiskSignature)) {
+      ExpectCuts(model, disks::kExciteDiskFiles, &expected);
+    } else if (Starts(id, disks::kUserDiskSignature)) {
       expected.out += d88cut::kUserDiskMessage;
     }
   }
@@ -79,8 +82,8 @@ Expected Predict(const uint8_t* data, size_t size) {
 
 template <typename Visit>
 void ForEachOutputName(Visit visit) {
-  for (const d88cut::CutEntry* table : {d88cut::kSystemDiskFiles, d88cut::kExciteDiskFiles}) {
-    for (const d88cut::CutEntry* entry = table; entry->size != 0; ++entry) visit(entry->name);
+  for (const disks::CutEntry* table : {disks::kSystemDiskFiles, disks::kExciteDiskFiles}) {
+    for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) visit(entry->name);
   }
 }
 
@@ -119,5 +122,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Text(d88test::ReadFile("stderr.txt")) == expected.err,
         "standard error holds exactly the short-read lines");
   CheckCutFiles(expected);
+
+  {
+    const d88fuzz::CapturedOutput captured("info.txt", "info-errors.txt");
+    char program[] = "d88info";
+    char tracks[] = "--tracks";
+    char input[sizeof kInput];
+    std::memcpy(input, kInput, sizeof kInput);
+    char* argv[] = {program, tracks, input, nullptr};
+    status = d88info::Run(3, argv);
+  }
+  Check(status == 0, "d88info reads every file that opens");
+  const std::map<std::string, int64_t> said =
+      d88test::FinalSizes(d88test::ParseVerdicts(Text(d88test::ReadFile("info.txt"))));
+  ForEachOutputName([&](const char* name) {
+    const auto size = said.find(name);
+    Check(std::filesystem::exists(name) == (size != said.end()),
+          "d88info says a file is written if and only if d88cut writes it");
+    if (size != said.end()) {
+      Check(static_cast<int64_t>(std::filesystem::file_size(name)) == size->second,
+            "d88info says how much of a file d88cut writes");
+    }
+  });
   return 0;
 }

@@ -117,6 +117,12 @@ TEST_F(ReaderTest, SelectsImagesInFileOrder) {
     EXPECT_EQ(reader.GetCurrentDisk(), i);
     EXPECT_STREQ(reader.GetDiskName(), ("DISK" + std::to_string(i)).c_str());
     EXPECT_EQ(reader.GetMediaType(), 0x10 * i);
+    size_t offset = 0;
+    for (int before = 0; before < i; ++before) offset += images[before].size();
+    EXPECT_EQ(reader.GetImageOffset(), static_cast<int32_t>(offset));
+    EXPECT_EQ(reader.GetDiskSize(), static_cast<int32_t>(images[i].size()));
+    EXPECT_TRUE(reader.HasTrack(2 + i));
+    EXPECT_FALSE(reader.HasTrack(3 + i));
     uint8_t data[256];
     ASSERT_EQ(reader.ReadSector(1, 0, 1, 3, 1, data, 256), 256);
     EXPECT_EQ(Bytes(data, data + 256), SectorData(0, 1, 3, static_cast<uint8_t>(i)));
@@ -148,6 +154,9 @@ TEST_F(ReaderTest, FailedSelectionLeavesNoImageCurrent) {
     EXPECT_EQ(reader.GetCurrentDisk(), -1);
     EXPECT_EQ(reader.GetMediaType(), -1);
     EXPECT_STREQ(reader.GetDiskName(), "");
+    EXPECT_EQ(reader.GetImageOffset(), -1);
+    EXPECT_EQ(reader.GetDiskSize(), 0);
+    EXPECT_FALSE(reader.HasTrack(0));
     uint8_t data[256];
     EXPECT_EQ(reader.ReadSector(0, 0, 0, 1, 1, data, 256), 0);
     EXPECT_EQ(reader.ReadSectorIds(0, data, 256), 0);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -63,14 +64,6 @@ const std::string kImageLeftAlone =
 const char kSystemSignature[] = "IPL:QWILTO :1.0";
 const char kExciteSignature[] = "EXC:QWILTO :1.0";
 const char kUserSignature[] = "USR:QWILTO :1.0";
-
-// A line of text as the tool's text streams end it: the C runtime writes each
-// newline as the platform's line end.
-#ifdef _WIN32
-std::string Line(const std::string& text) { return text + "\r\n"; }
-#else
-std::string Line(const std::string& text) { return text + "\n"; }
-#endif
 
 struct FileSpec {
   const char* name;
@@ -510,8 +503,12 @@ TEST_F(ToolTest, AFailedReadIsReportedAndCostsOnlyWhatItWasToDeliver) {
     return d.Build();
   };
   WriteFile(image, Concat({disk(kSystemSignature, 1), disk(kExciteSignature, 2)}));
-  const std::vector<std::string> strace = {"strace", "-qq",        "-o", "/dev/null",
-                                           "-e",     "trace=read", "-P", image.string()};
+  // LeakSanitizer, where the tool is built with it, cannot run under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string leaks =
+      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  const std::vector<std::string> strace = {"strace",     "-qq", "-o",  "/dev/null", "-e",
+                                           "trace=read", "-E",  leaks, "-P",        image.string()};
   auto traced = strace;
   traced[3] = (elsewhere.path() / "trace").string();
   traced.insert(traced.end(), {ToolPath().string(), image.string()});

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "disks/signatures.h"
 #include "tests/image_builder.h"
-#include "tool/signatures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,9 +13,8 @@ int main(int argc, char** argv) {
   }
   try {
     d88test::WriteFile(
-        argv[1],
-        d88test::Concat({d88test::FormattedDisk(d88cut::kSystemDiskSignature, 1).Build(),
-                         d88test::FormattedDisk(d88cut::kExciteDiskSignature, 2).Build()}));
+        argv[1], d88test::Concat({d88test::FormattedDisk(disks::kSystemDiskSignature, 1).Build(),
+                                  d88test::FormattedDisk(disks::kExciteDiskSignature, 2).Build()}));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -25,6 +25,7 @@ namespace {
 // Made absolute before any test changes the working directory; under wine
 // this also gives the path its drive.
 const fs::path kToolPath = fs::absolute(D88CUT_PATH);
+const fs::path kInfoPath = fs::absolute(D88INFO_PATH);
 
 #ifdef _WIN32
 
@@ -131,6 +132,13 @@ ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir, Ou
 }
 
 const fs::path& ToolPath() { return kToolPath; }
+const fs::path& InfoPath() { return kInfoPath; }
+
+#ifdef _WIN32
+std::string Line(const std::string& text) { return text + "\r\n"; }
+#else
+std::string Line(const std::string& text) { return text + "\n"; }
+#endif
 
 ScratchDir::ScratchDir() {
   std::random_device random;

@@ -29,8 +29,13 @@ ToolResult RunProgram(const std::filesystem::path& program, const std::vector<st
 ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                    Output output = Output::kSeparate);
 
-// The built d88cut, as an absolute path.
+// The built d88cut and d88info, as absolute paths.
 const std::filesystem::path& ToolPath();
+const std::filesystem::path& InfoPath();
+
+// A line of text as the commands' text streams end it: the C runtime writes
+// each newline as the platform's line end.
+std::string Line(const std::string& text);
 
 // A fresh directory under the system's temporary directory, removed with it.
 class ScratchDir {

@@ -1,11 +1,11 @@
-#include "tool/report.h"
+#include "d88cut/report.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "tool/messages.h"
-#include "tool/run_state.h"
+#include "d88cut/messages.h"
+#include "d88cut/run_state.h"
 
 namespace d88cut {
 

@@ -1,10 +1,10 @@
 // Cutting files out of the current image into the current directory.
-#ifndef TOOL_CUT_FILE_H_
-#define TOOL_CUT_FILE_H_
+#ifndef D88CUT_CUT_FILE_H_
+#define D88CUT_CUT_FILE_H_
 
 #include <cstdint>
 
-#include "tool/file_tables.h"
+#include "disks/file_tables.h"
 
 namespace d88cut {
 
@@ -19,8 +19,8 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
              int32_t skip, int32_t size);
 
 // Cuts every entry of `table` before its terminator, whatever each cut gives.
-void CutFiles(const CutEntry* table);
+void CutFiles(const disks::CutEntry* table);
 
 }  // namespace d88cut
 
-#endif  // TOOL_CUT_FILE_H_
+#endif  // D88CUT_CUT_FILE_H_

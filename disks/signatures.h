@@ -1,11 +1,11 @@
 // The ID sector that tells the disks apart: its first kSignatureLength bytes
 // hold one of the signatures below.
-#ifndef TOOL_SIGNATURES_H_
-#define TOOL_SIGNATURES_H_
+#ifndef DISKS_SIGNATURES_H_
+#define DISKS_SIGNATURES_H_
 
 #include <cstdint>
 
-namespace d88cut {
+namespace disks {
 
 // The ID sector: track index 2, C = 1, H = 0, R = 1, N = 1.
 inline constexpr int32_t kIdTrack = 2;
@@ -26,6 +26,6 @@ static_assert(sizeof kSystemDiskSignature == kSignatureLength + 1);
 static_assert(sizeof kExciteDiskSignature == kSignatureLength + 1);
 static_assert(sizeof kUserDiskSignature == kSignatureLength + 1);
 
-}  // namespace d88cut
+}  // namespace disks
 
-#endif  // TOOL_SIGNATURES_H_
+#endif  // DISKS_SIGNATURES_H_

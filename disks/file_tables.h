@@ -1,10 +1,10 @@
 // The files that the system disk and the Excite disk carry at fixed places.
-#ifndef TOOL_FILE_TABLES_H_
-#define TOOL_FILE_TABLES_H_
+#ifndef DISKS_FILE_TABLES_H_
+#define DISKS_FILE_TABLES_H_
 
 #include <cstdint>
 
-namespace d88cut {
+namespace disks {
 
 inline constexpr int32_t kMaxNameLength = 260;
 
@@ -22,6 +22,6 @@ extern const CutEntry kSystemDiskFiles[];
 // 3 files and a terminator.
 extern const CutEntry kExciteDiskFiles[];
 
-}  // namespace d88cut
+}  // namespace disks
 
-#endif  // TOOL_FILE_TABLES_H_
+#endif  // DISKS_FILE_TABLES_H_

@@ -1,6 +1,6 @@
-// The whole run of the tool, apart from the process entry point.
-#ifndef TOOL_D88CUT_H_
-#define TOOL_D88CUT_H_
+// The whole run of d88cut, apart from the process entry point.
+#ifndef D88CUT_RUN_H_
+#define D88CUT_RUN_H_
 
 namespace d88cut {
 
@@ -12,4 +12,4 @@ int Run(int argc, char** argv);
 
 }  // namespace d88cut
 
-#endif  // TOOL_D88CUT_H_
+#endif  // D88CUT_RUN_H_

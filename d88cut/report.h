@@ -1,6 +1,6 @@
 // The tool's messages on standard error.
-#ifndef TOOL_REPORT_H_
-#define TOOL_REPORT_H_
+#ifndef D88CUT_REPORT_H_
+#define D88CUT_REPORT_H_
 
 namespace d88cut {
 
@@ -14,4 +14,4 @@ void ReportReadError();
 
 }  // namespace d88cut
 
-#endif  // TOOL_REPORT_H_
+#endif  // D88CUT_REPORT_H_

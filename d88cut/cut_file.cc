@@ -1,4 +1,4 @@
-#include "tool/cut_file.h"
+#include "d88cut/cut_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tool/messages.h"
-#include "tool/report.h"
-#include "tool/run_state.h"
+#include "d88cut/messages.h"
+#include "d88cut/report.h"
+#include "d88cut/run_state.h"
 
 namespace d88cut {
 namespace {
@@ -31,18 +31,17 @@ bool IsImage(const char* name) {
 
 bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
              int32_t skip, int32_t size) {
-  if (skip < 0 || size < 0 || skip > kTransferBufferSize - size) return false;
-  const int32_t total = skip + size;
-  const int32_t read = image.ReadSectors(track, c, h, r, n, transferBuffer, total);
+  const disks::SectorRun run = {track, c, h, r, n, skip, size};
+  if (skip < 0 || size < 0 || skip > disks::kTransferBufferSize - size) return false;
+  const int32_t read = disks::ReadRun(image, run, transferBuffer);
   ReportReadError();
   if (read == 0) return false;
 
   std::printf(kCuttingMessage, name);
   // Past the bytes read the buffer holds what earlier reads left, which
   // belongs to no part of this file.
-  int32_t length = size;
-  if (read < total) {
-    length = read > skip ? read - skip : 0;
+  const int32_t length = disks::KeptBytes(run, read);
+  if (length < size) {
     Report(kShortReadMessage, name, static_cast<int>(size), static_cast<int>(length));
   }
   // Opening the image for writing would empty it.
@@ -74,10 +73,10 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
   return true;
 }
 
-void CutFiles(const CutEntry* table) {
-  for (const CutEntry* entry = table; entry->size != 0; ++entry) {
-    CutFile(entry->name, entry->track, entry->track >> 1, entry->track & 1, entry->sector, 1, 0,
-            entry->size);
+void CutFiles(const disks::CutEntry* table) {
+  for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+    const disks::SectorRun run = disks::RunOf(*entry);
+    CutFile(entry->name, run.track, run.c, run.h, run.r, run.n, run.skip, run.size);
   }
 }
 

@@ -1,3 +1,3 @@
-#include "tool/d88cut.h"
+#include "d88cut/run.h"
 
 int main(int argc, char** argv) { return d88cut::Run(argc, argv); }

@@ -1,6 +1,6 @@
-#include "tool/file_tables.h"
+#include "disks/file_tables.h"
 
-namespace d88cut {
+namespace disks {
 
 const CutEntry kSystemDiskFiles[] = {
     {"PROG", 3, 1, 0x2D00},        {"DATA", 4, 21, 0x2000},       {"OP", 9, 20, 0x4C00},
@@ -20,4 +20,4 @@ const CutEntry kExciteDiskFiles[] = {
     {"", 0, 0, 0},
 };
 
-}  // namespace d88cut
+}  // namespace disks

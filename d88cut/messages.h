@@ -1,8 +1,8 @@
 // Every text the tool prints, as Shift-JIS bytes. Escapes keep the bytes
 // independent of the encoding this file is read in; the text is shown in the
 // comment above each one.
-#ifndef TOOL_MESSAGES_H_
-#define TOOL_MESSAGES_H_
+#ifndef D88CUT_MESSAGES_H_
+#define D88CUT_MESSAGES_H_
 
 namespace d88cut {
 
@@ -74,4 +74,4 @@ inline constexpr char kImageLeftAloneMessage[] =
 
 }  // namespace d88cut
 
-#endif  // TOOL_MESSAGES_H_
+#endif  // D88CUT_MESSAGES_H_

@@ -1,0 +1,302 @@
+// Runs the built d88info on synthetic containers, and d88cut beside it to see
+// that what d88info says of every file is what d88cut writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "disks/file_tables.h"
+#include "tests/image_builder.h"
+#include "tests/info_verdicts.h"
+#include "tests/run_tool.h"
+
+namespace d88test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSystemSignature[] = "IPL:QWILTO :1.0";
+const char kExciteSignature[] = "EXC:QWILTO :1.0";
+const char kUserSignature[] = "USR:QWILTO :1.0";
+
+// The lines, each with the platform's line end.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += Line(line);
+  return text;
+}
+
+// What d88info says of an intact disk's files: every one is whole.
+std::vector<std::string> WholeFiles(const disks::CutEntry* table) {
+  std::vector<std::string> lines;
+  for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+    lines.push_back("  file " + std::string(entry->name) + ": whole, " +
+                    std::to_string(entry->size) + " bytes");
+  }
+  return lines;
+}
+
+// The sample with some of its sectors changed.
+Disk SampleSystemDisk() { return FormattedDisk(kSystemSignature, 1); }
+Disk SampleExciteDisk() { return FormattedDisk(kExciteSignature, 2); }
+Bytes Sample(const Disk& system, const Disk& excite) {
+  return Concat({system.Build(), excite.Build()});
+}
+
+void EraseSector(Disk& disk, int track, int r) {
+  std::vector<Sector>& records = disk.tracks[track];
+  records.erase(
+      std::find_if(records.begin(), records.end(), [r](const Sector& s) { return s.r == r; }));
+}
+
+class InfoTest : public ::testing::Test {
+ protected:
+  ToolResult Info(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"d88info"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(InfoPath(), argv, work.path());
+  }
+  ToolResult InfoOn(const Bytes& container, const std::vector<std::string>& options = {}) {
+    WriteFile(image, container);
+    std::vector<std::string> args = options;
+    args.push_back(image.string());
+    ToolResult result = Info(args);
+    EXPECT_EQ(ReadFile(image), container) << "the image file was changed";
+    EXPECT_TRUE(fs::is_empty(work.path())) << "d88info wrote a file";
+    return result;
+  }
+
+  ScratchDir work;
+  ScratchDir elsewhere;
+  fs::path image = elsewhere.path() / "disks.d88";
+};
+
+TEST_F(InfoTest, ListsTheSample) {
+  const ToolResult result = InfoOn(ReadFile(D88CUT_SAMPLE));
+  const std::string size = std::to_string(SampleSystemDisk().Build().size());
+  std::vector<std::string> expected = {
+      image.string() + ": 2 images",
+      "image 0: \"SYNTHETIC\", media 0x00 (2D), " + size + " bytes at offset 0",
+      "  tracks: 114, each 26 sectors of 256 bytes",
+      "  ID sector: \"IPL:QWILTO :1.0\", the system disk (Disk A)"};
+  for (const std::string& line : WholeFiles(disks::kSystemDiskFiles)) expected.push_back(line);
+  expected.push_back("image 1: \"SYNTHETIC\", media 0x00 (2D), " + size + " bytes at offset " +
+                     size);
+  expected.push_back("  tracks: 114, each 26 sectors of 256 bytes");
+  expected.push_back("  ID sector: \"EXC:QWILTO :1.0\", the Excite disk (Disk B)");
+  for (const std::string& line : WholeFiles(disks::kExciteDiskFiles)) expected.push_back(line);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, Lines(expected));
+}
+
+// A container and runs of lines that d88info must print for it.
+struct Case {
+  const char* what;
+  Bytes container;
+  std::vector<std::vector<std::string>> blocks;
+};
+
+std::vector<Case> DamagedContainers() {
+  std::vector<Case> cases;
+  {
+    Disk excite = SampleExciteDisk();
+    EraseSector(excite, 2, 1);
+    cases.push_back({"the Excite disk's ID sector removed",
+                     Sample(SampleSystemDisk(), excite),
+                     {{"  tracks: 114, 113 of them 26 sectors of 256 bytes, 1 not",
+                       "  track 2 (C 1 H 0): 25 sectors of 256 bytes",
+                       "  ID sector: none, track 2 (C 1 H 0 R 1) missing"}}});
+  }
+  {
+    // SASURAI2 runs from track 58, R 24: 3 + 26 + 9 sectors come before
+    // track 60, R 10.
+    Disk system = SampleSystemDisk();
+    EraseSector(system, 60, 10);
+    cases.push_back(
+        {"a sector of SASURAI2 removed",
+         Sample(system, SampleExciteDisk()),
+         {{"  tracks: 114, 113 of them 26 sectors of 256 bytes, 1 not",
+           "  track 60 (C 30 H 0): 25 sectors of 256 bytes"},
+          {"  file SASURAI1: whole, 13312 bytes",
+           "  file SASURAI2: short, 9728 of 29184 bytes, track 60 (C 30 H 0 R 10) missing",
+           "  file SASURAI3: whole, 26880 bytes"}}});
+  }
+  {
+    Disk system = SampleSystemDisk();
+    EraseSector(system, 3, 1);
+    system.tracks[5][4].data.resize(100);  // DATA's 10th sector
+    cases.push_back({"PROG's first sector removed and one of DATA's short",
+                     system.Build(),
+                     {{"  file PROG: skipped, track 3 (C 1 H 1 R 1) missing",
+                       "  file DATA: short, 2560 of 8192 bytes, track 5 (C 2 H 1 R 5) holds 100 "
+                       "of 256 bytes"}}});
+  }
+  {
+    Disk shortId = FormattedDisk(kUserSignature, 0, 3);
+    shortId.tracks[2][0].data.resize(100);
+    Disk noTrack = FormattedDisk(kUserSignature, 0, 3);
+    noTrack.tracks[2].clear();
+    cases.push_back({"an ID sector too short, and one on an absent track",
+                     Concat({shortId.Build(), noTrack.Build()}),
+                     {{"  tracks: 3, each 26 sectors of 256 bytes",
+                       "  ID sector: none, track 2 (C 1 H 0 R 1) holds 100 of 256 bytes"},
+                      {"  tracks: 2, each 26 sectors of 256 bytes",
+                       "  ID sector: none, track 2 (C 1 H 0) is absent"}}});
+  }
+  {
+    Disk system = SampleSystemDisk();
+    EraseSector(system, 113, 1);
+    const Bytes first = SampleSystemDisk().Build(), second = system.Build();
+    cases.push_back({"the system disk twice, SASURAI15 missing from the second copy",
+                     Concat({first, second}),
+                     {{"  file SASURAI15: whole, 4864 bytes",
+                       "image 1: \"SYNTHETIC\", media 0x00 (2D), " + std::to_string(second.size()) +
+                           " bytes at offset " + std::to_string(first.size())},
+                      {"  file SASURAI15: skipped, track 113 (C 56 H 1 R 1) missing"}}});
+  }
+  return cases;
+}
+
+TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
+  std::vector<Case> cases = DamagedContainers();
+  Disk named = FormattedDisk("AB\x01:QWILTO :1.0", 0, 3);
+  named.name = "A\x1B[2J\x7F\x82\xA0";
+  named.mediaType = 0x10;
+  Disk user = FormattedDisk(kUserSignature, 0, 3);
+  user.mediaType = 0x20;
+  Disk odd = FormattedDisk(kUserSignature, 0, 6);
+  odd.mediaType = 0x33;
+  EraseSector(odd, 5, 5);
+  odd.tracks[5].push_back(MakeSector(9, 9, 99, Bytes(512, 0), 2));
+  const std::string oddSize = std::to_string(odd.Build().size());
+  cases.push_back({"control bytes in the name and the signature, and the other media types",
+                   Concat({named.Build(), user.Build(), odd.Build()}),
+                   {{"image 0: \"A\\x1B[2J\\x7F\x82\xA0\", media 0x10 (2DD), 21904 bytes at "
+                     "offset 0",
+                     "  tracks: 3, each 26 sectors of 256 bytes",
+                     "  ID sector: \"AB\\x01:QWILTO :1.0\", no known disk",
+                     "image 1: \"SYNTHETIC\", media 0x20 (2HD), 21904 bytes at offset 21904",
+                     "  tracks: 3, each 26 sectors of 256 bytes",
+                     "  ID sector: \"USR:QWILTO :1.0\", a user disk",
+                     "image 2: \"SYNTHETIC\", media 0x33, " + oddSize + " bytes at offset 43808",
+                     "  tracks: 6, 5 of them 26 sectors of 256 bytes, 1 not",
+                     "  track 5 (C 2 H 1): 26 sectors of mixed sizes"}}});
+  const std::vector<Bytes> many(65, user.Build());
+  cases.push_back({"more than 64 images",
+                   Concat(many),
+                   {{image.string() + ": 64 images, more follow: only the first 64 are read"}}});
+  cases.push_back(
+      {"a file too short for an image", Bytes(687, 0), {{image.string() + ": no image"}}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolResult result = InfoOn(c.container);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    for (const auto& block : c.blocks) {
+      EXPECT_NE(result.out.find(Lines(block)), std::string::npos) << "missing:\n"
+                                                                  << Lines(block) << "in:\n"
+                                                                  << result.out;
+    }
+  }
+}
+
+TEST_F(InfoTest, ListsTheRecordsOfEveryTrack) {
+  Disk disk = FormattedDisk(kUserSignature, 0, 6);
+  EraseSector(disk, 5, 5);
+  disk.tracks[5].push_back(MakeSector(9, 9, 99, Bytes(512, 0), 2));
+  std::reverse(disk.tracks[4].begin(), disk.tracks[4].end());
+  disk.tracks[3].clear();
+  const ToolResult result = InfoOn(disk.Build(), {"--tracks"});
+  EXPECT_EQ(result.status, 0);
+  std::vector<std::string> tracks = {"  tracks: 5, 4 of them 26 sectors of 256 bytes, 1 not"};
+  for (int t : {0, 1, 2}) {
+    const std::string c = std::to_string(t >> 1), h = std::to_string(t & 1);
+    tracks.push_back("  track " + std::to_string(t) + " (C " + c + " H " + h +
+                     "): 26 sectors of 256 bytes: C" + c + " H" + h + " R1-26 N1");
+  }
+  std::string reversed = "  track 4 (C 2 H 0): 26 sectors of 256 bytes: ";
+  for (int r = 26; r >= 1; --r) {
+    reversed += "C2 H0 R" + std::to_string(r) + " N1" + (r > 1 ? ", " : "");
+  }
+  tracks.push_back(reversed);
+  tracks.push_back(
+      "  track 5 (C 2 H 1): 26 sectors of mixed sizes: C2 H1 R1-4 N1, C2 H1 R6-26 N1, C9 H9 R99 "
+      "N2");
+  EXPECT_NE(result.out.find(Lines(tracks)), std::string::npos) << result.out;
+}
+
+TEST_F(InfoTest, AFileThatCannotBeOpenedIsNamedAndTheOthersListed) {
+  WriteFile(image, FormattedDisk(kUserSignature, 0, 3).Build());
+  const fs::path missing = elsewhere.path() / "missing.d88";
+  fs::create_directory(elsewhere.path() / "folder.d88");
+  const ToolResult result = Info({image.string(), missing.string(),
+                                  (elsewhere.path() / "folder.d88").string(), image.string()});
+  EXPECT_EQ(result.status, 1);
+  const std::string listing = Line(image.string() + ": 1 image");
+  ASSERT_NE(result.out.find(listing), std::string::npos);
+  EXPECT_NE(result.out.find(listing, result.out.find(listing) + 1), std::string::npos)
+      << "the file after the failures is listed too";
+  EXPECT_EQ(result.err, Line("d88info: " + missing.string() + ": " + std::strerror(ENOENT)) +
+                            Line("d88info: " + (elsewhere.path() / "folder.d88").string() + ": " +
+                                 std::strerror(EISDIR)));
+}
+
+TEST_F(InfoTest, CommandLine) {
+  const std::string usage = Line("Usage: d88info [--tracks] FILE...");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{}, 1, "", usage},
+      {{"--tracks"}, 1, "", usage},
+      {{"--bogus", "x.d88"}, 1, "", Line("d88info: unknown option --bogus") + usage},
+      {{"--version"}, 0, Line(std::string("d88info ") + D88CUT_VERSION), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
+    const ToolResult result = Info(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+  const ToolResult help = Info({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+  // After "--" every argument is a file.
+  const ToolResult dashed = Info({"--", "--tracks"});
+  EXPECT_EQ(dashed.status, 1);
+  EXPECT_EQ(dashed.err, Line("d88info: --tracks: " + std::string(std::strerror(ENOENT))));
+}
+
+TEST_F(InfoTest, SaysOfEveryFileWhatD88cutWrites) {
+  std::vector<Case> cases = DamagedContainers();
+  cases.push_back({"the sample", ReadFile(D88CUT_SAMPLE), {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir cut;
+    WriteFile(image, c.container);
+    ASSERT_EQ(RunTool({"d88cut", image.string()}, cut.path()).status, 0);
+    const ToolResult info = InfoOn(c.container);
+    const std::map<std::string, int64_t> sizes = FinalSizes(ParseVerdicts(info.out));
+    for (const disks::CutEntry* table : {disks::kSystemDiskFiles, disks::kExciteDiskFiles}) {
+      for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+        const fs::path file = cut.path() / entry->name;
+        const auto said = sizes.find(entry->name);
+        ASSERT_EQ(fs::exists(file), said != sizes.end()) << entry->name;
+        if (said != sizes.end()) {
+          EXPECT_EQ(static_cast<int64_t>(fs::file_size(file)), said->second) << entry->name;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace d88test
