@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "d88/file_name.h"
+
 namespace d88 {
 namespace {
 
@@ -28,11 +30,12 @@ bool D88Image::Open(const char* path) {
   ResetSelection();
   // Some systems open a directory as a stream that reads as empty, and a
   // named pipe would wait for a writer; neither can hold an image file.
+  const std::filesystem::path name = PathOf(path);
   std::error_code ignored;
-  const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+  const std::filesystem::file_status status = std::filesystem::status(name, ignored);
   if (std::filesystem::is_directory(status)) return Fail(EISDIR);
   if (std::filesystem::is_fifo(status)) return Fail(ESPIPE);
-  file = std::fopen(path, "rb");
+  file = OpenFile(path, "rb");
   if (file == nullptr) return Fail(errno);
   std::setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer);
   // Every read seeks, so a stream that cannot be positioned, such as a pipe,
@@ -43,7 +46,7 @@ bool D88Image::Open(const char* path) {
   // Knowing the end, no read meets it: one that does empties the stream's
   // buffer. It is learnt in 64 bits, which the stream's long may not hold.
   if (std::filesystem::is_regular_file(status)) {
-    const uintmax_t size = std::filesystem::file_size(path, ignored);
+    const uintmax_t size = std::filesystem::file_size(name, ignored);
     if (size != static_cast<uintmax_t>(-1)) fileEnd = static_cast<int64_t>(size);
   }
 

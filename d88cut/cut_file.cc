@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "d88/file_name.h"
 #include "d88cut/messages.h"
 #include "d88cut/report.h"
 #include "d88cut/run_state.h"
@@ -24,7 +25,7 @@ void ReportFileError(const char* message, const char* name, int error) {
 // files are compared, not their names.
 bool IsImage(const char* name) {
   std::error_code unknown;  // `name` does not exist, for one
-  return std::filesystem::equivalent(name, imagePath, unknown);
+  return std::filesystem::equivalent(d88::PathOf(name), d88::PathOf(imagePath), unknown);
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
   }
 
   errno = 0;
-  output = std::fopen(name, "wb");
+  output = d88::OpenFile(name, "wb");
   if (output == nullptr) {
     ReportFileError(kCreateFailedMessage, name, errno);
     return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/file_name.h"
 #include "disks/known_disks.h"
 #include "disks/signatures.h"
 
@@ -263,7 +264,7 @@ bool MoreImagesFollow(const char* path) {
   const uintmax_t next = uintmax_t{static_cast<uint32_t>(image.GetImageOffset())} +
                          static_cast<uint32_t>(image.GetDiskSize());
   std::error_code unknown;
-  const uintmax_t size = std::filesystem::file_size(path, unknown);
+  const uintmax_t size = std::filesystem::file_size(d88::PathOf(path), unknown);
   return !unknown && next <= std::numeric_limits<int32_t>::max() && size >= next + d88::kHeaderSize;
 }
 

@@ -614,5 +614,35 @@ TEST_F(ToolTest, AFailedReadIsReportedAndCostsOnlyWhatItWasToDeliver) {
               0);
 }
 
+// A file name given on the command line, in UTF-8, as the path it names.
+fs::path Utf8Path(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+TEST_F(ToolTest, ImageNamesInAnyScriptOpen) {
+  EXPECT_EQ(CodePageMismatch(), "");
+  // On Windows this runs under the system's code page and under Japanese.
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  for (const std::string name : {"ディスク.d88", "Диск.d88"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const std::u8string folder = elsewhere.path().u8string();
+    const std::string path = std::string(folder.begin(), folder.end()) + "/" + name;
+    WriteFile(Utf8Path(path), sample);
+    const ToolResult result = RunTool({"d88cut", path}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles) + DiskOutput(kDiskB, kExciteFiles));
+    EXPECT_EQ(ReadFile(dir.path() / "EXCITE3"), RunData(11, 10, 21248, 2));
+    // Named so in the working directory and linked as DATA, it is still known
+    // for the image.
+    ScratchDir linked;
+    fs::copy_file(Utf8Path(path), linked.path() / Utf8Path(name));
+    fs::create_hard_link(linked.path() / Utf8Path(name), linked.path() / "DATA");
+    EXPECT_EQ(RunTool({"d88cut", name}, linked.path()).err, Line("DATA" + kImageLeftAlone));
+    EXPECT_EQ(ReadFile(linked.path() / Utf8Path(name)), sample);
+  }
+}
+
 }  // namespace
 }  // namespace d88test

@@ -298,5 +298,18 @@ TEST_F(InfoTest, SaysOfEveryFileWhatD88cutWrites) {
   }
 }
 
+TEST_F(InfoTest, ImageNamesInAnyScriptOpen) {
+  EXPECT_EQ(CodePageMismatch(), "");
+  for (const std::string name : {"ディスク.d88", "Диск.d88"}) {
+    SCOPED_TRACE(name);
+    WriteFile(work.path() / fs::path(std::u8string(name.begin(), name.end())),
+              FormattedDisk(kUserSignature, 0, 3).Build());
+    const ToolResult result = Info({name});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind(Line(name + ": 1 image"), 0), 0u) << result.out;
+  }
+}
+
 }  // namespace
 }  // namespace d88test

@@ -6,12 +6,14 @@
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -51,14 +53,19 @@ std::string Quote(const std::string& arg) {
 // directory of this process, which are set for it and then restored. The C
 // runtime hands a child its descriptors with their modes, so the captures are
 // opened in text mode: that is how a program finds its standard streams when
-// started from a console or with its output redirected to a file.
+// started from a console or with its output redirected to a file. The
+// arguments, UTF-8 here, go to the child as wide strings, as a shell passes
+// them, so that names in any script arrive whole whatever the code page.
 int Spawn(const fs::path& program, const std::vector<std::string>& argv, const fs::path& dir,
           const fs::path& outPath, const fs::path& errPath) {
   if (argv.empty()) throw std::runtime_error("an empty argument vector cannot be passed here");
-  std::vector<std::string> quoted;
-  for (const std::string& arg : argv) quoted.push_back(Quote(arg));
-  std::vector<const char*> args;
-  for (const std::string& arg : quoted) args.push_back(arg.c_str());
+  std::vector<std::wstring> wide;
+  for (const std::string& arg : argv) {
+    const std::string quoted = Quote(arg);
+    wide.push_back(fs::path(std::u8string(quoted.begin(), quoted.end())).wstring());
+  }
+  std::vector<const wchar_t*> args;
+  for (const std::wstring& arg : wide) args.push_back(arg.c_str());
   args.push_back(nullptr);
 
   std::fflush(stdout);
@@ -72,7 +79,7 @@ int Spawn(const fs::path& program, const std::vector<std::string>& argv, const f
   _dup2(out, 1);
   _dup2(err, 2);
   fs::current_path(dir);
-  const intptr_t status = _spawnvp(_P_WAIT, program.string().c_str(), args.data());
+  const intptr_t status = _wspawnvp(_P_WAIT, program.wstring().c_str(), args.data());
   fs::current_path(previous);
   _dup2(savedOut, 1);
   _dup2(savedErr, 2);
@@ -133,6 +140,17 @@ ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir, Ou
 
 const fs::path& ToolPath() { return kToolPath; }
 const fs::path& InfoPath() { return kInfoPath; }
+
+std::string CodePageMismatch() {
+  const char* wanted = std::getenv("D88CUT_TEST_CODE_PAGE");
+  if (wanted == nullptr) return "";
+#ifdef _WIN32
+  const std::string running = std::to_string(GetACP());
+#else
+  const std::string running = "none";
+#endif
+  return running == wanted ? "" : std::string("code page ") + wanted + " asked for, " + running;
+}
 
 #ifdef _WIN32
 std::string Line(const std::string& text) { return text + "\r\n"; }

@@ -20,8 +20,8 @@ enum class Output { kSeparate, kCombined };
 
 // Runs `program` (searched on PATH when it names no directory) with the
 // argument vector `argv` (argv[0] is the name the program is given, not the
-// file run) in the working directory `dir`. With Output::kCombined, `out`
-// holds both streams.
+// file run; on Windows the arguments are taken as UTF-8) in the working
+// directory `dir`. With Output::kCombined, `out` holds both streams.
 ToolResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& argv,
                       const std::filesystem::path& dir, Output output = Output::kSeparate);
 
@@ -32,6 +32,11 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::
 // The built d88cut and d88info, as absolute paths.
 const std::filesystem::path& ToolPath();
 const std::filesystem::path& InfoPath();
+
+// Empty when D88CUT_TEST_CODE_PAGE names no code page or the one the system
+// runs with; otherwise what differs, so that a test meant to run under a code
+// page can see that it does.
+std::string CodePageMismatch();
 
 // A line of text as the commands' text streams end it: the C runtime writes
 // each newline as the platform's line end.
