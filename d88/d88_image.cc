@@ -12,9 +12,6 @@ namespace d88 {
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
-// A read this short, with the gap before it, is read through rather than
-// seeked to: it holds a sector header and the data of a sector of 1 KiB.
-constexpr int32_t kMaxReadThrough = 1024 + kSectorHeaderSize;
 
 // Fields of 32 bits are held signed: a value with its top bit set becomes
 // negative, which every caller treats as out of range.
@@ -114,11 +111,12 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
                              unsigned char* buffer, int32_t max) {
   int64_t position = 0;
   if (n > kMaxSizeCode || max < 0 || !FindTrack(track, &position)) return 0;
+  BeginWalk(position);
   for (int32_t p = 0; p < kMaxRecordsPerTrack; ++p) {
     SectorHeader header;
     if (!ReadSectorHeader(position, &header) || header.count == 0) return 0;
     if (header.c == c && header.h == h && header.r == r && header.n == n) {
-      return ReadAt(position + kSectorHeaderSize, buffer, std::min(header.dataSize, max));
+      return WalkRead(position + kSectorHeaderSize, buffer, std::min(header.dataSize, max));
     }
     // Each record carries its track's count: the walk ends at the position that
     // the record just read names as the last one.
@@ -155,6 +153,7 @@ SectorPlace D88Image::NextInRun(SectorPlace place) const {
 int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len) {
   int64_t position = 0;
   if (!FindTrack(track, &position)) return 0;
+  BeginWalk(position);
   int32_t stored = 0;
   for (int32_t p = 0; p < kMaxRecordsPerTrack && len - stored >= 4; ++p) {
     SectorHeader header;
@@ -186,7 +185,7 @@ bool D88Image::FindTrack(int32_t track, int64_t* position) const {
 
 bool D88Image::ReadSectorHeader(int64_t position, SectorHeader* header) {
   unsigned char bytes[kSectorHeaderSize];
-  if (ReadAt(position, bytes, kSectorHeaderSize) != kSectorHeaderSize) return false;
+  if (WalkRead(position, bytes, kSectorHeaderSize) != kSectorHeaderSize) return false;
   header->c = bytes[0];
   header->h = bytes[1];
   header->r = bytes[2];
@@ -194,6 +193,40 @@ bool D88Image::ReadSectorHeader(int64_t position, SectorHeader* header) {
   header->count = static_cast<int32_t>(ReadLE16(bytes + kSectorCountOffset));
   header->dataSize = static_cast<int32_t>(ReadLE16(bytes + kDataSizeOffset));
   return true;
+}
+
+void D88Image::BeginWalk(int64_t position) {
+  walkStart = position;
+  walkLength = 0;
+}
+
+int32_t D88Image::WalkRead(int64_t position, unsigned char* buffer, int32_t count) {
+  if (position < walkStart || position > kMaxPosition) return 0;
+  int32_t copied = 0;
+  while (copied < count) {
+    const int64_t at = position + copied;
+    const int64_t end = walkStart + walkLength;
+    if (at < end) {
+      const auto n = static_cast<int32_t>(std::min<int64_t>(count - copied, end - at));
+      std::memcpy(buffer + copied, walkWindow + (at - walkStart), static_cast<size_t>(n));
+      copied += n;
+      continue;
+    }
+    // Reading on from the end of the window needs no seek; a read that far
+    // ahead would fetch more than it skips.
+    const int64_t from = at - end < kWalkWindowSize ? end : at;
+    if (from == at && count - copied >= kWalkWindowSize) {
+      // Long data goes straight to the caller.
+      const int32_t got = ReadAt(at, buffer + copied, count - copied);
+      walkStart = at + got;
+      walkLength = 0;
+      return copied + got;
+    }
+    walkStart = from;
+    walkLength = ReadAt(from, walkWindow, kWalkWindowSize);
+    if (at >= walkStart + walkLength) break;
+  }
+  return copied;
 }
 
 int32_t D88Image::ReadAt(int64_t position, void* buffer, int32_t count) {
@@ -206,23 +239,14 @@ int32_t D88Image::ReadAt(int64_t position, void* buffer, int32_t count) {
     if (position >= fileEnd) return 0;
     count = static_cast<int32_t>(std::min<int64_t>(count, fileEnd - position));
   }
-  size_t arrived = 0;
-  const int64_t gap = position - filePosition;
-  if (filePosition >= 0 && gap > 0 && gap + count <= kMaxReadThrough) {
-    // glibc's fseek makes a system call every time, so a short gap ahead is
-    // read through, together with the bytes wanted after it.
-    unsigned char through[kMaxReadThrough];
-    const size_t got = std::fread(through, 1, static_cast<size_t>(gap + count), file);
-    arrived = got > static_cast<size_t>(gap) ? got - static_cast<size_t>(gap) : 0;
-    std::memcpy(buffer, through + gap, arrived);
-  } else {
-    if (position != filePosition && std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
-      if (error == 0) error = errno;
-      filePosition = -1;
-      return 0;
-    }
-    arrived = std::fread(buffer, 1, static_cast<size_t>(count), file);
+  // glibc's fseek makes a system call every time, so there is none where the
+  // stream stands already.
+  if (position != filePosition && std::fseek(file, static_cast<long>(position), SEEK_SET) != 0) {
+    if (error == 0) error = errno;
+    filePosition = -1;
+    return 0;
   }
+  const size_t arrived = std::fread(buffer, 1, static_cast<size_t>(count), file);
   if (arrived == static_cast<size_t>(count)) {
     filePosition = position + count;
     return count;

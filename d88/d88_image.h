@@ -107,6 +107,11 @@ class D88Image {
   bool FindTrack(int32_t track, int64_t* position) const;
   // Reads the sector header at `position`; false if it is not there whole.
   bool ReadSectorHeader(int64_t position, SectorHeader* header);
+  // A walk reads its track on from `position`, which comes first.
+  void BeginWalk(int64_t position);
+  // Reads up to `count` bytes at `position`, which is not before the walk's
+  // last read, through the walk's window; returns how many arrived.
+  int32_t WalkRead(int64_t position, unsigned char* buffer, int32_t count);
   // Reads up to `count` bytes at `position`; returns how many arrived, 0 for a
   // position past INT32_MAX.
   int32_t ReadAt(int64_t position, void* buffer, int32_t count);
@@ -128,6 +133,13 @@ class D88Image {
   int64_t fileEnd = -1;
   int error = 0;
   char streamBuffer[kStreamBufferSize];
+  // The part of its track that the walk in progress has read: a walk goes on
+  // from the track's start, so the stream is asked for a piece of this size
+  // rather than once for each record. A walk starts with it empty.
+  static constexpr int32_t kWalkWindowSize = 2048;
+  unsigned char walkWindow[kWalkWindowSize];
+  int64_t walkStart = 0;
+  int32_t walkLength = 0;
 };
 
 }  // namespace d88

@@ -412,6 +412,28 @@ TEST_F(ReaderTest, ReadSectorFollowsTheWalkRules) {
   }
 }
 
+TEST_F(ReaderTest, ReadSectorReadsWholeSectorsOfAnySize) {
+  // Sizes around the pieces in which a walk reads its track: a header that
+  // straddles a piece, data larger than one, the largest data size.
+  const int sizes[] = {2030, 1, 4097, 2048, 65535, 300};
+  std::vector<Sector> records;
+  for (int i = 0; i < 6; ++i) {
+    Bytes data(static_cast<size_t>(sizes[i]));
+    for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<uint8_t>(k * 7 + i);
+    records.push_back(MakeSector(0, 0, static_cast<uint8_t>(i + 1), data));
+  }
+  OpenAndSelect(TrackOf(records).Build());
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(sizes[i]);
+    Bytes data(65535, 0xEE);
+    ASSERT_EQ(reader.ReadSector(0, 0, 0, i + 1, 1, data.data(), sizes[i]), sizes[i]);
+    data.resize(static_cast<size_t>(sizes[i]));
+    EXPECT_EQ(data, records[static_cast<size_t>(i)].data);
+  }
+  Bytes ids(64);
+  EXPECT_EQ(reader.ReadSectorIds(0, ids.data(), 64), 24);
+}
+
 TEST_F(ReaderTest, ReadSectorsCrossesTracksAndHeads) {
   OpenAndSelect(FormattedDisk("", 0).Build());
   reader.SetSectorRange(1, 26);

@@ -531,21 +531,38 @@ TEST_F(ToolTest, AFailedReadIsReportedAndCostsOnlyWhatItWasToDeliver) {
     all.push_back({"cutting ... " + std::string(f.file.name), 1, &f});
 
   const std::string readFailed = kReadFailed + std::strerror(EIO) + ").";
-  std::set<std::string> seen;
+  std::set<std::string> seen;  // where a failure was reported, and what it cost
   for (size_t n = 1; n <= reads; ++n) {
     SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
     ScratchDir dir;
     auto injected = strace;
     injected.insert(injected.end(), {"-e", "inject=read:error=EIO:when=" + std::to_string(n),
                                      ToolPath().string(), image.string()});
-    const ToolResult result = RunProgram("strace", injected, dir.path());
+    const ToolResult result = RunProgram("strace", injected, dir.path(), Output::kCombined);
     EXPECT_EQ(result.status, 0);
-    const std::vector<std::string> out = SplitLines(result.out);
+    // The log holds the lines of standard output with those of standard error
+    // in their places: where the failure is reported tells which read it was.
+    std::vector<std::string> out, err;
+    std::string where;
+    for (const std::string& line : SplitLines(result.out)) {
+      const bool printed =
+          std::any_of(all.begin(), all.end(), [&](const Expected& e) { return e.line == line; });
+      if (line != readFailed) {
+        (printed ? out : err).push_back(line);
+        continue;
+      }
+      EXPECT_EQ(where, "") << "reported twice";
+      // The first disk is done once its last file's line is out.
+      const bool firstDone = std::any_of(out.begin(), out.end(), [](const std::string& l) {
+        return l == kDiskB || l == "cutting ... SASURAI15";
+      });
+      where = out.empty() ? "before the first disk is known"
+              : firstDone ? "in the second disk"
+                          : "in the first disk";
+    }
     // The stream may absorb the failure by reading again on its own; then
     // nothing is lost and nothing need be said.
-    std::vector<std::string> err = SplitLines(result.err);
-    const bool reported = !err.empty() && err[0] == readFailed;
-    if (reported) err.erase(err.begin());
+    const bool reported = !where.empty();
 
     // What the run printed is what it prints when nothing fails, less what
     // the failed read was to deliver: one file, or a whole disk, or every disk
@@ -603,15 +620,18 @@ TEST_F(ToolTest, AFailedReadIsReportedAndCostsOnlyWhatItWasToDeliver) {
     if (lost != "nothing") {
       EXPECT_TRUE(reported) << lost << " lost without a word";
     }
-    seen.insert(lost);
+    if (reported) seen.insert(where + ": " + lost);
   }
-  // Among them: an ID sector's read, a read inside a file's run and a read of
-  // the second disk.
-  EXPECT_EQ(seen.count("disk 0"), 1u);
-  EXPECT_EQ(seen.count("part of a file of disk 0"), 1u);
-  EXPECT_TRUE(seen.count("disk 1") + seen.count("a file of disk 1") +
-                  seen.count("part of a file of disk 1") >
-              0);
+  // Among the failures reported: one before the first disk is known (the
+  // index, its selection or its ID sector), one inside a file's run that
+  // cost part of the file, and one in the second disk.
+  const auto any = [&](const std::string& prefix) {
+    return std::any_of(seen.begin(), seen.end(),
+                       [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(any("before the first disk is known"));
+  EXPECT_TRUE(any("in the first disk: part of a file of disk 0"));
+  EXPECT_TRUE(any("in the second disk"));
 }
 
 // A file name given on the command line, in UTF-8, as the path it names.
