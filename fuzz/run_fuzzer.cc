@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "d88cut/messages.h"
 #include "d88cut/run.h"
@@ -96,7 +97,17 @@ void CheckCutFiles(const Expected& expected) {
   });
 }
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+// Runs a command in process on the input, its output captured in `out` and
+// `err`; returns its exit status.
+int RunCaptured(int (*run)(int, char**), std::vector<std::string> argv, const char* out,
+                const char* err) {
+  argv.emplace_back(kInput);
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  const d88fuzz::CapturedOutput captured(out, err);
+  return run(static_cast<int>(argv.size()), pointers.data());
+}
 
 }  // namespace
 
@@ -105,36 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ForEachOutputName([](const char* name) { std::remove(name); });
   d88fuzz::WriteInput(kInput, data, size);
 
-  int status = 0;
-  {
-    const d88fuzz::CapturedOutput captured("stdout.txt", "stderr.txt");
-    char program[] = "d88cut";
-    char input[sizeof kInput];
-    std::memcpy(input, kInput, sizeof kInput);
-    char* argv[] = {program, input, nullptr};
-    status = d88cut::Run(2, argv);
-  }
+  int status = RunCaptured(d88cut::Run, {"d88cut"}, "stdout.txt", "stderr.txt");
   Check(status == 0, "the run succeeds once the file is open");
 
   const Expected expected = Predict(data, size);
-  Check(Text(d88test::ReadFile("stdout.txt")) == expected.out,
+  Check(d88test::ReadText("stdout.txt") == expected.out,
         "standard output holds exactly the tool's lines");
-  Check(Text(d88test::ReadFile("stderr.txt")) == expected.err,
+  Check(d88test::ReadText("stderr.txt") == expected.err,
         "standard error holds exactly the short-read lines");
   CheckCutFiles(expected);
 
-  {
-    const d88fuzz::CapturedOutput captured("info.txt", "info-errors.txt");
-    char program[] = "d88info";
-    char tracks[] = "--tracks";
-    char input[sizeof kInput];
-    std::memcpy(input, kInput, sizeof kInput);
-    char* argv[] = {program, tracks, input, nullptr};
-    status = d88info::Run(3, argv);
-  }
+  status = RunCaptured(d88info::Run, {"d88info", "--tracks"}, "info.txt", "info-errors.txt");
   Check(status == 0, "d88info reads every file that opens");
   const std::map<std::string, int64_t> said =
-      d88test::FinalSizes(d88test::ParseVerdicts(Text(d88test::ReadFile("info.txt"))));
+      d88test::FinalSizes(d88test::ParseVerdicts(d88test::ReadText("info.txt")));
   ForEachOutputName([&](const char* name) {
     const auto size = said.find(name);
     Check(std::filesystem::exists(name) == (size != said.end()),

@@ -475,8 +475,6 @@ TEST_F(ToolTest, AnImageFileOf4GiBAndMoreIsReadToItsEnd) {
   EXPECT_EQ(fs::file_size(image), size);
 }
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 // The lines of `text`, without their line ends.
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -513,7 +511,7 @@ TEST_F(ToolTest, AFailedReadIsReportedAndCostsOnlyWhatItWasToDeliver) {
   traced[3] = (elsewhere.path() / "trace").string();
   traced.insert(traced.end(), {ToolPath().string(), image.string()});
   ASSERT_EQ(RunProgram("strace", traced, work.path()).status, 0);
-  const size_t reads = SplitLines(Text(ReadFile(traced[3]))).size();
+  const size_t reads = SplitLines(ReadText(traced[3])).size();
   ASSERT_GT(reads, 10u);
 
   // Every line the run prints when nothing fails, with the disk and the file

@@ -60,6 +60,8 @@ Bytes Concat(const std::vector<Bytes>& images);
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
+// The bytes of the file at `path`, as a string.
+std::string ReadText(const std::filesystem::path& path);
 
 }  // namespace d88test
 

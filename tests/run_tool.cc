@@ -125,12 +125,8 @@ ToolResult RunProgram(const fs::path& program, const std::vector<std::string>& a
   const int status = Spawn(program, argv, dir, outPath, errPath);
   ToolResult result;
   result.status = status;
-  const Bytes out = ReadFile(outPath);
-  result.out.assign(out.begin(), out.end());
-  if (output == Output::kSeparate) {
-    const Bytes err = ReadFile(errPath);
-    result.err.assign(err.begin(), err.end());
-  }
+  result.out = ReadText(outPath);
+  if (output == Output::kSeparate) result.err = ReadText(errPath);
   return result;
 }
 
