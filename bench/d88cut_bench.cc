@@ -249,28 +249,6 @@ void BM_ReadSectorAfterWideChain(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSectorAfterWideChain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The least each sector of a run costs: its walk starts with a seek back to
-// the track's start and a read of the first record header, both inside the
-// stream's buffer, and glibc's fseek makes an lseek even there.
-void BM_SeekWithinStreamBuffer(benchmark::State& state) {
-  const fs::path image = Container("system.d88", {FormattedDisk(kSystemDiskSignature, 1).Build()});
-  std::FILE* file = std::fopen(image.string().c_str(), "rb");
-  static char buffer[d88::D88Image::kStreamBufferSize];
-  unsigned char header[d88::kSectorHeaderSize];
-  if (file == nullptr || std::setvbuf(file, buffer, _IOFBF, sizeof buffer) != 0 ||
-      std::fread(header, 1, sizeof header, file) != sizeof header) {
-    state.SkipWithError("cannot read the image");
-    if (file != nullptr) std::fclose(file);
-    return;
-  }
-  for (auto _ : state) {
-    std::fseek(file, 0, SEEK_SET);
-    benchmark::DoNotOptimize(std::fread(header, 1, sizeof header, file));
-  }
-  std::fclose(file);
-}
-BENCHMARK(BM_SeekWithinStreamBuffer);
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,9 +4,10 @@
 #define D88_D88_IMAGE_H_
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "d88/format.h"
+#include "d88/image_file.h"
 
 namespace d88 {
 
@@ -14,33 +15,34 @@ namespace d88 {
 // found by.
 struct SectorPlace {
   int32_t track, c, h, r;
+  bool operator==(const SectorPlace& other) const = default;
 };
+
+// "track 5 (C 2 H 1 R 5)"
+std::string ToString(const SectorPlace& place);
 
 // Every failure is a false or 0 result; nothing is printed and nothing throws.
 // Offsets and sizes taken from the file are untrusted: a position that would
 // reach 2^31 is treated as absent, never wrapped.
 class D88Image {
  public:
-  // The reader gives its stream a buffer of this size: a track's walk, which
-  // goes back to the track's start for every sector, is then served from
-  // memory, while the pages the buffer touches stay few.
-  static constexpr int32_t kStreamBufferSize = 128 << 10;
-
   D88Image() = default;
-  ~D88Image();
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
   // With a path: closes any open file, opens `path` read-only and indexes its
-  // images. False if it cannot be opened, is a directory or cannot be
-  // positioned (a pipe); true also when it holds no image; bytes appended to
-  // the file later are not read. With nullptr: closes the file and returns true.
+  // images. False if it cannot be opened or is no regular file (a directory,
+  // a pipe, a device); true also when it holds no image. Bytes appended to
+  // the file later are not read. With nullptr: closes the file and returns
+  // true. Either way no image is current afterwards.
   bool Open(const char* path);
 
-  // The system's error number (errno) for the failed Open, or for the first
-  // read of the file that failed since it was opened; 0 if there was none.
-  // A failed read is not taken for the end of the file: the next read tries
-  // again, so a failure costs only what that read was to deliver.
+  // The reason for the failed Open, or for the first read of the file that
+  // failed since it was opened; 0 if there was none. A failed read of the
+  // system is asked again (ImageFile::kAttempts in all) before it counts, and
+  // the next read tries afresh, so a failure costs only what that read was to
+  // deliver. Set right after a successful Open, indexing stopped at image
+  // GetDiskCount(): no image from there on is read. See ErrorText.
   int GetError() const { return error; }
 
   // Number of images indexed by Open, 0..kMaxDisks.
@@ -57,7 +59,9 @@ class D88Image {
     lastSector = last;
   }
 
-  // Name of the current image: at most 16 bytes, always NUL-terminated.
+  // Name of the current image: at most 16 bytes, always NUL-terminated;
+  // empty when no image is current, but after Open(nullptr), which keeps the
+  // last selected name.
   const char* GetDiskName() const { return name; }
   // Media type byte of the current image, or -1.
   int32_t GetMediaType() const { return mediaType; }
@@ -69,28 +73,41 @@ class D88Image {
   // the image size.
   bool HasTrack(int32_t track) const;
 
+  // The size the open file had when it was opened, or 0.
+  int64_t GetFileSize() const { return file.Size(); }
+  // Which file is open, taken from its handle at Open; {} when none is.
+  const FileIdentity& GetFileIdentity() const { return file.Identity(); }
+
   // The sector after `place` in a run: the next R, or after R = last of the
   // sector range the next track, with H toggled and R = first.
   SectorPlace NextInRun(SectorPlace place) const;
 
   // Copies at most `max` data bytes of the first sector on `track` whose
-  // identifier is (c, h, r, n) into buffer. Returns the bytes placed; 0 when
-  // the sector is not found within the first kMaxRecordsPerTrack records of
-  // its track, n > kMaxSizeCode or max < 0.
+  // identifier is (c, h, r, n) into buffer, which holds `max` bytes. Returns
+  // the bytes placed; 0 when the sector is not found within the first
+  // kMaxRecordsPerTrack records of its track, n > kMaxSizeCode or max < 0.
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                      unsigned char* buffer, int32_t max);
 
-  // Reads `total` bytes as consecutive pieces of 128 << n bytes, one per sector,
-  // moving to the next track after R = last of the sector range. Returns the
-  // bytes of the whole pieces read before the first missing or short sector;
-  // 0 when n is outside 0..kMaxSizeCode or total < 0.
+  // Reads `total` bytes as consecutive pieces of 128 << n bytes, one per
+  // sector, into buffer, which holds `total` bytes, moving to the next track
+  // after R = last of the sector range. Returns the bytes of the whole pieces
+  // read before the first missing or short sector; 0 when n is outside
+  // 0..kMaxSizeCode or total < 0. The pieces on one track come from one walk
+  // of it, with the results of a walk for each.
   int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                       unsigned char* buffer, int32_t total);
 
   // Stores the 4-byte identifiers (C, H, R, N) of the sectors of `track` in
-  // stored order, as many as fit in `len` bytes and at most
-  // kMaxRecordsPerTrack. Returns the bytes stored.
+  // stored order into buffer, which holds `len` bytes: as many as fit and at
+  // most kMaxRecordsPerTrack. Returns the bytes stored.
   int32_t ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len);
+
+  // For tests: after `skip` more reads of the system succeed, the next `count`
+  // fail with `error`.
+  void InjectReadErrors(int skip, int count, int reason) {
+    file.InjectReadErrors(skip, count, reason);
+  }
 
  private:
   struct SectorHeader {
@@ -98,48 +115,51 @@ class D88Image {
     int32_t count;     // sector records on this track, as this record says
     int32_t dataSize;  // data bytes following this header
   };
+  // Where a walk found a sector's record; position -1 when it did not.
+  struct Found {
+    int64_t position = -1;
+    int32_t dataSize = 0;
+  };
 
-  // Closes the file and keeps `systemError` as the reason; returns false.
-  bool Fail(int systemError);
+  // Leaves no image current. SelectDisk empties the name as well; Close keeps it.
+  void Deselect();
   void Close();
-  void ResetSelection();
   // Finds the file position of the first record of `track`; false if absent.
   bool FindTrack(int32_t track, int64_t* position) const;
+  // Walks `track` once under the walk's stop rules and notes in found[i] the
+  // first record of (c, h, r + i, n), for i = 0..count-1 (count <= 256).
+  void WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
+                 Found* found);
   // Reads the sector header at `position`; false if it is not there whole.
   bool ReadSectorHeader(int64_t position, SectorHeader* header);
-  // A walk reads its track on from `position`, which comes first.
-  void BeginWalk(int64_t position);
-  // Reads up to `count` bytes at `position`, which is not before the walk's
-  // last read, through the walk's window; returns how many arrived.
-  int32_t WalkRead(int64_t position, unsigned char* buffer, int32_t count);
-  // Reads up to `count` bytes at `position`; returns how many arrived, 0 for a
-  // position past INT32_MAX.
-  int32_t ReadAt(int64_t position, void* buffer, int32_t count);
+  // Reads up to `count` bytes at `position` through the window; returns how
+  // many arrived: fewer at the end of the file, past INT32_MAX, or when the
+  // read failed (error then says why).
+  int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count);
+  // Fills the window with the file from `position` on; false if nothing arrived.
+  bool FillWindow(int64_t position);
 
-  std::FILE* file = nullptr;
+  ImageFile file;
   int32_t currentDisk = -1;
   int32_t diskCount = 0;
   int32_t firstSector = 1;
   int32_t lastSector = 16;
   int32_t diskOffset[kMaxDisks] = {};
   int32_t diskSize = 0;
-  int32_t imageOffset = 0;
+  int32_t imageOffset = -1;
   int32_t trackOffset[kTrackCount] = {};
   int32_t mediaType = -1;
   char name[kNameSize + 1] = {};
-  // Where the stream stands, so that a read in place needs no seek; -1 unknown.
-  int64_t filePosition = -1;
-  // Where the file ends, as learnt at Open or from a short read; -1 unknown.
-  int64_t fileEnd = -1;
   int error = 0;
-  char streamBuffer[kStreamBufferSize];
-  // The part of its track that the walk in progress has read: a walk goes on
-  // from the track's start, so the stream is asked for a piece of this size
-  // rather than once for each record. A walk starts with it empty.
-  static constexpr int32_t kWalkWindowSize = 2048;
-  unsigned char walkWindow[kWalkWindowSize];
-  int64_t walkStart = 0;
-  int32_t walkLength = 0;
+
+  // The part of the file read last. Reading on from its end fills all of
+  // it; after a jump only a small piece is read, so that a walk across long
+  // records costs what it reads rather than what it steps over.
+  static constexpr int32_t kWindowSize = 64 << 10;
+  static constexpr int32_t kJumpReadSize = 4 << 10;
+  unsigned char window[kWindowSize];
+  int64_t windowStart = 0;
+  int32_t windowLength = 0;
 };
 
 }  // namespace d88

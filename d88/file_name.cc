@@ -1,40 +1,72 @@
 #include "d88/file_name.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace d88 {
+namespace {
 
-std::filesystem::path PathOf(const char* name) {
-#ifdef _WIN32
-  return std::filesystem::path(std::u8string(name, name + std::strlen(name)));
-#else
-  return std::filesystem::path(name);
-#endif
+void AppendUtf8(uint32_t code, std::string* text) {
+  if (code < 0x80) {
+    *text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    *text += static_cast<char>(0xC0 | code >> 6);
+    *text += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *text += static_cast<char>(0xE0 | code >> 12);
+    *text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    *text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *text += static_cast<char>(0xF0 | code >> 18);
+    *text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    *text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    *text += static_cast<char>(0x80 | (code & 0x3F));
+  }
 }
 
-std::FILE* OpenFile(const char* name, const char* mode) {
-#ifdef _WIN32
-  const std::wstring wideMode(mode, mode + std::strlen(mode));
-  return _wfopen(PathOf(name).c_str(), wideMode.c_str());
-#else
-  return std::fopen(name, mode);
-#endif
+// UTF-16 as UTF-8, each unpaired surrogate encoded on its own.
+std::string Utf8Of(const wchar_t* wide) {
+  std::string text;
+  for (size_t i = 0; wide[i] != 0; ++i) {
+    const uint32_t unit = static_cast<uint16_t>(wide[i]);
+    const uint32_t next = static_cast<uint16_t>(wide[i + 1]);
+    if (unit >= 0xD800 && unit < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+      AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), &text);
+      ++i;
+    } else {
+      AppendUtf8(unit, &text);
+    }
+  }
+  return text;
 }
 
-#ifdef _WIN32
+}  // namespace
+
+bool WidePath(const char* name, std::wstring* wide) {
+  const int length = static_cast<int>(std::strlen(name));
+  if (length == 0) {
+    wide->clear();
+    return true;
+  }
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, nullptr, 0);
+  if (units == 0) return false;
+  wide->assign(static_cast<size_t>(units), L'\0');
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide->data(), units) ==
+         units;
+}
+
 int RunWithUtf8Arguments(int argc, wchar_t** argv, int (*run)(int, char**)) {
   std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) {
-    const std::u8string utf8 = std::filesystem::path(argv[i]).u8string();
-    arguments.emplace_back(utf8.begin(), utf8.end());
-  }
+  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8Of(argv[i]));
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   return run(argc, pointers.data());
 }
-#endif
 
 }  // namespace d88
+
+#endif  // _WIN32

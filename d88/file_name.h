@@ -1,25 +1,24 @@
-// File names as the commands hold them: byte strings, which on Windows are
-// UTF-8, so that a name in any script reaches the system whole there. Elsewhere
-// they pass as they are.
+// File names as the commands hold them on Windows: byte strings in UTF-8, so
+// that a name in any script reaches the system whole whatever the code page.
+// Elsewhere names are the system's own bytes and need none of this.
 #ifndef D88_FILE_NAME_H_
 #define D88_FILE_NAME_H_
 
-#include <cstdio>
-#include <filesystem>
+#ifdef _WIN32
+#include <string>
 
 namespace d88 {
 
-// The path that `name` names.
-std::filesystem::path PathOf(const char* name);
+// Converts the UTF-8 name `name` to the wide string the system takes. False
+// when `name` is not valid UTF-8: no file has such a name.
+bool WidePath(const char* name, std::wstring* wide);
 
-// std::fopen of the file that `name` names.
-std::FILE* OpenFile(const char* name, const char* mode);
-
-#ifdef _WIN32
 // Runs `run` on wmain's wide arguments as UTF-8 and returns what it returns.
+// A UTF-16 surrogate without its partner, which no UTF-8 can hold, is passed
+// as the three bytes it would take (not valid UTF-8): a name that opens no file.
 int RunWithUtf8Arguments(int argc, wchar_t** argv, int (*run)(int, char**));
-#endif
 
 }  // namespace d88
 
+#endif  // _WIN32
 #endif  // D88_FILE_NAME_H_

@@ -1,83 +1,55 @@
 #include "d88cut/cut_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#include "d88/file_name.h"
+#include "d88/image_file.h"
 #include "d88cut/messages.h"
+#include "d88cut/output_file.h"
 #include "d88cut/report.h"
 #include "d88cut/run_state.h"
+#include "disks/outcome.h"
 
 namespace d88cut {
 namespace {
 
-// The stream of the file being written; open only within one CutFile call.
-std::FILE* output = nullptr;
-
-void ReportFileError(const char* message, const char* name, int error) {
-  Report(message, name, std::strerror(error));
-}
-
-// True if `name` is the image being read, under whatever name or link; the
-// files are compared, not their names.
-bool IsImage(const char* name) {
-  std::error_code unknown;  // `name` does not exist, for one
-  return std::filesystem::equivalent(d88::PathOf(name), d88::PathOf(imagePath), unknown);
+// Reports what kept `name` from being written; true when it was.
+bool Written(const char* name, const WriteResult& result) {
+  switch (result.status) {
+    case WriteStatus::kWritten:
+      return true;
+    case WriteStatus::kIsImage:
+      Report(kImageLeftAloneMessage, name);
+      break;
+    case WriteStatus::kCreateFailed:
+      Report(kCreateFailedMessage, name, d88::ErrorText(result.error));
+      break;
+    case WriteStatus::kWriteFailed:
+      Report(kWriteFailedMessage, name, d88::ErrorText(result.error));
+      break;
+  }
+  runState.incomplete = true;
+  return false;
 }
 
 }  // namespace
 
-bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-             int32_t skip, int32_t size) {
-  const disks::SectorRun run = {track, c, h, r, n, skip, size};
-  if (skip < 0 || size < 0 || skip > disks::kTransferBufferSize - size) return false;
-  const int32_t read = disks::ReadRun(image, run, transferBuffer);
+bool CutFile(const char* name, const disks::SectorRun& run) {
+  if (run.skip < 0 || run.size < 0 || run.skip > disks::kTransferBufferSize - run.size) {
+    return false;
+  }
+  const disks::Outcome outcome = disks::ReadRun(image, run, transferBuffer);
   ReportReadError();
-  if (read == 0) return false;
+  if (outcome.verdict == disks::Verdict::kSkipped) return false;
 
-  std::printf(kCuttingMessage, name);
-  // Past the bytes read the buffer holds what earlier reads left, which
-  // belongs to no part of this file.
-  const int32_t length = disks::KeptBytes(run, read);
-  if (length < size) {
-    Report(kShortReadMessage, name, static_cast<int>(size), static_cast<int>(length));
+  Print(kCuttingMessage, name);
+  if (outcome.verdict == disks::Verdict::kShort) {
+    Report(kShortReadMessage, name, static_cast<int>(run.size), static_cast<int>(outcome.kept));
   }
-  // Opening the image for writing would empty it.
-  if (IsImage(name)) {
-    Report(kImageLeftAloneMessage, name);
-    return false;
-  }
-
-  errno = 0;
-  output = d88::OpenFile(name, "wb");
-  if (output == nullptr) {
-    ReportFileError(kCreateFailedMessage, name, errno);
-    return false;
-  }
-  // Unbuffered, so that the file leaves in one write.
-  std::setvbuf(output, nullptr, _IONBF, 0);
-  const size_t wanted = static_cast<size_t>(length);
-  bool written = std::fwrite(transferBuffer + skip, 1, wanted, output) == wanted;
-  int error = errno;
-  if (std::fclose(output) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  output = nullptr;
-  if (!written) {
-    ReportFileError(kWriteFailedMessage, name, error);
-    return false;
-  }
-  return true;
+  return Written(name, WriteCutFile(name, transferBuffer + run.skip, outcome.kept,
+                                    image.GetFileIdentity()));
 }
 
 void CutFiles(const disks::CutEntry* table) {
   for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
-    const disks::SectorRun run = disks::RunOf(*entry);
-    CutFile(entry->name, run.track, run.c, run.h, run.r, run.n, run.skip, run.size);
+    CutFile(entry->name, disks::RunOf(*entry));
   }
 }
 

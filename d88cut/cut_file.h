@@ -2,21 +2,20 @@
 #ifndef D88CUT_CUT_FILE_H_
 #define D88CUT_CUT_FILE_H_
 
-#include <cstdint>
-
 #include "disks/file_tables.h"
+#include "disks/known_disks.h"
 
 namespace d88cut {
 
-// Reads skip + size bytes of sectors from (track, c, h, r, n) onward into the
-// transfer buffer and writes the `size` bytes after the first `skip` to the
-// file `name`, announcing it on standard output. False, with nothing printed
-// or written, when the first sector cannot be read; false also when `name` is
-// the image being read, which is left alone, or when the file cannot be
-// created or written; these are reported on standard error. A run that stops
-// short writes only the bytes that were read, and says so.
-bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-             int32_t skip, int32_t size);
+// Reads `run` into the transfer buffer and writes the bytes it keeps (its
+// `size` bytes after the first `skip`) to the file `name`, announcing it on
+// standard output. A run that stops short writes only the bytes that were
+// read, and says so on standard error. False when the first sector cannot be
+// read: then nothing is printed on standard output and no file is touched,
+// though a read failure is reported. False also when `name` is the image
+// being read, which is left alone, or when the file cannot be created or
+// written; these are reported on standard error and leave the run incomplete.
+bool CutFile(const char* name, const disks::SectorRun& run);
 
 // Cuts every entry of `table` before its terminator, whatever each cut gives.
 void CutFiles(const disks::CutEntry* table);

@@ -1,16 +1,24 @@
-// The tool's messages on standard error.
+// The tool's lines on standard output and its messages on standard error.
 #ifndef D88CUT_REPORT_H_
 #define D88CUT_REPORT_H_
 
 namespace d88cut {
 
+// Writes a line to standard output. A line that is lost leaves the run
+// incomplete; the first loss is reported once the run is done.
+void Print(const char* format, ...);
+
 // Writes a message to standard error once standard output's pending lines are
-// out, so that a log of both streams reads in the order things happened.
+// out, so that a log of both streams reads in the order things happened. A
+// message that is lost leaves the run incomplete.
 void Report(const char* format, ...);
 
 // Reports the image's first read failure with the system's reason, the first
-// time it is seen; later calls say nothing.
+// time it is seen in a run; later calls say nothing.
 void ReportReadError();
+
+// Writes out standard output and reports a line of it that was lost.
+void FinishOutput();
 
 }  // namespace d88cut
 

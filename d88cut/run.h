@@ -6,8 +6,12 @@ namespace d88cut {
 
 // Takes the image file named by argv[1], reports every image it recognises
 // and cuts the files of the system and Excite disks into the current
-// directory. Returns 0 once the file is open, 1 on a wrong argument count or
-// a file that cannot be opened.
+// directory. Returns 0 when every file was written with all that the image
+// holds for it (short and skipped files are the image's own state); 1 on a
+// wrong argument count or a file that cannot be opened; 2 when the run could
+// not write all that the image holds: a read failed, a file could not be
+// created, written or closed or was the image, or a line was lost. A run
+// starts afresh: calling it again in one process is like a new process.
 int Run(int argc, char** argv);
 
 }  // namespace d88cut

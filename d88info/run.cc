@@ -3,15 +3,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "d88/file_name.h"
+#include "d88/image_file.h"
 #include "disks/known_disks.h"
+#include "disks/outcome.h"
 #include "disks/signatures.h"
 
 namespace d88info {
@@ -81,11 +80,6 @@ std::string Count(int32_t count, const char* one, const char* many) {
 // "track 5 (C 2 H 1)": tracks are addressed as C * 2 + H.
 std::string TrackName(int32_t track) {
   return Format("track %d (C %d H %d)", track, track >> 1, track & 1);
-}
-
-// "track 5 (C 2 H 1 R 5)"
-std::string SectorName(const d88::SectorPlace& place) {
-  return Format("track %d (C %d H %d R %d)", place.track, place.c, place.h, place.r);
 }
 
 const char* MediaName(int32_t type) {
@@ -192,14 +186,12 @@ void DescribeTracks(bool listRecords) {
   }
 }
 
-// What a sector holds, said of the one at which a run stopped: "missing", or
-// how many of its bytes it has.
-std::string Shortfall(const disks::SectorRun& run, const d88::SectorPlace& place) {
-  const int32_t size = 128 << run.n;
-  const int32_t held =
-      image.ReadSector(place.track, place.c, place.h, place.r, run.n, runBuffer, size);
-  if (held == 0) return SectorName(place) + " missing";
-  return SectorName(place) + Format(" holds %d of %d bytes", held, size);
+// Where a run stopped and what that sector holds: "missing", or how many of
+// its bytes.
+std::string Shortfall(const disks::SectorRun& run, const disks::Outcome& outcome) {
+  const std::string place = d88::ToString(outcome.stop);
+  if (outcome.stopHeld == 0) return place + " missing";
+  return place + Format(" holds %d of %d bytes", outcome.stopHeld, 128 << run.n);
 }
 
 // Says of the ID sector what d88cut finds there, and returns the disk it makes.
@@ -208,11 +200,10 @@ disks::DiskKind DescribeIdSector() {
     std::printf("  ID sector: none, %s is absent\n", TrackName(disks::kIdTrack).c_str());
     return disks::DiskKind::kNone;
   }
-  if (disks::ReadIdSector(image, runBuffer) == 0) {
-    const disks::SectorRun id = {disks::kIdTrack,     disks::kIdCylinder, disks::kIdHead,
-                                 disks::kIdSector,    disks::kIdSizeCode, 0,
-                                 disks::kIdSectorSize};
-    std::printf("  ID sector: none, %s\n", Shortfall(id, {id.track, id.c, id.h, id.r}).c_str());
+  const disks::SectorRun id = disks::IdSectorRun();
+  const disks::Outcome outcome = disks::ReadRun(image, id, runBuffer);
+  if (outcome.verdict != disks::Verdict::kWhole) {
+    std::printf("  ID sector: none, %s\n", Shortfall(id, outcome).c_str());
     return disks::DiskKind::kNone;
   }
   const disks::DiskKind kind = disks::Recognise(runBuffer);
@@ -229,18 +220,18 @@ disks::DiskKind DescribeIdSector() {
 void DescribeFiles(const disks::CutEntry* table) {
   for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
     const disks::SectorRun run = disks::RunOf(*entry);
-    const int32_t read = disks::ReadRun(image, run, runBuffer);
-    const int32_t kept = disks::KeptBytes(run, read);
-    if (kept == run.size) {
-      std::printf("  file %s: whole, %d bytes\n", entry->name, kept);
-      continue;
-    }
-    const std::string stop = Shortfall(run, disks::StopOf(image, run, read));
-    if (read == 0) {
-      std::printf("  file %s: skipped, %s\n", entry->name, stop.c_str());
-    } else {
-      std::printf("  file %s: short, %d of %d bytes, %s\n", entry->name, kept, run.size,
-                  stop.c_str());
+    const disks::Outcome outcome = disks::ReadRun(image, run, runBuffer);
+    switch (outcome.verdict) {
+      case disks::Verdict::kWhole:
+        std::printf("  file %s: whole, %d bytes\n", entry->name, outcome.kept);
+        break;
+      case disks::Verdict::kShort:
+        std::printf("  file %s: short, %d of %d bytes, %s\n", entry->name, outcome.kept, run.size,
+                    Shortfall(run, outcome).c_str());
+        break;
+      case disks::Verdict::kSkipped:
+        std::printf("  file %s: skipped, %s\n", entry->name, Shortfall(run, outcome).c_str());
+        break;
     }
   }
 }
@@ -257,15 +248,13 @@ void DescribeImage(int32_t index, bool listRecords) {
 }
 
 // True if another image starts after the last one that the reader indexes.
-bool MoreImagesFollow(const char* path) {
+bool MoreImagesFollow() {
   if (image.GetDiskCount() < d88::kMaxDisks) return false;
   image.SelectDisk(d88::kMaxDisks - 1);
   if (image.GetDiskSize() < 0) return false;
-  const uintmax_t next = uintmax_t{static_cast<uint32_t>(image.GetImageOffset())} +
-                         static_cast<uint32_t>(image.GetDiskSize());
-  std::error_code unknown;
-  const uintmax_t size = std::filesystem::file_size(d88::PathOf(path), unknown);
-  return !unknown && next <= std::numeric_limits<int32_t>::max() && size >= next + d88::kHeaderSize;
+  const int64_t next = int64_t{image.GetImageOffset()} + image.GetDiskSize();
+  return next <= std::numeric_limits<int32_t>::max() &&
+         image.GetFileSize() >= next + d88::kHeaderSize;
 }
 
 // Lists one file; false, with the reason on standard error, when it cannot
@@ -273,18 +262,18 @@ bool MoreImagesFollow(const char* path) {
 bool DescribeFile(const char* path, bool listRecords) {
   const std::string name = Escaped(path);
   if (!image.Open(path)) {
-    Error("d88info: %s: %s\n", name.c_str(), std::strerror(image.GetError()));
+    Error("d88info: %s: %s\n", name.c_str(), d88::ErrorText(image.GetError()));
     return false;
   }
   const int32_t count = image.GetDiskCount();
   std::printf("%s: %s%s\n", name.c_str(),
               count == 0 ? "no image" : Count(count, "image", "images").c_str(),
-              MoreImagesFollow(path) ? ", more follow: only the first 64 are read" : "");
+              MoreImagesFollow() ? ", more follow: only the first 64 are read" : "");
   for (int32_t index = 0; index < count; ++index) DescribeImage(index, listRecords);
   const int error = image.GetError();
   image.Open(nullptr);
   if (error != 0) {
-    Error("d88info: %s: %s\n", name.c_str(), std::strerror(error));
+    Error("d88info: %s: %s\n", name.c_str(), d88::ErrorText(error));
     return false;
   }
   return true;

@@ -1,17 +1,8 @@
 #include "fuzz/fuzz_support.h"
 
-#ifdef _WIN32
-#include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define fileno _fileno
-#define close _close
-#else
-#include <unistd.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 namespace d88fuzz {
@@ -34,31 +25,6 @@ const std::string& PrivateDirectory() {
     return std::string();
   }();
   return path;
-}
-
-WorkingDirectory::WorkingDirectory(const std::string& path)
-    : previous_(std::filesystem::current_path()) {
-  std::filesystem::current_path(path);
-}
-
-WorkingDirectory::~WorkingDirectory() { std::filesystem::current_path(previous_); }
-
-CapturedOutput::CapturedOutput(const char* out, const char* err) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  savedOut_ = dup(fileno(stdout));
-  savedErr_ = dup(fileno(stderr));
-  Check(savedOut_ >= 0 && savedErr_ >= 0, "the standard streams can be kept");
-  Check(std::freopen(out, "wb", stdout) != nullptr, "standard output is captured");
-  Check(std::freopen(err, "wb", stderr) != nullptr, "standard error is captured");
-}
-
-CapturedOutput::~CapturedOutput() {
-  Check(std::fflush(stdout) == 0 && std::fflush(stderr) == 0, "the captures are written");
-  Check(dup2(savedOut_, fileno(stdout)) >= 0 && dup2(savedErr_, fileno(stderr)) >= 0,
-        "the standard streams are restored");
-  close(savedOut_);
-  close(savedErr_);
 }
 
 void WriteInput(const std::string& path, const uint8_t* data, size_t size) {

@@ -13,10 +13,11 @@ constexpr int32_t kMaxWalk = 65535;
 
 }  // namespace
 
-Model::Model(const uint8_t* data, size_t size) : data_(data), size_(static_cast<int64_t>(size)) {
+Model::Model(const uint8_t* bytes, size_t length)
+    : data(bytes), size(static_cast<int64_t>(length)) {
   int64_t start = 0;
-  while (starts_.size() < 64 && Has(start, kHeader)) {
-    starts_.push_back(start);
+  while (starts.size() < 64 && Has(start, kHeader)) {
+    starts.push_back(start);
     const auto imageSize = static_cast<int32_t>(Le32(start + 0x1C));
     if (imageSize < 0) break;
     start += imageSize;
@@ -24,23 +25,23 @@ Model::Model(const uint8_t* data, size_t size) : data_(data), size_(static_cast<
 }
 
 bool Model::Select(int32_t index) {
-  image_ = index >= 0 && index < DiskCount() ? starts_[static_cast<size_t>(index)] : -1;
-  return image_ >= 0;
+  image = index >= 0 && index < DiskCount() ? starts[static_cast<size_t>(index)] : -1;
+  return image >= 0;
 }
 
 Bytes Model::Sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t max) const {
   int64_t position = TrackStart(track);
   if (position < 0 || n > 23 || max < 0) return {};
   for (int32_t p = 0; p < kMaxWalk && Has(position, kRecordHeader); ++p) {
-    const uint8_t* record = data_ + position;
+    const uint8_t* record = data + position;
     const auto count = static_cast<int32_t>(Le16(position + 4));
     const auto dataSize = static_cast<int32_t>(Le16(position + 14));
     if (count == 0) return {};
     if (record[0] == c && record[1] == h && record[2] == r && record[3] == n) {
       const int64_t from = position + kRecordHeader;
-      const int64_t there = from <= kLastPosition ? std::max<int64_t>(size_ - from, 0) : 0;
+      const int64_t there = from <= kLastPosition ? std::max<int64_t>(size - from, 0) : 0;
       const int64_t length = std::min<int64_t>({dataSize, max, there});
-      return Bytes(data_ + from, data_ + from + length);
+      return Bytes(data + from, data + from + length);
     }
     if (p == count - 1) return {};
     position += kRecordHeader + dataSize;
@@ -57,14 +58,14 @@ Bytes Model::Sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
     const Bytes got = Sector(track, c, h, r, n, piece);
     if (static_cast<int32_t>(got.size()) < piece) break;
     out.insert(out.end(), got.begin(), got.end());
-    if (r != last_) {
+    if (r != last) {
       ++r;
       continue;
     }
     ++track;
     c += h;
     h ^= 1;
-    r = first_;
+    r = first;
   }
   return out;
 }
@@ -76,7 +77,7 @@ Bytes Model::Ids(int32_t track, int32_t len) const {
   for (int32_t p = 0;
        p < kMaxWalk && static_cast<int32_t>(out.size()) + 4 <= len && Has(position, kRecordHeader);
        ++p) {
-    out.insert(out.end(), data_ + position, data_ + position + 4);
+    out.insert(out.end(), data + position, data + position + 4);
     if (p == static_cast<int32_t>(Le16(position + 4)) - 1) break;
     position += kRecordHeader + Le16(position + 14);
   }
@@ -84,19 +85,19 @@ Bytes Model::Ids(int32_t track, int32_t len) const {
 }
 
 int64_t Model::TrackStart(int32_t track) const {
-  if (image_ < 0 || track < 0 || track >= 164) return -1;
-  const auto offset = static_cast<int32_t>(Le32(image_ + 0x20 + 4 * track));
-  const auto imageSize = static_cast<int32_t>(Le32(image_ + 0x1C));
+  if (image < 0 || track < 0 || track >= 164) return -1;
+  const auto offset = static_cast<int32_t>(Le32(image + 0x20 + 4 * track));
+  const auto imageSize = static_cast<int32_t>(Le32(image + 0x1C));
   if (offset == 0 || offset < 0 || offset > imageSize) return -1;
-  return image_ + offset;
+  return image + offset;
 }
 
 bool Model::Has(int64_t position, int64_t count) const {
-  return position >= 0 && position <= kLastPosition && position + count <= size_;
+  return position >= 0 && position <= kLastPosition && position + count <= size;
 }
 
 uint32_t Model::Le16(int64_t position) const {
-  return data_[position] | static_cast<uint32_t>(data_[position + 1]) << 8;
+  return data[position] | static_cast<uint32_t>(data[position + 1]) << 8;
 }
 
 uint32_t Model::Le32(int64_t position) const { return Le16(position) | Le16(position + 2) << 16; }

@@ -14,15 +14,15 @@ using Bytes = std::vector<uint8_t>;
 
 class Model {
  public:
-  // `data` must outlive the model.
-  Model(const uint8_t* data, size_t size);
+  // `bytes` must outlive the model.
+  Model(const uint8_t* bytes, size_t length);
 
-  int32_t DiskCount() const { return static_cast<int32_t>(starts_.size()); }
+  int32_t DiskCount() const { return static_cast<int32_t>(starts.size()); }
   // Makes image `index` current; false, with no image current, outside 0..count-1.
   bool Select(int32_t index);
-  void SetSectorRange(int32_t first, int32_t last) {
-    first_ = first;
-    last_ = last;
+  void SetSectorRange(int32_t firstR, int32_t lastR) {
+    first = firstR;
+    last = lastR;
   }
 
   // The bytes that ReadSector places: at most `max` of the sector's data.
@@ -39,11 +39,11 @@ class Model {
   uint32_t Le16(int64_t position) const;
   uint32_t Le32(int64_t position) const;
 
-  const uint8_t* data_;
-  int64_t size_;
-  std::vector<int64_t> starts_;
-  int64_t image_ = -1;  // start of the current image, -1 for none
-  int32_t first_ = 1, last_ = 16;
+  const uint8_t* data;
+  int64_t size;
+  std::vector<int64_t> starts;
+  int64_t image = -1;  // start of the current image, -1 for none
+  int32_t first = 1, last = 16;
 };
 
 }  // namespace d88fuzz

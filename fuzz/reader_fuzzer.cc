@@ -53,9 +53,11 @@ void DriveTrack(D88Image& reader, const Model& model, int32_t track) {
     const uint8_t* id = ids.data() + i;
     CheckReadSector(reader, model, track, id, 0);
     CheckReadSector(reader, model, track, id, 300);
-    // Three pieces and a part, kept small for large size codes.
+    // Three pieces and a part, kept small for large size codes; and for
+    // small ones a run long enough to cross to later tracks.
     const int32_t total = id[3] <= 3 ? 3 * (128 << id[3]) + 5 : 1000;
     CheckReadSectors(reader, model, track, id, total);
+    if (id[3] <= 1) CheckReadSectors(reader, model, track, id, 60 * (128 << id[3]));
   }
 }
 
@@ -63,7 +65,7 @@ void DriveTrack(D88Image& reader, const Model& model, int32_t track) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = d88fuzz::PrivateDirectory() + "/input.d88";
-  // Heap, not stack: the reader holds its stream's buffer.
+  // Heap, not stack: the reader holds its window on the file.
   static D88Image* const reader = new D88Image;
   d88fuzz::WriteInput(path, data, size);
   Model model(data, size);

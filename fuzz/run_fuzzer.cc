@@ -1,8 +1,8 @@
 // Runs d88cut on a container in a private directory and checks that it
 // prints exactly the lines and writes exactly the files that the model's
 // reading of the container calls for: no file holds a byte that its sectors
-// lack. Then runs d88info on it and checks that what it says of every file is
-// what d88cut wrote.
+// lack. The outcome that both commands take their verdicts from is checked
+// against the model too, and d88info is run over the input.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_image.h"
 #include "d88cut/messages.h"
 #include "d88cut/run.h"
 #include "d88info/run.h"
 #include "disks/file_tables.h"
+#include "disks/known_disks.h"
+#include "disks/outcome.h"
 #include "disks/signatures.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/model.h"
+#include "tests/capture.h"
 #include "tests/image_builder.h"
-#include "tests/info_verdicts.h"
 
 namespace {
 
@@ -41,10 +44,23 @@ std::string Format(const char* format, const char* name, int wanted, int got) {
   return line;
 }
 
-void ExpectCuts(const Model& model, const disks::CutEntry* table, Expected* expected) {
+// Checks the outcome of `run` against the model's bytes of it; false when
+// the run is skipped.
+void CheckOutcome(const disks::Outcome& outcome, const disks::SectorRun& run, const Bytes& read) {
+  const auto got = static_cast<int32_t>(read.size());
+  Check(outcome.kept == got, "the outcome keeps the bytes the model reads");
+  Check((outcome.verdict == disks::Verdict::kSkipped) == (got == 0), "skipped when none is read");
+  Check((outcome.verdict == disks::Verdict::kWhole) == (got == run.size),
+        "whole when every byte is read");
+}
+
+void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry* table,
+                Expected* expected) {
+  static unsigned char buffer[disks::kTransferBufferSize];
   for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
     const Bytes run = model.Sectors(entry->track, entry->track >> 1, entry->track & 1,
                                     entry->sector, 1, entry->size);
+    CheckOutcome(disks::ReadRun(reader, disks::RunOf(*entry), buffer), disks::RunOf(*entry), run);
     if (run.empty()) continue;
     expected->out += std::string("cutting ... ") + entry->name + "\n";
     if (static_cast<int32_t>(run.size()) < entry->size) {
@@ -59,25 +75,34 @@ bool Starts(const Bytes& id, const char* signature) {
   return std::memcmp(id.data(), signature, disks::kSignatureLength) == 0;
 }
 
+// What d88cut should do, from the model, with the reader's outcomes checked
+// against the model on the way.
 Expected Predict(const uint8_t* data, size_t size) {
+  static d88::D88Image* const reader = new d88::D88Image;
+  Check(reader->Open(kInput), "the input opens");
   Model model(data, size);
   model.SetSectorRange(1, 26);
   Expected expected;
   for (int32_t index = 0; index < model.DiskCount(); ++index) {
     model.Select(index);
+    disks::SelectForReading(*reader, index);
     const Bytes id = model.Sectors(disks::kIdTrack, disks::kIdCylinder, disks::kIdHead,
                                    disks::kIdSector, disks::kIdSizeCode, disks::kIdSectorSize);
+    unsigned char idBuffer[disks::kIdSectorSize];
+    CheckOutcome(disks::ReadRun(*reader, disks::IdSectorRun(), idBuffer), disks::IdSectorRun(),
+                 id);
     if (id.empty()) continue;
     if (Starts(id, disks::kSystemDiskSignature)) {
       expected.out += d88cut::kSystemDiskMessage;
-      ExpectCuts(model, disks::kSystemDiskFiles, &expected);
+      ExpectCuts(*reader, model, disks::kSystemDiskFiles, &expected);
     } else if (Starts(id, disks::kExciteDiskSignature)) {
       expected.out += d88cut::kExciteDiskMessage;
-      ExpectCuts(model, disks::kExciteDiskFiles, &expected);
+      ExpectCuts(*reader, model, disks::kExciteDiskFiles, &expected);
     } else if (Starts(id, disks::kUserDiskSignature)) {
       expected.out += d88cut::kUserDiskMessage;
     }
   }
+  reader->Open(nullptr);
   return expected;
 }
 
@@ -105,14 +130,14 @@ int RunCaptured(int (*run)(int, char**), std::vector<std::string> argv, const ch
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
-  const d88fuzz::CapturedOutput captured(out, err);
+  const d88test::CapturedOutput captured(out, err);
   return run(static_cast<int>(argv.size()), pointers.data());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const d88fuzz::WorkingDirectory private_directory(d88fuzz::PrivateDirectory());
+  const d88test::WorkingDirectory privateDirectory(d88fuzz::PrivateDirectory());
   ForEachOutputName([](const char* name) { std::remove(name); });
   d88fuzz::WriteInput(kInput, data, size);
 
@@ -128,16 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   status = RunCaptured(d88info::Run, {"d88info", "--tracks"}, "info.txt", "info-errors.txt");
   Check(status == 0, "d88info reads every file that opens");
-  const std::map<std::string, int64_t> said =
-      d88test::FinalSizes(d88test::ParseVerdicts(d88test::ReadText("info.txt")));
-  ForEachOutputName([&](const char* name) {
-    const auto size = said.find(name);
-    Check(std::filesystem::exists(name) == (size != said.end()),
-          "d88info says a file is written if and only if d88cut writes it");
-    if (size != said.end()) {
-      Check(static_cast<int64_t>(std::filesystem::file_size(name)) == size->second,
-            "d88info says how much of a file d88cut writes");
-    }
-  });
+  Check(d88test::ReadText("info-errors.txt").empty(), "d88info reports no failure");
   return 0;
 }

@@ -223,8 +223,8 @@ TEST_F(ReaderTest, OpeningAnotherFileDropsTheSelection) {
 }
 
 TEST_F(ReaderTest, SelectionFailsWhenTheHeaderIsGoneSinceOpen) {
-  // The second header lies well beyond what the stream buffers at the start.
-  const Bytes image = FormattedDisk("", 0, 3 * D88Image::kStreamBufferSize / 7072).Build();
+  // The second header lies well beyond what the reader reads at the start.
+  const Bytes image = FormattedDisk("", 0, 100).Build();
   const fs::path path = dir.path() / "shrinking.d88";
   WriteFile(path, Concat({image, image}));
   ASSERT_TRUE(reader.Open(path.string().c_str()));

@@ -1,7 +1,10 @@
 // Runs the built tool on synthetic containers and checks every byte it writes.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,6 +59,11 @@ const std::string kWriteFailed =
 const std::string kReadFailed =
     "\x83t\x83@\x83"
     "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (";
+const std::string kImageWord =
+    "\x83"
+    "C\x83\x81\x81[\x83W ";  // "イメージ ", before the image's index
+const std::string kIndexFailed =
+    " \x88\xC8\x8D~\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (";
 const std::string kImageLeftAlone =
     " \x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86\x82\xCC\x83"
     "C\x83\x81\x81[\x83W\x83t\x83@\x83"
@@ -64,6 +73,8 @@ const std::string kImageLeftAlone =
 const char kSystemSignature[] = "IPL:QWILTO :1.0";
 const char kExciteSignature[] = "EXC:QWILTO :1.0";
 const char kUserSignature[] = "USR:QWILTO :1.0";
+
+Disk SampleSystemDisk() { return FormattedDisk(kSystemSignature, 1); }
 
 struct FileSpec {
   const char* name;
@@ -341,8 +352,7 @@ TEST_F(ToolTest, ShortRunWritesOnlyTheSectorsRead) {
   EXPECT_EQ(ReadFile(work.path() / "OP"), RunData(9, 20, 19456, 1));
 }
 
-// The system's reason for failing to create `path`, or to write a byte to it,
-// as the C library words it.
+// The system's reason for failing to create `path`, as the C library words it.
 std::string CreateFailure(const fs::path& path) {
   errno = 0;
   std::FILE* file = std::fopen(path.string().c_str(), "wb");
@@ -350,53 +360,171 @@ std::string CreateFailure(const fs::path& path) {
   std::fclose(file);
   return "(created)";
 }
-std::string WriteFailure(const fs::path& path) {
-  std::FILE* file = std::fopen(path.string().c_str(), "wb");
-  if (file == nullptr) return "(not opened)";
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  errno = 0;
-  const bool written = std::fputc('x', file) != EOF;
-  const int error = errno;
-  std::fclose(file);
-  return written ? "(written)" : std::strerror(error);
+
+// True if strace can run and tamper with a process here.
+bool HaveStrace(const fs::path& dir) {
+#ifdef _WIN32
+  (void)dir;
+  return false;
+#else
+  return RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, dir).status == 0;
+#endif
 }
 
-TEST_F(ToolTest, FileThatCannotBeCreatedIsReportedAndTheOthersAreCut) {
-  fs::create_directory(work.path() / "POCO1");
-  const std::string reason = CreateFailure(work.path() / "POCO1");
-  const ToolResult result = RunOn(FormattedDisk(kSystemSignature, 1).Build());
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles));
-  EXPECT_EQ(result.err, Line("POCO1" + kCreateFailed + reason + ")."));
-  EXPECT_TRUE(fs::is_directory(work.path() / "POCO1"));
-  EXPECT_EQ(ReadFile(work.path() / "POCO2"), RunData(42, 7, 24832, 1));
+// The command line that runs d88cut on `image` under strace with `options`
+// (its -e and -P options). LeakSanitizer, where the tool is built with it,
+// cannot run under a tracer.
+std::vector<std::string> Traced(const std::vector<std::string>& options, const fs::path& image,
+                                const fs::path& log = "/dev/null") {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string leaks =
+      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  std::vector<std::string> argv = {"strace", "-qq", "-o", log.string(), "-E", leaks};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), {ToolPath().string(), image.string()});
+  return argv;
 }
 
-TEST_F(ToolTest, FileThatCannotBeWrittenIsReportedAndTheOthersAreCut) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  // A file in the middle of the table and one near its end: the files after
-  // each are still cut.
-  for (const char* name : {"SASURAI2", "SASURAI6"}) {
-    SCOPED_TRACE(name);
+TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
+  Disk shortData = SampleSystemDisk();
+  shortData.tracks[5].erase(shortData.tracks[5].begin() + 4);  // DATA stops after 10 sectors
+  Disk noProg = SampleSystemDisk();
+  noProg.tracks[3].erase(noProg.tracks[3].begin());  // PROG's first sector
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  const Bytes excite = FormattedDisk(kExciteSignature, 2).Build();
+  const std::string notRegular = " (not a regular file).";
+
+  const struct {
+    const char* what;
+    Bytes container;
+    // Prepares the working directory; returns false where it cannot here.
+    std::function<bool(const fs::path&)> setup;
+    // A system call of d88cut that fails on one file: strace's -P and -e options.
+    std::vector<std::string> inject;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"every file whole", sample, nullptr, {}, 0, ""},
+      {"a file stops short", Concat({shortData.Build(), excite}), nullptr, {}, 0,
+       Line("DATA" + kShortRead + "8192" + kShortReadMiddle + "2560" + kShortReadTail)},
+      {"a file is skipped", Concat({noProg.Build(), excite}), nullptr, {}, 0, ""},
+      {"a file cannot be created", sample,
+       [](const fs::path& dir) { return fs::create_directory(dir / "POCO1"); }, {}, 2,
+       Line("POCO1" + kCreateFailed + std::strerror(EISDIR) + ").")},
+      {"the disk is full", sample, nullptr,
+       {"-P", "SASURAI2", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"}, 2,
+       Line("SASURAI2" + kWriteFailed + std::strerror(ENOSPC) + ").")},
+      {"a file cannot be closed", sample, nullptr,
+       {"-P", "SASURAI6", "-e", "trace=close", "-e", "inject=close:error=EIO"}, 2,
+       Line("SASURAI6" + kWriteFailed + std::strerror(EIO) + ").")},
+      {"a name is a link to /dev/full", sample,
+       [](const fs::path& dir) {
+         std::error_code error;
+         fs::create_symlink("/dev/full", dir / "SASURAI2", error);
+         return !error && fs::exists("/dev/full");
+       },
+       {}, 2, Line("SASURAI2" + kCreateFailed + notRegular.substr(2))},
+      {"a name is a link to a device", sample,
+       [](const fs::path& dir) {
+         std::error_code error;
+         fs::create_symlink("/dev/null", dir / "OP", error);
+         return !error && fs::exists("/dev/null");
+       },
+       {}, 2, Line("OP" + kCreateFailed + notRegular.substr(2))},
+#ifndef _WIN32
+      {"a name is a FIFO that nobody reads", sample,
+       [](const fs::path& dir) { return mkfifo((dir / "EXCITE1").c_str(), 0600) == 0; }, {}, 2,
+       Line("EXCITE1" + kCreateFailed + notRegular.substr(2))},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
-    fs::create_symlink("/dev/full", dir.path() / name);
-    WriteFile(image, FormattedDisk(kSystemSignature, 1).Build());
-    const ToolResult result = RunTool({"d88cut", image.string()}, dir.path());
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles));
-    EXPECT_EQ(result.err, Line(name + kWriteFailed + WriteFailure(dir.path() / name) + ")."));
+    if (c.setup && !c.setup(dir.path())) {
+      std::printf("skipped \"%s\": cannot be set up here\n", c.what);
+      continue;
+    }
+    WriteFile(image, c.container);
+    ToolResult result;
+    if (c.inject.empty()) {
+      result = RunTool({"d88cut", image.string()}, dir.path());
+    } else {
+      if (!HaveStrace(dir.path())) {
+        std::printf("skipped \"%s\": strace is not installed here, or may not trace\n", c.what);
+        continue;
+      }
+      std::vector<std::string> inject = c.inject;
+      inject[1] = (dir.path() / inject[1]).string();
+      result = RunProgram("strace", Traced(inject, image), dir.path());
+    }
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    // Whatever befell one file, the others are cut.
+    EXPECT_EQ(ReadFile(dir.path() / "EXCITE3"), RunData(11, 10, 21248, 2));
     EXPECT_EQ(ReadFile(dir.path() / "SASURAI15"), RunData(113, 1, 4864, 1));
   }
 }
 
+#ifndef _WIN32
+// Runs d88cut on `image` in `dir` with its standard output a pipe whose
+// reader is gone, and its standard error in the file err; returns its status.
+int RunIntoAClosedPipe(const fs::path& image, const fs::path& dir) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  close(pipeEnds[0]);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int err = open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(pipeEnds[1], 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    execl(ToolPath().c_str(), "d88cut", image.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+TEST_F(ToolTest, AReaderThatGoesAwayCostsLinesButNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no POSIX pipes here";
+#else
+  // DATA stops short, so that its message sends the lines before it on their
+  // way while most files are still to be cut.
+  Disk shortData = SampleSystemDisk();
+  shortData.tracks[5].erase(shortData.tracks[5].begin() + 4);
+  WriteFile(image, Concat({shortData.Build(), FormattedDisk(kExciteSignature, 2).Build()}));
+  EXPECT_EQ(RunIntoAClosedPipe(image, work.path()), 2);
+  const std::string lost = Line(std::string("stdout") + kWriteFailed + std::strerror(EPIPE) + ").");
+  EXPECT_EQ(ReadText(work.path() / "err"),
+            Line("DATA" + kShortRead + "8192" + kShortReadMiddle + "2560" + kShortReadTail) + lost);
+  EXPECT_EQ(ReadFile(work.path() / "OP"), RunData(9, 20, 19456, 1));
+  ExpectFiles(kExciteFiles, 2);
+
+  // `| head -1` may or may not take every line before it goes; either way
+  // every file is cut.
+  ScratchDir piped;
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  const ToolResult result =
+      RunProgram("sh", {"sh", "-c", "\"$0\" \"$1\" | head -1", ToolPath().string(), image.string()},
+                 piped.path());
+  EXPECT_EQ(result.out, Line(kDiskA));
+  for (const ExpectedFile& f : kSystemFiles) EXPECT_TRUE(fs::exists(piped.path() / f.file.name));
+  for (const ExpectedFile& f : kExciteFiles) EXPECT_TRUE(fs::exists(piped.path() / f.file.name));
+#endif
+}
+
 TEST_F(ToolTest, StandardErrorKeepsItsPlaceInACombinedLog) {
-  Disk disk = FormattedDisk(kSystemSignature, 1);
+  Disk disk = SampleSystemDisk();
   disk.tracks[5].erase(disk.tracks[5].begin() + 4);  // DATA stops short
   fs::create_directory(work.path() / "POCO1");       // POCO1 cannot be created
   const std::string reason = CreateFailure(work.path() / "POCO1");
   WriteFile(image, disk.Build());
   const ToolResult result = RunTool({"d88cut", image.string()}, work.path(), Output::kCombined);
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 2);
   std::string expected = DiskOutput(kDiskA, kSystemFiles);
   const auto after = [&](const std::string& line, const std::string& inserted) {
     expected.insert(expected.find(Line(line)) + Line(line).size(), Line(inserted));
@@ -446,7 +574,7 @@ TEST_F(ToolTest, TheImageIsNeverCutOver) {
     const auto modified = fs::last_write_time(imageFile);
     const std::string argument = c.argument ? c.argument : fs::absolute(imageFile).string();
     const ToolResult result = RunTool({"d88cut", argument}, dir.path());
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, c.leftAlone ? 2 : 0);
     EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles) + DiskOutput(kDiskB, kExciteFiles));
     EXPECT_EQ(result.err, c.leftAlone ? Line("DATA" + kImageLeftAlone) : "");
     EXPECT_EQ(ReadFile(imageFile), sample);
@@ -485,151 +613,135 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-TEST_F(ToolTest, AFailedReadIsReportedAndCostsOnlyWhatItWasToDeliver) {
-#ifdef _WIN32
-  GTEST_SKIP() << "strace injects faults into Linux processes only";
-#endif
-  if (RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, work.path()).status != 0) {
-    GTEST_SKIP() << "strace is not installed here, or may not trace";
-  }
-  // Each ID sector follows records of more than the stream's buffer, which
-  // the walk reads through, so that finding it takes reads of its own.
+// A container whose reads fall in every part of a run: each ID sector follows
+// records of more than the reader takes in one read, so that finding it
+// takes reads of its own.
+Bytes FaultContainer() {
   auto disk = [](const char* signature, uint8_t tag) {
     Disk d = FormattedDisk(signature, tag);
     std::vector<Sector>& track2 = d.tracks[2];
     track2.insert(track2.begin(), 200, MakeSector(1, 0, 99, Bytes(1000, tag)));
     return d.Build();
   };
-  WriteFile(image, Concat({disk(kSystemSignature, 1), disk(kExciteSignature, 2)}));
-  // LeakSanitizer, where the tool is built with it, cannot run under a tracer.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string leaks =
-      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
-  const std::vector<std::string> strace = {"strace",     "-qq", "-o",  "/dev/null", "-e",
-                                           "trace=read", "-E",  leaks, "-P",        image.string()};
-  auto traced = strace;
-  traced[3] = (elsewhere.path() / "trace").string();
-  traced.insert(traced.end(), {ToolPath().string(), image.string()});
-  ASSERT_EQ(RunProgram("strace", traced, work.path()).status, 0);
-  const size_t reads = SplitLines(ReadText(traced[3])).size();
+  return Concat({disk(kSystemSignature, 1), disk(kExciteSignature, 2)});
+}
+
+// How many reads of `image` a clean run of d88cut makes, or 0 where strace
+// cannot tell.
+size_t CountReads(const fs::path& image, const fs::path& dir) {
+  if (!HaveStrace(dir)) return 0;
+  const fs::path log = dir / "trace";
+  const auto traced = Traced({"-P", image.string(), "-e", "trace=pread64"}, image, log);
+  if (RunProgram("strace", traced, dir).status != 0) return 0;
+  const size_t reads = SplitLines(ReadText(log)).size();
+  fs::remove(log);
+  return reads;
+}
+
+TEST_F(ToolTest, AReadThatFailsOnceIsAskedAgainAndCostsNothing) {
+  WriteFile(image, FaultContainer());
+  const size_t reads = CountReads(image, elsewhere.path());
+  if (reads == 0) GTEST_SKIP() << "strace is not installed here, or may not trace";
   ASSERT_GT(reads, 10u);
-
-  // Every line the run prints when nothing fails, with the disk and the file
-  // it belongs to.
-  struct Expected {
-    std::string line;
-    int disk;
-    const ExpectedFile* file;
-  };
-  std::vector<Expected> all = {{kDiskA, 0, nullptr}};
-  for (const ExpectedFile& f : kSystemFiles)
-    all.push_back({"cutting ... " + std::string(f.file.name), 0, &f});
-  all.push_back({kDiskB, 1, nullptr});
-  for (const ExpectedFile& f : kExciteFiles)
-    all.push_back({"cutting ... " + std::string(f.file.name), 1, &f});
-
-  const std::string readFailed = kReadFailed + std::strerror(EIO) + ").";
-  std::set<std::string> seen;  // where a failure was reported, and what it cost
+  ScratchDir clean;
+  const ToolResult expected = RunTool({"d88cut", image.string()}, clean.path());
+  ASSERT_EQ(expected.status, 0);
   for (size_t n = 1; n <= reads; ++n) {
     SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
     ScratchDir dir;
-    auto injected = strace;
-    injected.insert(injected.end(), {"-e", "inject=read:error=EIO:when=" + std::to_string(n),
-                                     ToolPath().string(), image.string()});
-    const ToolResult result = RunProgram("strace", injected, dir.path(), Output::kCombined);
+    const ToolResult result = RunProgram(
+        "strace",
+        Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
+                "inject=pread64:error=EIO:when=" + std::to_string(n)},
+               image),
+        dir.path());
     EXPECT_EQ(result.status, 0);
-    // The log holds the lines of standard output with those of standard error
-    // in their places: where the failure is reported tells which read it was.
-    std::vector<std::string> out, err;
-    std::string where;
-    for (const std::string& line : SplitLines(result.out)) {
-      const bool printed =
-          std::any_of(all.begin(), all.end(), [&](const Expected& e) { return e.line == line; });
-      if (line != readFailed) {
-        (printed ? out : err).push_back(line);
-        continue;
-      }
-      EXPECT_EQ(where, "") << "reported twice";
-      // The first disk is done once its last file's line is out.
-      const bool firstDone = std::any_of(out.begin(), out.end(), [](const std::string& l) {
-        return l == kDiskB || l == "cutting ... SASURAI15";
-      });
-      where = out.empty() ? "before the first disk is known"
-              : firstDone ? "in the second disk"
-                          : "in the first disk";
+    EXPECT_EQ(result.out, expected.out);
+    EXPECT_EQ(result.err, "");
+    for (const ExpectedFile& f : kSystemFiles) {
+      EXPECT_EQ(ReadFile(dir.path() / f.file.name), ReadFile(clean.path() / f.file.name))
+          << f.file.name;
     }
-    // The stream may absorb the failure by reading again on its own; then
-    // nothing is lost and nothing need be said.
-    const bool reported = !where.empty();
-
-    // What the run printed is what it prints when nothing fails, less what
-    // the failed read was to deliver: one file, or a whole disk, or every disk
-    // from one on when the index of the images ends there.
-    std::vector<const Expected*> missing;
-    size_t next = 0;
-    for (const Expected& e : all) {
-      if (next < out.size() && out[next] == e.line) {
-        ++next;
-      } else {
-        missing.push_back(&e);
-      }
-    }
-    ASSERT_EQ(next, out.size()) << "a line it never prints: " << out[next];
-    std::set<int> disksMissing;
-    for (const Expected* e : missing) disksMissing.insert(e->disk);
-    std::string lost = "nothing";
-    if (missing.size() == 1 && missing[0]->file != nullptr) {
-      lost = "a file of disk " + std::to_string(missing[0]->disk);
-    } else if (!missing.empty()) {
-      for (int d : disksMissing) {
-        const auto of = [d](const Expected& e) { return e.disk == d; };
-        EXPECT_EQ(std::count_if(missing.begin(), missing.end(), [&](auto* e) { return of(*e); }),
-                  std::count_if(all.begin(), all.end(), of))
-            << "part of disk " << d << " is missing";
-      }
-      lost =
-          disksMissing.size() == 2 ? "every disk" : "disk " + std::to_string(*disksMissing.begin());
-    }
-
-    // Every file that was cut holds the start of its run; one that is short
-    // says so, and no more than one file loses anything.
-    int shortFiles = 0;
-    for (const Expected& e : all) {
-      if (e.file == nullptr) continue;
-      const fs::path path = dir.path() / e.file->file.name;
-      const bool cut = std::find(missing.begin(), missing.end(), &e) == missing.end();
-      EXPECT_EQ(fs::exists(path), cut) << e.file->file.name;
-      if (!cut) continue;
-      const Bytes got = ReadFile(path);
-      const Bytes run = RunData(e.file->file.track, e.file->file.sector, e.file->file.size,
-                                static_cast<uint8_t>(e.disk + 1));
-      ASSERT_LE(got.size(), run.size());
-      EXPECT_EQ(got, Bytes(run.begin(), run.begin() + static_cast<ptrdiff_t>(got.size())));
-      if (got.size() == run.size()) continue;
-      ++shortFiles;
-      lost = "part of a file of disk " + std::to_string(e.disk);
-      ASSERT_FALSE(err.empty()) << e.file->file.name << " is short without a word";
-      EXPECT_EQ(err[0], e.file->file.name + kShortRead + std::to_string(e.file->file.size) +
-                            kShortReadMiddle + std::to_string(got.size()) + kShortReadTail);
-      err.erase(err.begin());
-    }
-    EXPECT_LE(shortFiles + (missing.empty() ? 0 : 1), 1);
-    EXPECT_TRUE(err.empty()) << "more on standard error: " << err[0];
-    if (lost != "nothing") {
-      EXPECT_TRUE(reported) << lost << " lost without a word";
-    }
-    if (reported) seen.insert(where + ": " + lost);
   }
-  // Among the failures reported: one before the first disk is known (the
-  // index, its selection or its ID sector), one inside a file's run that
-  // cost part of the file, and one in the second disk.
-  const auto any = [&](const std::string& prefix) {
-    return std::any_of(seen.begin(), seen.end(),
-                       [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
-  };
-  EXPECT_TRUE(any("before the first disk is known"));
-  EXPECT_TRUE(any("in the first disk: part of a file of disk 0"));
-  EXPECT_TRUE(any("in the second disk"));
+}
+
+TEST_F(ToolTest, AReadThatKeepsFailingIsReportedWhereItCostsAndTheRestIsCut) {
+  WriteFile(image, FaultContainer());
+  const size_t reads = CountReads(image, elsewhere.path());
+  if (reads == 0) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  ScratchDir clean;
+  const ToolResult cleanRun = RunTool({"d88cut", image.string()}, clean.path());
+  const std::vector<std::string> all = SplitLines(cleanRun.out);
+
+  const std::string readFailed = kReadFailed + std::strerror(EIO) + ").";
+  const std::string indexFailed = kIndexFailed + std::strerror(EIO) + ").";
+  std::set<std::string> seen;  // where failures were reported
+  for (size_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails for good");
+    ScratchDir dir;
+    // Every attempt of that read fails.
+    const std::string when = std::to_string(n) + ".." + std::to_string(n + 2);
+    const ToolResult result = RunProgram(
+        "strace",
+        Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
+                "inject=pread64:error=EIO:when=" + when},
+               image),
+        dir.path(), Output::kCombined);
+    EXPECT_EQ(result.status, 2);
+    // The log holds standard output with standard error in its places. Up to
+    // the report it is the clean run's; what is lost is lost after it.
+    const std::vector<std::string> lines = SplitLines(result.out);
+    const auto report = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line == readFailed || line.find(indexFailed) != std::string::npos;
+    });
+    ASSERT_NE(report, lines.end()) << result.out;
+    const auto before = static_cast<size_t>(report - lines.begin());
+    ASSERT_LE(before, all.size());
+    EXPECT_TRUE(std::equal(lines.begin(), report, all.begin())) << result.out;
+    size_t next = before;  // the clean run's lines after the report, in order
+    for (auto line = report + 1; line != lines.end(); ++line) {
+      EXPECT_NE(*line, readFailed) << "reported twice";
+      if (line->find(kShortRead) != std::string::npos) continue;
+      while (next < all.size() && all[next] != *line) ++next;
+      EXPECT_LT(next, all.size()) << "a line out of place: " << *line;
+    }
+    seen.insert(report->find(indexFailed) != std::string::npos ? *report
+                : before == 0                                  ? "before the first disk"
+                : std::find(lines.begin(), report, kDiskB) != report ? "in the second disk"
+                                                                      : "in the first disk");
+    // Every file that was cut holds the start of its run, and no other bytes.
+    const auto expectPrefixes = [&](const auto& files, uint8_t tag) {
+      for (const ExpectedFile& f : files) {
+        const fs::path path = dir.path() / f.file.name;
+        if (!fs::exists(path)) continue;
+        const Bytes got = ReadFile(path);
+        const Bytes run = RunData(f.file.track, f.file.sector, f.file.size, tag);
+        ASSERT_LE(got.size(), run.size());
+        EXPECT_EQ(got, Bytes(run.begin(), run.begin() + static_cast<ptrdiff_t>(got.size())));
+      }
+    };
+    expectPrefixes(kSystemFiles, 1);
+    expectPrefixes(kExciteFiles, 2);
+  }
+  EXPECT_TRUE(seen.count("before the first disk"));
+  EXPECT_TRUE(seen.count("in the first disk"));
+  EXPECT_TRUE(seen.count("in the second disk"));
+  EXPECT_TRUE(seen.count(kImageWord + "1" + indexFailed)) << "the second image's header";
+}
+
+TEST_F(ToolTest, AFileThatShrinksWhileItIsReadIsReported) {
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  // The third read meets the end of the file, well before the size it had.
+  const ToolResult result = RunProgram(
+      "strace",
+      Traced({"-P", image.string(), "-e", "trace=pread64", "-e", "inject=pread64:retval=0:when=3+"},
+             image),
+      work.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find(Line(kReadFailed + "the file changed while it was read).")),
+            std::string::npos)
+      << result.err;
 }
 
 // A file name given on the command line, in UTF-8, as the path it names.

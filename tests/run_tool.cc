@@ -160,7 +160,7 @@ ScratchDir::ScratchDir() {
     const fs::path candidate =
         fs::temp_directory_path() / ("d88cut-test-" + std::to_string(random()));
     if (fs::create_directory(candidate)) {
-      path_ = candidate;
+      root = candidate;
       return;
     }
   }
@@ -169,8 +169,8 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(root, ignored);
 }
 
 }  // namespace d88test

@@ -49,10 +49,10 @@ class ScratchDir {
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return root; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path root;
 };
 
 }  // namespace d88test

@@ -1,0 +1,37 @@
+// What a run of sectors gives: the one rule by which d88cut writes a file and
+// d88info says what d88cut writes.
+#ifndef DISKS_OUTCOME_H_
+#define DISKS_OUTCOME_H_
+
+#include <cstdint>
+
+#include "d88/d88_image.h"
+#include "disks/known_disks.h"
+
+namespace disks {
+
+enum class Verdict {
+  kWhole,    // every byte of the run was read
+  kShort,    // a later sector is missing or short: only the part before it is kept
+  kSkipped,  // the first sector cannot be read: nothing is kept, no file is written
+};
+
+struct Outcome {
+  Verdict verdict = Verdict::kSkipped;
+  int32_t read = 0;  // bytes of whole sectors read, skip included
+  int32_t kept = 0;  // of the run's `size` bytes, those read: what d88cut writes
+  // Unless whole: the sector at which the run stopped, and the data bytes it
+  // holds there (0 when it is missing) of the 128 << n the run takes.
+  d88::SectorPlace stop = {};
+  int32_t stopHeld = 0;
+};
+
+// Reads `run` from the current image into `buffer`, which holds skip + size
+// bytes, and says what it gave. The kept bytes stand at buffer + skip; the
+// bytes after them are not the run's. A run that cannot be held in 32 bits,
+// or whose size code is out of range, reads nothing and is skipped.
+Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffer);
+
+}  // namespace disks
+
+#endif  // DISKS_OUTCOME_H_
