@@ -126,8 +126,8 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
     // R can be found. A place outside them is looked for alone, in vain.
     int32_t count = 1;
     if (place.r >= 0 && place.r < kSectorNumbers) {
-      const int32_t last = place.r <= lastSector ? std::min(lastSector, kSectorNumbers - 1)
-                                                 : kSectorNumbers - 1;
+      const int32_t last =
+          place.r <= lastSector ? std::min(lastSector, kSectorNumbers - 1) : kSectorNumbers - 1;
       const int32_t wanted = (total - sum - 1) / pieceSize + 1;
       count = std::min(last - place.r + 1, wanted);
     }

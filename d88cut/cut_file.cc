@@ -43,8 +43,8 @@ bool CutFile(const char* name, const disks::SectorRun& run) {
   if (outcome.verdict == disks::Verdict::kShort) {
     Report(kShortReadMessage, name, static_cast<int>(run.size), static_cast<int>(outcome.kept));
   }
-  return Written(name, WriteCutFile(name, transferBuffer + run.skip, outcome.kept,
-                                    image.GetFileIdentity()));
+  return Written(
+      name, WriteCutFile(name, transferBuffer + run.skip, outcome.kept, image.GetFileIdentity()));
 }
 
 void CutFiles(const disks::CutEntry* table) {

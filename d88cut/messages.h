@@ -68,7 +68,8 @@ inline constexpr char kReadFailedMessage[] =
 // system's reason. No image from there on is read.
 // "イメージ %d 以降を読み込めません (%s).\n"
 inline constexpr char kIndexReadFailedMessage[] =
-    "\x83""C\x83\x81\x81[\x83W %d \x88\xC8\x8D~\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
+    "\x83"
+    "C\x83\x81\x81[\x83W %d \x88\xC8\x8D~\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
     "\x82\xF1 (%s).\n";
 
 // An output file is the image being read, and was not written: name.

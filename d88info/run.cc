@@ -1,5 +1,6 @@
 #include "d88info/run.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -314,6 +315,13 @@ int Run(int argc, char** argv) {
   bool allRead = true;
   for (const char* file : files) allRead = DescribeFile(file, listRecords) && allRead;
   return allRead ? 0 : 1;
+}
+
+int Finish(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::fclose(stdout) == 0) return status;
+  std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+  return 1;
 }
 
 }  // namespace d88info

@@ -10,6 +10,11 @@ namespace d88info {
 // read, 1 on a usage error or when any could not.
 int Run(int argc, char** argv);
 
+// Writes out and closes standard output at the end of the process; returns
+// `status`, or 1 when the output could not be written (reported on standard
+// error).
+int Finish(int status);
+
 }  // namespace d88info
 
 #endif  // D88INFO_RUN_H_

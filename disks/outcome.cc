@@ -41,9 +41,8 @@ Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffe
   // What the stop sector holds goes after the bytes read, which it cannot
   // fill: it came up short of a piece that fits there.
   const d88::SectorPlace& at = outcome.stop;
-  outcome.stopHeld =
-      image.ReadSector(at.track, at.c, at.h, at.r, run.n, buffer + outcome.read,
-                       total - outcome.read);
+  outcome.stopHeld = image.ReadSector(at.track, at.c, at.h, at.r, run.n, buffer + outcome.read,
+                                      total - outcome.read);
   return outcome;
 }
 

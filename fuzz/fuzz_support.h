@@ -1,5 +1,5 @@
-// What the fuzz targets share: a private working directory and checks that report a broken promise as a crash, so that libFuzzer keeps
-// the input.
+// What the fuzz targets share: a private working directory and checks that report a broken promise
+// as a crash, so that libFuzzer keeps the input.
 #ifndef FUZZ_FUZZ_SUPPORT_H_
 #define FUZZ_FUZZ_SUPPORT_H_
 

@@ -89,8 +89,7 @@ Expected Predict(const uint8_t* data, size_t size) {
     const Bytes id = model.Sectors(disks::kIdTrack, disks::kIdCylinder, disks::kIdHead,
                                    disks::kIdSector, disks::kIdSizeCode, disks::kIdSectorSize);
     unsigned char idBuffer[disks::kIdSectorSize];
-    CheckOutcome(disks::ReadRun(*reader, disks::IdSectorRun(), idBuffer), disks::IdSectorRun(),
-                 id);
+    CheckOutcome(disks::ReadRun(*reader, disks::IdSectorRun(), idBuffer), disks::IdSectorRun(), id);
     if (id.empty()) continue;
     if (Starts(id, disks::kSystemDiskSignature)) {
       expected.out += d88cut::kSystemDiskMessage;

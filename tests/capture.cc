@@ -22,8 +22,7 @@ WorkingDirectory::WorkingDirectory(const std::filesystem::path& path)
 
 WorkingDirectory::~WorkingDirectory() { std::filesystem::current_path(previous); }
 
-CapturedOutput::CapturedOutput(const std::filesystem::path& out,
-                               const std::filesystem::path& err) {
+CapturedOutput::CapturedOutput(const std::filesystem::path& out, const std::filesystem::path& err) {
   std::fflush(stdout);
   std::fflush(stderr);
   savedOut = dup(fileno(stdout));

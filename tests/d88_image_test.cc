@@ -6,6 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using d88::D88Image;
+using d88::ImageFile;
 
 Bytes Filled(size_t size, uint8_t value) { return Bytes(size, value); }
 
@@ -52,14 +56,148 @@ TEST(ReadLETest, AssemblesLowestByteFirst) {
 }
 
 TEST_F(ReaderTest, OpenFailsForWhatIsNoReadableFile) {
-  EXPECT_FALSE(reader.Open((dir.path() / "missing.d88").string().c_str()));
-  EXPECT_EQ(reader.GetError(), ENOENT);
-  EXPECT_FALSE(reader.Open(dir.path().string().c_str()));
-  EXPECT_EQ(reader.GetError(), EISDIR);
-  EXPECT_EQ(reader.GetDiskCount(), 0);
-  EXPECT_FALSE(reader.SelectDisk(0));
+  std::vector<std::pair<fs::path, int>> cases = {{dir.path() / "missing.d88", ENOENT},
+                                                 {dir.path(), EISDIR}};
+#ifndef _WIN32
+  // Decided on the open handle, which cannot block: nobody writes to the FIFO.
+  if (mkfifo((dir.path() / "fifo").c_str(), 0600) == 0) {
+    cases.emplace_back(dir.path() / "fifo", d88::kNotRegularFile);
+  }
+  if (fs::exists("/dev/null")) cases.emplace_back("/dev/null", d88::kNotRegularFile);
+#endif
+  for (const auto& [path, error] : cases) {
+    SCOPED_TRACE(path.string());
+    EXPECT_FALSE(reader.Open(path.string().c_str()));
+    EXPECT_EQ(reader.GetError(), error);
+    EXPECT_EQ(reader.GetDiskCount(), 0);
+    EXPECT_FALSE(reader.SelectDisk(0));
+  }
   Open(FormattedDisk("", 0, 3).Build());
   EXPECT_EQ(reader.GetError(), 0);
+}
+
+TEST_F(ReaderTest, AccessorsSayWhatTheirContractsPromiseInEveryState) {
+  Disk disk = FormattedDisk("", 0, 3);
+  disk.name = "NAMED";
+  disk.mediaType = 0x20;
+  const Bytes image = Concat({disk.Build(), disk.Build()});
+  const fs::path path = dir.path() / "two.d88";
+  WriteFile(path, image);
+  const int32_t size = static_cast<int32_t>(image.size() / 2);
+
+  struct State {
+    int32_t count, current, media, offset, diskSize;
+    const char* name;
+    bool hasTrack;
+  };
+  const State none = {0, -1, -1, -1, 0, "", false};
+  const State openedNoneCurrent = {2, -1, -1, -1, 0, "", false};
+  const State second = {2, 1, 0x20, size, size, "NAMED", true};
+  const State closedKeepingName = {0, -1, -1, -1, 0, "NAMED", false};
+  const struct {
+    const char* what;
+    std::function<void(D88Image&)> steps;
+    State state;
+  } cases[] = {
+      {"constructed", [](D88Image&) {}, none},
+      {"opened", [&](D88Image& r) { r.Open(path.string().c_str()); }, openedNoneCurrent},
+      {"image 1 selected",
+       [&](D88Image& r) {
+         r.Open(path.string().c_str());
+         r.SelectDisk(1);
+       },
+       second},
+      {"a selection that failed",
+       [&](D88Image& r) {
+         r.Open(path.string().c_str());
+         r.SelectDisk(1);
+         r.SelectDisk(2);
+       },
+       openedNoneCurrent},
+      {"closed after a selection",
+       [&](D88Image& r) {
+         r.Open(path.string().c_str());
+         r.SelectDisk(1);
+         r.Open(nullptr);
+       },
+       closedKeepingName},
+      {"an open that failed after a selection",
+       [&](D88Image& r) {
+         r.Open(path.string().c_str());
+         r.SelectDisk(1);
+         r.Open((dir.path() / "missing").string().c_str());
+       },
+       none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    D88Image fresh;
+    c.steps(fresh);
+    EXPECT_EQ(fresh.GetDiskCount(), c.state.count);
+    EXPECT_EQ(fresh.GetCurrentDisk(), c.state.current);
+    EXPECT_EQ(fresh.GetMediaType(), c.state.media);
+    EXPECT_EQ(fresh.GetImageOffset(), c.state.offset);
+    EXPECT_EQ(fresh.GetDiskSize(), c.state.diskSize);
+    EXPECT_STREQ(fresh.GetDiskName(), c.state.name);
+    EXPECT_EQ(fresh.HasTrack(0), c.state.hasTrack);
+    uint8_t data[256];
+    EXPECT_EQ(fresh.ReadSector(0, 0, 0, 1, 1, data, 256), c.state.hasTrack ? 256 : 0);
+  }
+}
+
+TEST_F(ReaderTest, AReadIsAskedAgainBeforeItFails) {
+  // Larger than the reader takes in, so that the reads below go to the file.
+  const fs::path path = dir.path() / "image.d88";
+  WriteFile(path, FormattedDisk("", 0, 100).Build());
+  const struct {
+    const char* what;
+    int skip, count;
+    int error;  // what GetError then gives
+  } cases[] = {
+      {"one failure", 0, 1, 0},
+      {"two failures", 0, ImageFile::kAttempts - 1, 0},
+      {"every attempt fails", 0, ImageFile::kAttempts, EIO},
+      {"every attempt fails, later on", 1, ImageFile::kAttempts, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    D88Image fresh;
+    ASSERT_TRUE(fresh.Open(path.string().c_str()));
+    ASSERT_TRUE(fresh.SelectDisk(0));
+    // The walk to R = 26 of track 99 takes two reads of the file.
+    fresh.InjectReadErrors(c.skip, c.count, EIO);
+    uint8_t data[256];
+    const int32_t got = fresh.ReadSector(99, 49, 1, 26, 1, data, 256);
+    const int32_t again = fresh.ReadSector(0, 0, 0, 1, 1, data, 256);
+    EXPECT_EQ(fresh.GetError(), c.error);
+    if (c.error == 0) {
+      EXPECT_EQ(got, 256);
+    }
+    EXPECT_EQ(again, 256) << "the next read tries afresh";
+  }
+}
+
+TEST_F(ReaderTest, TheFirstFailureIsTheOneKept) {
+  const fs::path path = dir.path() / "image.d88";
+  WriteFile(path, FormattedDisk("", 0, 100).Build());
+  ASSERT_TRUE(reader.Open(path.string().c_str()));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  uint8_t data[256];
+  reader.InjectReadErrors(0, ImageFile::kAttempts, EIO);
+  EXPECT_EQ(reader.ReadSector(99, 49, 1, 1, 1, data, 256), 0);
+  reader.InjectReadErrors(0, ImageFile::kAttempts, ENOSPC);
+  EXPECT_EQ(reader.ReadSector(2, 1, 0, 1, 1, data, 256), 0);
+  EXPECT_EQ(reader.GetError(), EIO);
+}
+
+TEST_F(ReaderTest, AHeaderThatCannotBeReadEndsTheIndexAndSaysSo) {
+  const Bytes image = FormattedDisk("", 0, 100).Build();
+  const fs::path path = dir.path() / "three.d88";
+  WriteFile(path, Concat({image, image, image}));
+  reader.InjectReadErrors(1, ImageFile::kAttempts, EIO);  // the second header
+  ASSERT_TRUE(reader.Open(path.string().c_str()));
+  EXPECT_EQ(reader.GetDiskCount(), 1);
+  EXPECT_EQ(reader.GetError(), EIO);
 }
 
 TEST_F(ReaderTest, IndexesImagesByTheirSizeFields) {
@@ -257,6 +395,7 @@ TEST_F(ReaderTest, WhatArrivesOfAFileThatShrankStaysReadable) {
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 100),
               Bytes(image.begin() + track50 + 16, image.begin() + track50 + 116));
   }
+  EXPECT_EQ(reader.GetError(), d88::kFileChanged) << "a short read is no end of the image";
 }
 
 // One sector lookup on a hand-made image.
@@ -361,6 +500,16 @@ TEST_F(ReaderTest, ReadSectorFollowsTheWalkRules) {
                          MakeSector(0, 0, 4, Filled(256, 0x44))});
        },
        0, 0, 0, 4, 1, 256, 256, 0x44},
+      {"a count of 256 or more",
+       [] {
+         std::vector<Sector> records(299, MakeSector(9, 9, 99, Filled(16, 0)));
+         records.push_back(MakeSector(0, 0, 1, Filled(256, 0xA1)));
+         return TrackOf(records);
+       },
+       0, 0, 0, 1, 1, 256, 256, 0xA1},
+      {"sector size code 23 is read",
+       [] { return TrackOf({MakeSector(0, 0, 1, Filled(256, 0x17), 23)}); }, 0, 0, 0, 1, 23, 256,
+       256, 0x17},
       {"sector size code above 23 is refused",
        [] { return TrackOf({MakeSector(0, 0, 1, Filled(256, 1), 24)}); }, 0, 0, 0, 1, 24, 256, 0,
        0},
@@ -402,13 +551,17 @@ TEST_F(ReaderTest, ReadSectorFollowsTheWalkRules) {
     Bytes file = c.disk().Build();
     if (c.fileSize != 0) file.resize(c.fileSize);
     OpenAndSelect(file);
-    Bytes buffer(300, 0xEE);
-    EXPECT_EQ(reader.ReadSector(c.track, c.c, c.h, c.r, c.n, buffer.data(), c.max), c.result);
-    if (c.result > 0) {
-      EXPECT_EQ(buffer[0], c.firstByte);
+    // A second read of the same place gives what the first did.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      Bytes buffer(300, 0xEE);
+      EXPECT_EQ(reader.ReadSector(c.track, c.c, c.h, c.r, c.n, buffer.data(), c.max), c.result);
+      if (c.result > 0) {
+        EXPECT_EQ(buffer[0], c.firstByte);
+      }
+      // Nothing is written past what was asked for.
+      EXPECT_EQ(buffer[std::max(c.max, 0)], 0xEE);
     }
-    // Nothing is written past what was asked for.
-    EXPECT_EQ(buffer[std::max(c.max, 0)], 0xEE);
   }
 }
 
@@ -471,6 +624,9 @@ TEST_F(ReaderTest, ReadSectorsUsesTheSectorRange) {
   reader.SetSectorRange(5, 20);
   ASSERT_EQ(reader.ReadSectors(0, 0, 0, 20, 1, buffer.data(), 512), 512);
   EXPECT_EQ(Bytes(buffer.begin() + 256, buffer.end()), SectorData(0, 1, 5));
+  // From head 1 on to head 0 of the next cylinder, at the range's first too.
+  ASSERT_EQ(reader.ReadSectors(1, 0, 1, 20, 1, buffer.data(), 512), 512);
+  EXPECT_EQ(Bytes(buffer.begin() + 256, buffer.end()), SectorData(1, 0, 5));
   // Starting above the range, the run never leaves its track.
   reader.SetSectorRange(1, 10);
   Bytes longRun(20 * 256);
@@ -507,6 +663,9 @@ TEST_F(ReaderTest, ReadSectorsCountsWholePiecesOnly) {
        1, 768, 256, Concat({full1, Filled(100, 0x22)})},
       {"oversized sector gives its first piece",
        track({MakeSector(0, 0, 1, Concat({full1, Filled(256, 0x99)})), MakeSector(0, 0, 2, full2)}),
+       1, 512, 512, Concat({full1, full2})},
+      {"the first of two records of one identifier, in a run",
+       track({MakeSector(0, 0, 1, full1), MakeSector(0, 0, 1, full3), MakeSector(0, 0, 2, full2)}),
        1, 512, 512, Concat({full1, full2})},
       {"size code 0 takes 128 bytes from each sector",
        track({MakeSector(0, 0, 1, full1, 0), MakeSector(0, 0, 2, full2, 0)}), 0, 256, 256,
@@ -633,6 +792,18 @@ TEST_F(ReaderTest, NoPositionAt2GiBOrBeyondIsUsed) {
   EXPECT_EQ(reader.ReadSector(0, 0, 0, 2, 1, buffer.data(), 64), 0);
   EXPECT_EQ(reader.ReadSectorIds(0, buffer.data(), 64), 4);
   EXPECT_EQ(reader.ReadSectorIds(1, buffer.data(), 64), 0);
+
+  // The last position that can be held: a header there is indexed.
+  Disk bare;
+  bare.imageSize = 0x7FFFFFFFu;
+  const fs::path last = dir.path() / "last.d88";
+  if (!WriteSparse(last, {{0, bare.Build()}, {0x7FFFFFFFu, bare.Build()}})) {
+    GTEST_SKIP() << "no room for a sparse file of 2 GiB";
+  }
+  ASSERT_TRUE(reader.Open(last.string().c_str()));
+  EXPECT_EQ(reader.GetDiskCount(), 2);
+  ASSERT_TRUE(reader.SelectDisk(1));
+  EXPECT_EQ(reader.GetImageOffset(), 0x7FFFFFFF);
 }
 
 }  // namespace

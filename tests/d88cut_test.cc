@@ -352,15 +352,6 @@ TEST_F(ToolTest, ShortRunWritesOnlyTheSectorsRead) {
   EXPECT_EQ(ReadFile(work.path() / "OP"), RunData(9, 20, 19456, 1));
 }
 
-// The system's reason for failing to create `path`, as the C library words it.
-std::string CreateFailure(const fs::path& path) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.string().c_str(), "wb");
-  if (file == nullptr) return std::strerror(errno);
-  std::fclose(file);
-  return "(created)";
-}
-
 // True if strace can run and tamper with a process here.
 bool HaveStrace(const fs::path& dir) {
 #ifdef _WIN32
@@ -405,35 +396,57 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
     std::string err;
   } cases[] = {
       {"every file whole", sample, nullptr, {}, 0, ""},
-      {"a file stops short", Concat({shortData.Build(), excite}), nullptr, {}, 0,
+      {"a file stops short",
+       Concat({shortData.Build(), excite}),
+       nullptr,
+       {},
+       0,
        Line("DATA" + kShortRead + "8192" + kShortReadMiddle + "2560" + kShortReadTail)},
       {"a file is skipped", Concat({noProg.Build(), excite}), nullptr, {}, 0, ""},
-      {"a file cannot be created", sample,
-       [](const fs::path& dir) { return fs::create_directory(dir / "POCO1"); }, {}, 2,
+      {"a file cannot be created",
+       sample,
+       [](const fs::path& dir) { return fs::create_directory(dir / "POCO1"); },
+       {},
+       2,
        Line("POCO1" + kCreateFailed + std::strerror(EISDIR) + ").")},
-      {"the disk is full", sample, nullptr,
-       {"-P", "SASURAI2", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"}, 2,
+      {"the disk is full",
+       sample,
+       nullptr,
+       {"-P", "SASURAI2", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
+       2,
        Line("SASURAI2" + kWriteFailed + std::strerror(ENOSPC) + ").")},
-      {"a file cannot be closed", sample, nullptr,
-       {"-P", "SASURAI6", "-e", "trace=close", "-e", "inject=close:error=EIO"}, 2,
+      {"a file cannot be closed",
+       sample,
+       nullptr,
+       {"-P", "SASURAI6", "-e", "trace=close", "-e", "inject=close:error=EIO"},
+       2,
        Line("SASURAI6" + kWriteFailed + std::strerror(EIO) + ").")},
-      {"a name is a link to /dev/full", sample,
+      {"a name is a link to /dev/full",
+       sample,
        [](const fs::path& dir) {
          std::error_code error;
          fs::create_symlink("/dev/full", dir / "SASURAI2", error);
          return !error && fs::exists("/dev/full");
        },
-       {}, 2, Line("SASURAI2" + kCreateFailed + notRegular.substr(2))},
-      {"a name is a link to a device", sample,
+       {},
+       2,
+       Line("SASURAI2" + kCreateFailed + notRegular.substr(2))},
+      {"a name is a link to a device",
+       sample,
        [](const fs::path& dir) {
          std::error_code error;
          fs::create_symlink("/dev/null", dir / "OP", error);
          return !error && fs::exists("/dev/null");
        },
-       {}, 2, Line("OP" + kCreateFailed + notRegular.substr(2))},
+       {},
+       2,
+       Line("OP" + kCreateFailed + notRegular.substr(2))},
 #ifndef _WIN32
-      {"a name is a FIFO that nobody reads", sample,
-       [](const fs::path& dir) { return mkfifo((dir / "EXCITE1").c_str(), 0600) == 0; }, {}, 2,
+      {"a name is a FIFO that nobody reads",
+       sample,
+       [](const fs::path& dir) { return mkfifo((dir / "EXCITE1").c_str(), 0600) == 0; },
+       {},
+       2,
        Line("EXCITE1" + kCreateFailed + notRegular.substr(2))},
 #endif
   };
@@ -521,7 +534,6 @@ TEST_F(ToolTest, StandardErrorKeepsItsPlaceInACombinedLog) {
   Disk disk = SampleSystemDisk();
   disk.tracks[5].erase(disk.tracks[5].begin() + 4);  // DATA stops short
   fs::create_directory(work.path() / "POCO1");       // POCO1 cannot be created
-  const std::string reason = CreateFailure(work.path() / "POCO1");
   WriteFile(image, disk.Build());
   const ToolResult result = RunTool({"d88cut", image.string()}, work.path(), Output::kCombined);
   EXPECT_EQ(result.status, 2);
@@ -531,7 +543,7 @@ TEST_F(ToolTest, StandardErrorKeepsItsPlaceInACombinedLog) {
   };
   after("cutting ... DATA",
         "DATA" + kShortRead + "8192" + kShortReadMiddle + "2560" + kShortReadTail);
-  after("cutting ... POCO1", "POCO1" + kCreateFailed + reason + ").");
+  after("cutting ... POCO1", "POCO1" + kCreateFailed + std::strerror(EISDIR) + ").");
   EXPECT_EQ(result.out, expected);
 }
 
@@ -649,12 +661,12 @@ TEST_F(ToolTest, AReadThatFailsOnceIsAskedAgainAndCostsNothing) {
   for (size_t n = 1; n <= reads; ++n) {
     SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
     ScratchDir dir;
-    const ToolResult result = RunProgram(
-        "strace",
-        Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
-                "inject=pread64:error=EIO:when=" + std::to_string(n)},
-               image),
-        dir.path());
+    const ToolResult result =
+        RunProgram("strace",
+                   Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
+                           "inject=pread64:error=EIO:when=" + std::to_string(n)},
+                          image),
+                   dir.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, expected.out);
     EXPECT_EQ(result.err, "");
@@ -681,12 +693,11 @@ TEST_F(ToolTest, AReadThatKeepsFailingIsReportedWhereItCostsAndTheRestIsCut) {
     ScratchDir dir;
     // Every attempt of that read fails.
     const std::string when = std::to_string(n) + ".." + std::to_string(n + 2);
-    const ToolResult result = RunProgram(
-        "strace",
-        Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
-                "inject=pread64:error=EIO:when=" + when},
-               image),
-        dir.path(), Output::kCombined);
+    const ToolResult result = RunProgram("strace",
+                                         Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
+                                                 "inject=pread64:error=EIO:when=" + when},
+                                                image),
+                                         dir.path(), Output::kCombined);
     EXPECT_EQ(result.status, 2);
     // The log holds standard output with standard error in its places. Up to
     // the report it is the clean run's; what is lost is lost after it.
@@ -705,10 +716,10 @@ TEST_F(ToolTest, AReadThatKeepsFailingIsReportedWhereItCostsAndTheRestIsCut) {
       while (next < all.size() && all[next] != *line) ++next;
       EXPECT_LT(next, all.size()) << "a line out of place: " << *line;
     }
-    seen.insert(report->find(indexFailed) != std::string::npos ? *report
-                : before == 0                                  ? "before the first disk"
+    seen.insert(report->find(indexFailed) != std::string::npos       ? *report
+                : before == 0                                        ? "before the first disk"
                 : std::find(lines.begin(), report, kDiskB) != report ? "in the second disk"
-                                                                      : "in the first disk");
+                                                                     : "in the first disk");
     // Every file that was cut holds the start of its run, and no other bytes.
     const auto expectPrefixes = [&](const auto& files, uint8_t tag) {
       for (const ExpectedFile& f : files) {

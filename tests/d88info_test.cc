@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "d88/format.h"
 #include "disks/file_tables.h"
 #include "tests/image_builder.h"
 #include "tests/info_verdicts.h"
@@ -190,6 +192,28 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
   cases.push_back({"more than 64 images",
                    Concat(many),
                    {{image.string() + ": 64 images, more follow: only the first 64 are read"}}});
+  std::vector<Bytes> bare(64, user.Build());
+  bare.push_back(Bytes(d88::kHeaderSize, 0));
+  cases.push_back({"64 images and a bare header",
+                   Concat(bare),
+                   {{image.string() + ": 64 images, more follow: only the first 64 are read"}}});
+  {
+    // Sizes up to 16 KiB are named in bytes, larger codes by number; on a
+    // tie the layout of the first track counts as the common one.
+    Disk sizes = FormattedDisk(kUserSignature, 0, 5);
+    sizes.mediaType = 0xAB;
+    for (Sector& record : sizes.tracks[0]) record.n = 7;
+    for (Sector& record : sizes.tracks[1]) record.n = 7;
+    for (Sector& record : sizes.tracks[4]) record.n = 8;
+    cases.push_back({"size codes 7 and 8, a tie, and a media type in hex",
+                     sizes.Build(),
+                     {{"image 0: \"SYNTHETIC\", media 0xAB, " +
+                           std::to_string(sizes.Build().size()) + " bytes at offset 0",
+                       "  tracks: 5, 2 of them 26 sectors of 16384 bytes, 3 not",
+                       "  track 2 (C 1 H 0): 26 sectors of 256 bytes",
+                       "  track 3 (C 1 H 1): 26 sectors of 256 bytes",
+                       "  track 4 (C 2 H 0): 26 sectors of size code 8"}}});
+  }
   cases.push_back(
       {"a file too short for an image", Bytes(687, 0), {{image.string() + ": no image"}}});
 
@@ -258,6 +282,7 @@ TEST_F(InfoTest, CommandLine) {
       {{"--tracks"}, 1, "", usage},
       {{"--bogus", "x.d88"}, 1, "", Line("d88info: unknown option --bogus") + usage},
       {{"--version"}, 0, Line(std::string("d88info ") + D88CUT_VERSION), ""},
+      {{"-"}, 1, "", Line("d88info: -: " + std::string(std::strerror(ENOENT)))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
@@ -296,6 +321,51 @@ TEST_F(InfoTest, SaysOfEveryFileWhatD88cutWrites) {
       }
     }
   }
+}
+
+TEST_F(InfoTest, ControlBytesInAFileNameAreEscaped) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names hold no control characters";
+#endif
+  WriteFile(work.path() / "a\x1B]0;b\x07.d88", FormattedDisk(kUserSignature, 0, 3).Build());
+  const ToolResult result = Info({"a\x1B]0;b\x07.d88"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.rfind(Line("a\\x1B]0;b\\x07.d88: 1 image"), 0), 0u) << result.out;
+}
+
+TEST_F(InfoTest, ALostOutputIsReportedAndFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no /dev/full here";
+#endif
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  const ToolResult result = RunProgram(
+      "sh", {"sh", "-c", "\"$0\" \"$1\" > /dev/full", InfoPath().string(), image.string()},
+      work.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, Line("d88info: standard output: " + std::string(std::strerror(ENOSPC))));
+}
+
+TEST_F(InfoTest, AReadThatKeepsFailingIsReportedAndFails) {
+#ifdef _WIN32
+  GTEST_SKIP() << "strace injects faults into Linux processes only";
+#endif
+  if (RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, work.path()).status != 0) {
+    GTEST_SKIP() << "strace is not installed here, or may not trace";
+  }
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string leaks =
+      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  // The third read of the image and both attempts after it fail: while the
+  // first image is listed.
+  const ToolResult result = RunProgram(
+      "strace",
+      {"strace", "-qq", "-o", "/dev/null", "-E", leaks, "-P", image.string(), "-e", "trace=pread64",
+       "-e", "inject=pread64:error=EIO:when=3..5", InfoPath().string(), image.string()},
+      work.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, Line("d88info: " + image.string() + ": " + std::strerror(EIO)));
 }
 
 TEST_F(InfoTest, ImageNamesInAnyScriptOpen) {
