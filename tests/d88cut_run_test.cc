@@ -48,7 +48,7 @@ TEST(RunTest, ASecondRunInOneProcessIsAFreshRun) {
     std::string out;
     EXPECT_EQ(run(&out, &err), 2);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, Line(indexFailed));
+    EXPECT_EQ(err, indexFailed + "\n");  // captured in binary mode
   }
   std::string out;
   EXPECT_EQ(run(&out, &err), 0) << "nothing of the failed runs is left";

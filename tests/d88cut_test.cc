@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "d88/file_name.h"
+#include "d88/image_file.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
@@ -754,6 +756,41 @@ TEST_F(ToolTest, AFileThatShrinksWhileItIsReadIsReported) {
             std::string::npos)
       << result.err;
 }
+
+#ifdef _WIN32
+TEST_F(ToolTest, TheImageIsKnownThroughAnotherDriveLetter) {
+  // A drive letter for a folder, as subst makes one: the names differ, the
+  // file is the same. CTest makes the drive (under wine, a link in the
+  // prefix's dosdevices) and names it and the folder's other name.
+  const char* drive = std::getenv("D88CUT_TEST_DRIVE");
+  const char* folder = std::getenv("D88CUT_TEST_DRIVE_FOLDER");
+  if (drive == nullptr || folder == nullptr) GTEST_SKIP() << "no drive letter was made";
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  const fs::path imageFile = fs::path(folder) / "DATA";
+  WriteFile(imageFile, sample);
+  const ToolResult result = RunTool({"d88cut", imageFile.string()}, std::string(drive) + "\\");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, Line("DATA" + kImageLeftAlone));
+  EXPECT_EQ(ReadFile(imageFile), sample);
+  fs::remove(imageFile);
+}
+
+TEST_F(ToolTest, AnArgumentThatIsNoTextOpensNothing) {
+  // An unpaired UTF-16 surrogate, which a Windows command line can hold.
+  wchar_t program[] = L"d88cut";
+  wchar_t name[] = {L'a', static_cast<wchar_t>(0xD800), L'.', L'd', L'8', L'8', 0};
+  wchar_t* argv[] = {program, name, nullptr};
+  static std::string passed;
+  const int status = d88::RunWithUtf8Arguments(2, argv, [](int, char** args) {
+    passed = args[1];
+    return 7;
+  });
+  EXPECT_EQ(status, 7);
+  EXPECT_EQ(passed, "a\xED\xA0\x80.d88");
+  d88::ImageFile file;
+  EXPECT_EQ(file.Open(passed.c_str()), EILSEQ);
+}
+#endif
 
 // A file name given on the command line, in UTF-8, as the path it names.
 fs::path Utf8Path(const std::string& name) {

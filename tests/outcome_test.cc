@@ -17,8 +17,7 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 TEST(OutcomeTest, SaysWhatARunGives) {
   // Track 0 holds R = 1..3, R = 2 with only 100 bytes; track 1 holds R = 1.
   Disk disk;
-  disk.tracks[0] = {MakeSector(0, 0, 1, SectorData(0, 0, 1)),
-                    MakeSector(0, 0, 2, Bytes(100, 0x22)),
+  disk.tracks[0] = {MakeSector(0, 0, 1, SectorData(0, 0, 1)), MakeSector(0, 0, 2, Bytes(100, 0x22)),
                     MakeSector(0, 0, 3, SectorData(0, 0, 3))};
   disk.tracks[1] = {MakeSector(0, 1, 1, SectorData(0, 1, 1))};
   ScratchDir dir;
@@ -38,27 +37,77 @@ TEST(OutcomeTest, SaysWhatARunGives) {
     int32_t stopHeld;
   } cases[] = {
       {"whole", {{0, 0, 0, 1}, 1, 0, 256}, disks::Verdict::kWhole, 256, 256, {0, 0, 0, 1}, 0},
-      {"whole across a track", {{0, 0, 0, 3}, 1, 0, 512}, disks::Verdict::kWhole, 512, 512,
-       {0, 0, 0, 3}, 0},
-      {"stops at a short sector", {{0, 0, 0, 1}, 1, 0, 768}, disks::Verdict::kShort, 256, 256,
-       {0, 0, 0, 2}, 100},
-      {"stops at a missing sector on the next track", {{0, 0, 0, 3}, 1, 0, 768},
-       disks::Verdict::kShort, 512, 512, {1, 0, 1, 2}, 0},
-      {"first sector short", {{0, 0, 0, 2}, 1, 0, 256}, disks::Verdict::kSkipped, 0, 0,
-       {0, 0, 0, 2}, 100},
-      {"first sector missing", {{0, 0, 0, 9}, 1, 0, 256}, disks::Verdict::kSkipped, 0, 0,
-       {0, 0, 0, 9}, 0},
-      {"the skipped part kept out", {{0, 0, 0, 3}, 1, 256, 256}, disks::Verdict::kWhole, 512, 256,
-       {0, 0, 0, 3}, 0},
-      {"stops within the skipped part", {{0, 0, 0, 3}, 1, 768, 256}, disks::Verdict::kShort, 512,
-       0, {1, 0, 1, 2}, 0},
-      {"the longest run that can be held", {{0, 0, 0, 3}, 1, 0, kMax}, disks::Verdict::kShort,
-       512, 512, {1, 0, 1, 2}, 0},
-      {"a run too long to be held", {{0, 0, 0, 1}, 1, 1, kMax}, disks::Verdict::kSkipped, 0, 0,
-       {0, 0, 0, 1}, 0},
+      {"whole across a track",
+       {{0, 0, 0, 3}, 1, 0, 512},
+       disks::Verdict::kWhole,
+       512,
+       512,
+       {0, 0, 0, 3},
+       0},
+      {"stops at a short sector",
+       {{0, 0, 0, 1}, 1, 0, 768},
+       disks::Verdict::kShort,
+       256,
+       256,
+       {0, 0, 0, 2},
+       100},
+      {"stops at a missing sector on the next track",
+       {{0, 0, 0, 3}, 1, 0, 768},
+       disks::Verdict::kShort,
+       512,
+       512,
+       {1, 0, 1, 2},
+       0},
+      {"first sector short",
+       {{0, 0, 0, 2}, 1, 0, 256},
+       disks::Verdict::kSkipped,
+       0,
+       0,
+       {0, 0, 0, 2},
+       100},
+      {"first sector missing",
+       {{0, 0, 0, 9}, 1, 0, 256},
+       disks::Verdict::kSkipped,
+       0,
+       0,
+       {0, 0, 0, 9},
+       0},
+      {"the skipped part kept out",
+       {{0, 0, 0, 3}, 1, 256, 256},
+       disks::Verdict::kWhole,
+       512,
+       256,
+       {0, 0, 0, 3},
+       0},
+      {"stops within the skipped part",
+       {{0, 0, 0, 3}, 1, 768, 256},
+       disks::Verdict::kShort,
+       512,
+       0,
+       {1, 0, 1, 2},
+       0},
+      {"the longest run that can be held",
+       {{0, 0, 0, 3}, 1, 0, kMax},
+       disks::Verdict::kShort,
+       512,
+       512,
+       {1, 0, 1, 2},
+       0},
+      {"a run too long to be held",
+       {{0, 0, 0, 1}, 1, 1, kMax},
+       disks::Verdict::kSkipped,
+       0,
+       0,
+       {0, 0, 0, 1},
+       0},
       {"negative size", {{0, 0, 0, 1}, 1, 0, -1}, disks::Verdict::kSkipped, 0, 0, {0, 0, 0, 1}, 0},
-      {"size code out of range", {{0, 0, 0, 1}, 24, 0, 256}, disks::Verdict::kSkipped, 0, 0,
-       {0, 0, 0, 1}, 0},
+      {"size code out of range",
+       {{0, 0, 0, 1}, 24, 0, 256},
+       disks::Verdict::kSkipped,
+       0,
+       0,
+       {0, 0, 0, 1},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,8 +121,8 @@ TEST(OutcomeTest, SaysWhatARunGives) {
       EXPECT_EQ(outcome.stopHeld, c.stopHeld);
     }
     if (c.read >= 256) {
-      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 256),
-                SectorData(0, 0, c.run.start.r)) << "the run's first sector leads the buffer";
+      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 256), SectorData(0, 0, c.run.start.r))
+          << "the run's first sector leads the buffer";
     }
   }
 }

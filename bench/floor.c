@@ -1,0 +1,109 @@
+/* The yardstick for a whole run of d88cut: the least a program can do to cut
+ * the same files. It maps the container, finds each sector by walking its
+ * track in memory, gathers each file's sectors and writes the file in one
+ * call. It trusts its input and checks next to nothing: it is for timing
+ * d88cut on well-formed containers such as the sample, and for nothing else.
+ *
+ *   floor IMAGE
+ */
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct entry {
+  const char* name;
+  int track, sector, size;
+};
+
+static const struct entry system_files[] = {
+    {"PROG", 3, 1, 0x2D00},        {"DATA", 4, 21, 0x2000},       {"OP", 9, 20, 0x4C00},
+    {"NORMAL1", 24, 22, 0x2F00},   {"NORMAL2", 15, 26, 0x7000},   {"POCO1", 38, 9, 0x5000},
+    {"POCO2", 42, 7, 0x6100},      {"POCO3", 47, 5, 0x5000},      {"SASURAI1", 55, 22, 0x3400},
+    {"SASURAI2", 58, 24, 0x7200},  {"SASURAI3", 67, 19, 0x6900},  {"SASURAI4", 102, 1, 0x1300},
+    {"SASURAI5", 103, 1, 0x1400},  {"SASURAI6", 104, 1, 0x1200},  {"SASURAI7", 105, 1, 0x1400},
+    {"SASURAI8", 106, 1, 0x1200},  {"SASURAI9", 107, 1, 0x1300},  {"SASURAI10", 108, 1, 0x1200},
+    {"SASURAI11", 109, 1, 0x1300}, {"SASURAI12", 110, 1, 0x1400}, {"SASURAI13", 111, 1, 0x1200},
+    {"SASURAI14", 112, 1, 0x1200}, {"SASURAI15", 113, 1, 0x1300}, {NULL, 0, 0, 0},
+};
+static const struct entry excite_files[] = {
+    {"EXCITE1", 3, 9, 0x4E00},
+    {"EXCITE2", 6, 14, 0x4E00},
+    {"EXCITE3", 11, 10, 0x5300},
+    {NULL, 0, 0, 0},
+};
+
+static const unsigned char* file;
+static unsigned char buffer[77 * 2 * 26 * 256];
+
+static unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
+static unsigned le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+
+/* The data of sector (track, R) of the image at `image`, or NULL. */
+static const unsigned char* find(size_t image, int track, int r) {
+  const unsigned offset = le32(file + image + 0x20 + 4 * track);
+  if (offset == 0) return NULL;
+  const unsigned char* record = file + image + offset;
+  for (unsigned p = 0, count = le16(record + 4); p < count; ++p) {
+    if (record[0] == track >> 1 && record[1] == (track & 1) && record[2] == r && record[3] == 1) {
+      return record + 16;
+    }
+    record += 16 + le16(record + 14);
+  }
+  return NULL;
+}
+
+static void cut(size_t image, const struct entry* files) {
+  for (const struct entry* e = files; e->name != NULL; ++e) {
+    int track = e->track, r = e->sector, got = 0;
+    for (; got < e->size; got += 256) {
+      const unsigned char* data = find(image, track, r);
+      if (data == NULL) break;
+      memcpy(buffer + got, data, 256);
+      if (r == 26) {
+        ++track;
+        r = 1;
+      } else {
+        ++r;
+      }
+    }
+    if (got == 0) continue;
+    printf("cutting ... %s\n", e->name);
+    const int fd = open(e->name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0 || write(fd, buffer, (size_t)got) != got || close(fd) != 0) perror(e->name);
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
+    return 1;
+  }
+  const int fd = open(argv[1], O_RDONLY);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    perror(argv[1]);
+    return 1;
+  }
+  const size_t size = (size_t)status.st_size;
+  file = mmap(NULL, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (file == MAP_FAILED) {
+    perror(argv[1]);
+    return 1;
+  }
+  size_t image = 0;
+  for (int disk = 0; disk < 64 && image + 0x2B0 <= size; ++disk) {
+    const unsigned char* id = find(image, 2, 1);
+    if (id != NULL && memcmp(id, "IPL:QWILTO :1.0", 15) == 0) {
+      printf("Disk A\n");
+      cut(image, system_files);
+    } else if (id != NULL && memcmp(id, "EXC:QWILTO :1.0", 15) == 0) {
+      printf("Disk B\n");
+      cut(image, excite_files);
+    }
+    image += le32(file + image + 0x1C);
+  }
+  return 0;
+}
