@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -149,105 +150,127 @@ Bytes Records(std::vector<Sector> records) {
   return Bytes(image.begin() + d88::kHeaderSize, image.end());
 }
 
-// The slowest container there is: 64 system disks whose every track walks one
-// chain of `chain` empty records before the sector it wants. The headers stand
-// back to back, each image 688 bytes long with every track at offset 688: the
-// next image's header, whose name reads as a record whose data runs up to the
-// chain. The ID sector comes before the chain, so every disk is recognised;
-// every sector of its files lies in a block of tracks 0..113 after the chain.
-// Under the walk bound (a chain of at most 62,569 records) every file is cut
-// and each sector read walks nearly 65,535 records; beyond it every file's
-// first sector is out of reach and each cut gives up after 65,535.
-Bytes WorstCaseContainer(int chain) {
-  const int64_t chainStart = int64_t{d88::kMaxDisks} * d88::kHeaderSize;
-  Bytes bytes;
-  for (int k = 0; k < d88::kMaxDisks; ++k) {
+// The slowest containers there are: `images` system disks whose every track
+// walks one chain of `chain` records, each with `dataSize` bytes of data that
+// no walk wants, before the sector it wants. The headers stand back to back,
+// each image 688 bytes long with every track at offset 688: the next image's
+// header, whose name reads as a record whose data runs up to the chain. The
+// ID sector comes before the chain, so every disk is recognised; every sector
+// of its files lies in a block of tracks 0..113 after the chain. Under the
+// walk bound every file is cut and each track's walk reads nearly 65,535
+// records; beyond it every file's first sector is out of reach and each cut
+// gives up after 65,535. The file is written sparse: the data is never written.
+void WriteChainContainer(const fs::path& path, int images, int64_t chain, int dataSize) {
+  const int64_t chainStart = int64_t{images} * d88::kHeaderSize;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (int k = 0; k < images; ++k) {
     Disk header;
     for (auto& offset : header.trackOffset) offset = d88::kHeaderSize;
     header.imageSize = d88::kHeaderSize;
     if (k > 0) {
       // Read as a record of the previous image: no match, a count that never
       // ends the walk, and data up to the chain.
-      const auto jump = static_cast<uint32_t>(chainStart - bytes.size() - d88::kSectorHeaderSize);
+      const auto jump = static_cast<uint32_t>(chainStart - int64_t{k} * d88::kHeaderSize -
+                                              d88::kSectorHeaderSize);
       header.name = std::string("\xFF\xFF\xFF\xFF\x05\x00", 6) + std::string(8, '\x01') +
                     std::string{static_cast<char>(jump & 0xFF), static_cast<char>(jump >> 8)};
     }
     const Bytes built = header.Build();
-    bytes.insert(bytes.end(), built.begin(), built.end());
+    file.write(reinterpret_cast<const char*>(built.data()), d88::kHeaderSize);
   }
   Sector id = MakeSector(1, 0, 1, SectorData(1, 0, 1, 1));
   std::copy_n(kSystemDiskSignature, 15, id.data.begin());
   id.count = 5;
-  Sector empty = MakeSector(9, 9, 99, {});
-  empty.count = 1;
-  std::vector<Sector> records = {id};
-  records.insert(records.end(), static_cast<size_t>(chain), empty);
+  const Bytes idRecord = Records({id});
+  file.write(reinterpret_cast<const char*>(idRecord.data()),
+             static_cast<std::streamsize>(idRecord.size()));
+  Sector link = MakeSector(9, 9, 99, {});
+  link.count = 1;
+  link.dataSize = static_cast<uint16_t>(dataSize);
+  const Bytes linkHeader = Records({link});
+  for (int64_t i = 0; i < chain; ++i) {
+    file.write(reinterpret_cast<const char*>(linkHeader.data()), d88::kSectorHeaderSize);
+    if (dataSize > 0) file.seekp(dataSize, std::ios::cur);
+  }
+  std::vector<Sector> block;
   for (int t = 0; t < kFormattedTracks; ++t) {
     for (int r = 1; r <= kSectorsPerTrack; ++r) {
       Sector s = MakeSector(static_cast<uint8_t>(t >> 1), static_cast<uint8_t>(t & 1),
                             static_cast<uint8_t>(r), SectorData(t >> 1, t & 1, r, 1));
       s.count = 1;
-      records.push_back(s);
+      block.push_back(s);
     }
   }
-  const Bytes track = Records(std::move(records));
-  bytes.insert(bytes.end(), track.begin(), track.end());
-  return bytes;
+  const Bytes blockBytes = Records(std::move(block));
+  file.write(reinterpret_cast<const char*>(blockBytes.data()),
+             static_cast<std::streamsize>(blockBytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
-void BM_WholeRunWorstCase(benchmark::State& state) {
-  const int chain = static_cast<int>(state.range(0));
-  const fs::path image =
-      Container("worst" + std::to_string(chain) + ".d88", {WorstCaseContainer(chain)});
+// The bytes of the chain container's block of tracks.
+constexpr int64_t kBlockBytes =
+    int64_t{kFormattedTracks} * kSectorsPerTrack * (d88::kSectorHeaderSize + kSectorSize);
+
+// A whole run on the chain container; state.range(0) is the number of images.
+void ChainRun(benchmark::State& state, const std::string& name, int64_t chain, int dataSize) {
+  const int images = static_cast<int>(state.range(0));
+  const fs::path path = Scratch().path() / (name + std::to_string(images) + ".d88");
+  try {
+    if (!fs::exists(path)) WriteChainContainer(path, images, chain, dataSize);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
   const bool cut = chain <= kLongestChainThatIsCut;
-  WholeRun(state, image, cut ? d88::kMaxDisks * kSystemDiskBytes : 0);
-  state.counters["chain"] = chain;
-  state.counters["file_MiB"] = static_cast<double>(fs::file_size(image)) / (1 << 20);
+  WholeRun(state, path, cut ? images * kSystemDiskBytes : 0);
+  state.counters["chain"] = static_cast<double>(chain);
+  state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
+}
+
+// Dense: records of no data, the chain just under the walk bound, and far
+// beyond it. The cost grows with the images, not with the chain past the bound.
+void BM_WholeRunWorstCase(benchmark::State& state) {
+  ChainRun(state, "dense" + std::to_string(state.range(1)) + "-", state.range(1), 0);
 }
 BENCHMARK(BM_WholeRunWorstCase)
-    ->Arg(kLongestChainThatIsCut)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->Args({1, kLongestChainThatIsCut})
+    ->Args({8, kLongestChainThatIsCut})
+    ->Args({64, kLongestChainThatIsCut})
+    ->Args({64, 100000})
+    ->Args({64, 1000000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The slowest single walk: records whose data of 65,535 bytes it steps over,
-// as many as fit below 2 GiB (32,759), before the sector it wants. Each step
-// is a seek outside the stream's buffer and a refill of it. The file is
-// sparse: only the record headers are written.
+// Sparse: records of 65,535 bytes of data, as many as fit below 2 GiB before
+// the block (32,746), so that every step of a walk lands far from the last.
+constexpr int64_t kWideStep = d88::kSectorHeaderSize + 0xFFFF;
+void BM_WholeRunWideChain(benchmark::State& state) {
+  const int64_t room = 0x7FFFFFFF - int64_t{state.range(0)} * d88::kHeaderSize -
+                       (d88::kSectorHeaderSize + kSectorSize) - kBlockBytes;
+  ChainRun(state, "wide", room / kWideStep, 0xFFFF);
+}
+// The slowest single walk: across the wide chain of one image, to the first
+// sector of the block.
 void BM_ReadSectorAfterWideChain(benchmark::State& state) {
-  const fs::path path = Scratch().path() / "wide.d88";
-  if (!fs::exists(path)) {
-    constexpr int64_t kStep = d88::kSectorHeaderSize + 0xFFFF;
-    Disk header;
-    header.imageSize = 0x7FFFFFFFu;
-    header.trackOffset[0] = d88::kHeaderSize;
-    std::ofstream file(path, std::ios::binary);
-    const Bytes headerBytes = header.Build();
-    file.write(reinterpret_cast<const char*>(headerBytes.data()), d88::kHeaderSize);
-    int64_t position = d88::kHeaderSize;
-    for (; position + kStep + d88::kSectorHeaderSize + 256 <= 0x7FFFFFFF; position += kStep) {
-      Sector wide = MakeSector(9, 9, 99, {});
-      wide.count = position == d88::kHeaderSize ? 5 : 1;
-      wide.dataSize = 0xFFFF;
-      const Bytes record = Records({wide});
-      file.seekp(position);
-      file.write(reinterpret_cast<const char*>(record.data()), d88::kSectorHeaderSize);
-    }
-    Sector wanted = MakeSector(0, 0, 1, SectorData(0, 0, 1));
-    wanted.count = 1;
-    const Bytes record = Records({wanted});
-    file.seekp(position);
-    file.write(reinterpret_cast<const char*>(record.data()),
-               static_cast<std::streamsize>(record.size()));
-    if (!file) {
-      state.SkipWithError("no room for a sparse file of 2 GiB");
-      return;
-    }
+  const int64_t room =
+      0x7FFFFFFF - d88::kHeaderSize - (d88::kSectorHeaderSize + kSectorSize) - kBlockBytes;
+  const fs::path path = Scratch().path() / "wide1.d88";
+  try {
+    if (!fs::exists(path)) WriteChainContainer(path, 1, room / kWideStep, 0xFFFF);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
   }
   ReadRun(state, path, 0, 1, 256);
 }
 BENCHMARK(BM_ReadSectorAfterWideChain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK(BM_WholeRunWideChain)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -50,6 +50,8 @@ void D88Image::Close() {
   error = 0;
   diskCount = 0;
   windowLength = 0;
+  memoStart = -1;
+  memoLength = 0;
   Deselect();
 }
 
@@ -88,10 +90,11 @@ void D88Image::WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t
   int64_t position = 0;
   if (!FindTrack(track, &position)) return;
   int32_t missing = count;
+  const int64_t start = position;
   for (int32_t p = 0; p < kMaxRecordsPerTrack && missing > 0; ++p) {
     SectorHeader header;
     // A record with count 0 is not compared and ends the walk.
-    if (!ReadSectorHeader(position, &header) || header.count == 0) return;
+    if (!RecordHeader(start, p, position, &header) || header.count == 0) return;
     const int32_t i = header.r - r;
     if (header.c == c && header.h == h && header.n == n && i >= 0 && i < count &&
         found[i].position < 0) {
@@ -157,10 +160,11 @@ SectorPlace D88Image::NextInRun(SectorPlace place) const {
 int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len) {
   int64_t position = 0;
   if (!FindTrack(track, &position)) return 0;
+  const int64_t start = position;
   int32_t stored = 0;
   for (int32_t p = 0; p < kMaxRecordsPerTrack && len - stored >= 4; ++p) {
     SectorHeader header;
-    if (!ReadSectorHeader(position, &header)) break;
+    if (!RecordHeader(start, p, position, &header)) break;
     buffer[stored] = static_cast<unsigned char>(header.c);
     buffer[stored + 1] = static_cast<unsigned char>(header.h);
     buffer[stored + 2] = static_cast<unsigned char>(header.r);
@@ -186,9 +190,38 @@ bool D88Image::FindTrack(int32_t track, int64_t* position) const {
   return true;
 }
 
+bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorHeader* header) {
+  if (start == memoStart && p < memoLength) {
+    const MemoRecord& record = memo[p];
+    *header = {record.c, record.h, record.r, record.n, record.count, record.dataSize};
+    return true;
+  }
+  if (!ReadSectorHeader(position, header)) return false;
+  // A walk from another start begins a new memo; one that got further than
+  // the memo extends it.
+  if (p == 0 && start != memoStart) {
+    memoStart = start;
+    memoLength = 0;
+  }
+  if (start == memoStart && p == memoLength) {
+    memo[memoLength++] = {
+        static_cast<uint8_t>(header->c),      static_cast<uint8_t>(header->h),
+        static_cast<uint8_t>(header->r),      static_cast<uint8_t>(header->n),
+        static_cast<uint16_t>(header->count), static_cast<uint16_t>(header->dataSize)};
+  }
+  return true;
+}
+
 bool D88Image::ReadSectorHeader(int64_t position, SectorHeader* header) {
-  unsigned char bytes[kSectorHeaderSize];
-  if (ReadAt(position, bytes, kSectorHeaderSize) != kSectorHeaderSize) return false;
+  unsigned char copy[kSectorHeaderSize];
+  const unsigned char* bytes = copy;
+  // A walk reads header after header from the window: most need no copy.
+  if (position >= windowStart && position <= kMaxPosition &&
+      position + kSectorHeaderSize <= windowStart + windowLength) {
+    bytes = window + (position - windowStart);
+  } else if (ReadAt(position, copy, kSectorHeaderSize) != kSectorHeaderSize) {
+    return false;
+  }
   header->c = bytes[0];
   header->h = bytes[1];
   header->r = bytes[2];

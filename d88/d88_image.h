@@ -130,6 +130,9 @@ class D88Image {
   // first record of (c, h, r + i, n), for i = 0..count-1 (count <= 256).
   void WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
                  Found* found);
+  // Reads the header of record `p` of the walk from `start`, which stands at
+  // `position`; false if it is not there whole.
+  bool RecordHeader(int64_t start, int32_t p, int64_t position, SectorHeader* header);
   // Reads the sector header at `position`; false if it is not there whole.
   bool ReadSectorHeader(int64_t position, SectorHeader* header);
   // Reads up to `count` bytes at `position` through the window; returns how
@@ -138,6 +141,19 @@ class D88Image {
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count);
   // Fills the window with the file from `position` on; false if nothing arrived.
   bool FillWindow(int64_t position);
+
+  // The headers of the records of the last walk, in stored order from
+  // memoStart: a walk that starts there again (a run's next file on the same
+  // track, or every track of an image whose tracks share one start) takes
+  // them from memory. Positions are the file's, so the memo outlives a
+  // selection; Open forgets it.
+  struct MemoRecord {
+    uint8_t c, h, r, n;
+    uint16_t count, dataSize;
+  };
+  MemoRecord memo[kMaxRecordsPerTrack];
+  int64_t memoStart = -1;
+  int32_t memoLength = 0;
 
   ImageFile file;
   int32_t currentDisk = -1;

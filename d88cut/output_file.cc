@@ -63,7 +63,8 @@ WriteResult WriteCutFile(const char* name, const unsigned char* bytes, int32_t l
     CloseFile(fd);
     return {WriteStatus::kCreateFailed, error};
   }
-  bool written = Truncate(fd) == 0 && WriteAll(fd, bytes, length);
+  // A file just created is empty already.
+  bool written = (size == 0 || Truncate(fd) == 0) && WriteAll(fd, bytes, length);
   error = errno;
   // Some file systems report a failed write only when the file is closed.
   if (CloseFile(fd) != 0 && written) {
