@@ -1,84 +1,125 @@
-// Every text the tool prints, as Shift-JIS bytes. Escapes keep the bytes
-// independent of the encoding this file is read in; the text is shown in the
-// comment above each one.
+// Every text the tool prints, in the two forms it is written in: the
+// Shift-JIS (code page 932) bytes that go to pipes and files as they are, and
+// UTF-8 for a terminal or a console that would show those bytes as garbage.
+// Escapes keep the Shift-JIS bytes independent of the encoding this file is
+// read in; a test holds each UTF-8 form against the platform's conversion of
+// its Shift-JIS bytes.
 #ifndef D88CUT_MESSAGES_H_
 #define D88CUT_MESSAGES_H_
 
 namespace d88cut {
 
+struct Message {
+  const char* shiftJis;
+  const char* utf8;
+};
+
 // Wrong argument count; %s is the program name as invoked.
-// "Usage: %s [d88file]\n"
-inline constexpr char kUsageMessage[] = "Usage: %s [d88file]\n";
+inline constexpr Message kUsageMessage = {"Usage: %s [d88file]\n", "Usage: %s [d88file]\n"};
 
 // The image file cannot be opened.
-// "ファイルをオープンできません.\n"
-inline constexpr char kOpenFailedMessage[] =
+inline constexpr Message kOpenFailedMessage = {
     "\x83t\x83@\x83"
-    "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+    "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n",
+    "ファイルをオープンできません.\n"};
 
 // An image is the system disk (Disk A).
-// "Disk A を認識しました.\n"
-inline constexpr char kSystemDiskMessage[] =
+inline constexpr Message kSystemDiskMessage = {
     "Disk A \x82\xF0\x94"
-    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "Disk A を認識しました.\n"};
 
 // An image is the Excite disk (Disk B).
-// "Disk B (エキサイト) を認識しました.\n"
-inline constexpr char kExciteDiskMessage[] =
+inline constexpr Message kExciteDiskMessage = {
     "Disk B (\x83G\x83L\x83T\x83"
     "C\x83g) \x82\xF0\x94"
-    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "Disk B (エキサイト) を認識しました.\n"};
 
 // An image is a user disk.
-// "ユーザーディスクを認識しました.\n"
-inline constexpr char kUserDiskMessage[] =
+inline constexpr Message kUserDiskMessage = {
     "\x83\x86\x81[\x83U\x81[\x83"
     "f\x83"
     "B\x83X\x83N\x82\xF0\x94"
-    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "ユーザーディスクを認識しました.\n"};
 
 // A file is about to be written; %s is its name.
-// "cutting ... %s\n"
-inline constexpr char kCuttingMessage[] = "cutting ... %s\n";
+inline constexpr Message kCuttingMessage = {"cutting ... %s\n", "cutting ... %s\n"};
 
 // Only part of a file could be read: name, bytes wanted, bytes written.
-// "%s は %d バイト中 %d バイトしか読めませんでした.\n"
-inline constexpr char kShortReadMessage[] =
+inline constexpr Message kShortReadMessage = {
     "%s \x82\xCD %d \x83o\x83"
     "C\x83g\x92\x86 %d \x83o\x83"
-    "C\x83g\x82\xB5\x82\xA9\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n";
+    "C\x83g\x82\xB5\x82\xA9\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "%s は %d バイト中 %d バイトしか読めませんでした.\n"};
 
 // An output file cannot be created: name, the system's reason.
-// "%s を作成できません (%s).\n"
-inline constexpr char kCreateFailedMessage[] =
-    "%s \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1 (%s).\n";
+inline constexpr Message kCreateFailedMessage = {
+    "%s \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1 (%s).\n",
+    "%s を作成できません (%s).\n"};
 
 // An output file cannot be written or closed: name, the system's reason.
-// "%s に書き込めません (%s).\n"
-inline constexpr char kWriteFailedMessage[] =
-    "%s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%s).\n";
+inline constexpr Message kWriteFailedMessage = {
+    "%s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%s).\n",
+    "%s に書き込めません (%s).\n"};
 
 // The image file could not be read: the system's reason.
-// "ファイルを読み込めません (%s).\n"
-inline constexpr char kReadFailedMessage[] =
+inline constexpr Message kReadFailedMessage = {
     "\x83t\x83@\x83"
-    "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%s).\n";
+    "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%s).\n",
+    "ファイルを読み込めません (%s).\n"};
 
 // Indexing stopped at an image whose header could not be read: its index, the
 // system's reason. No image from there on is read.
-// "イメージ %d 以降を読み込めません (%s).\n"
-inline constexpr char kIndexReadFailedMessage[] =
+inline constexpr Message kIndexReadFailedMessage = {
     "\x83"
-    "C\x83\x81\x81[\x83W %d \x88\xC8\x8D~\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
-    "\x82\xF1 (%s).\n";
+    "C\x83\x81\x81[\x83W %d "
+    "\x88\xC8\x8D~\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (%s).\n",
+    "イメージ %d 以降を読み込めません (%s).\n"};
 
 // An output file is the image being read, and was not written: name.
-// "%s は読み込み中のイメージファイルなので上書きしませんでした.\n"
-inline constexpr char kImageLeftAloneMessage[] =
+inline constexpr Message kImageLeftAloneMessage = {
     "%s \x82\xCD\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x92\x86\x82\xCC\x83"
     "C\x83\x81\x81[\x83W\x83t\x83@\x83"
-    "C\x83\x8B\x82\xC8\x82\xCC\x82\xC5\x8F\xE3\x8F\x91\x82\xAB"
-    "\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n";
+    "C\x83\x8B\x82\xC8\x82\xCC\x82\xC5\x8F\xE3\x8F\x91\x82\xAB\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x82"
+    "\xC5\x82\xB5\x82\xBD.\n",
+    "%s は読み込み中のイメージファイルなので上書きしませんでした.\n"};
+
+// --help: what the tool does, where the files go, what the exit status says.
+inline constexpr char kHelpText[] =
+    "Usage: d88cut IMAGE.d88\n"
+    "       d88cut --help | --version\n"
+    "\n"
+    "Cuts the data files of the system disk (Disk A) and the Excite disk (Disk B)\n"
+    "out of a D88 disk-image file, which may hold up to 64 images, and writes them\n"
+    "into the current directory: PROG, DATA, OP, NORMAL1, NORMAL2, POCO1 to POCO3\n"
+    "and SASURAI1 to SASURAI15 from the system disk, EXCITE1 to EXCITE3 from the\n"
+    "Excite disk. A file of one of those names is replaced. The image file is\n"
+    "only read. On a terminal the messages are written in UTF-8 (D88CUT_RAW=1\n"
+    "keeps their Shift-JIS bytes); to pipes and files, in Shift-JIS.\n"
+    "\n"
+    "Exit status: 0 when every file was written with all that the image holds\n"
+    "for it; 1 for a wrong argument count or an image that cannot be opened; 2\n"
+    "when the run could not write all that the image holds (a read failure, a\n"
+    "file that could not be created, written or closed, or a lost line).\n"
+    "\n"
+    "A file named --help or --version is given as ./--help or ./--version.\n";
+inline constexpr Message kHelpMessage = {kHelpText, kHelpText};
+
+// --version; %s is the version.
+inline constexpr char kVersionText[] =
+    "d88cut %s\n"
+    "Copyright (c) 2026 the d88cut authors\n"
+    "License: MIT\n";
+inline constexpr Message kVersionMessage = {kVersionText, kVersionText};
+
+// Every message above, for the test that checks their two forms.
+inline constexpr Message kAllMessages[] = {
+    kUsageMessage,       kOpenFailedMessage, kSystemDiskMessage,      kExciteDiskMessage,
+    kUserDiskMessage,    kCuttingMessage,    kShortReadMessage,       kCreateFailedMessage,
+    kWriteFailedMessage, kReadFailedMessage, kIndexReadFailedMessage, kImageLeftAloneMessage,
+};
 
 }  // namespace d88cut
 

@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "d88/image_file.h"
 #include "d88cut/messages.h"
 #include "d88cut/run_state.h"
+#include "text/console.h"
 
 namespace d88cut {
 namespace {
@@ -17,22 +19,34 @@ void NoteLostOutput() {
   if (runState.outputError == 0) runState.outputError = errno != 0 ? errno : EIO;
 }
 
+// Writes `message` to `stream` as `sink` takes it; false if it was lost.
+bool Write(std::FILE* stream, text::Sink sink, Message message, va_list arguments) {
+  if (sink == text::Sink::kBytes) return std::vfprintf(stream, message.shiftJis, arguments) >= 0;
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, message.utf8, arguments);
+  std::string line(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  std::vsnprintf(line.data(), line.size() + 1, message.utf8, again);
+  va_end(again);
+  return text::WriteUtf8(stream, sink, line);
+}
+
 }  // namespace
 
-void Print(const char* format, ...) {
+void Print(Message message, ...) {
   va_list arguments;
-  va_start(arguments, format);
+  va_start(arguments, message);
   errno = 0;
-  if (std::vfprintf(stdout, format, arguments) < 0) NoteLostOutput();
+  if (!Write(stdout, runState.outputSink, message, arguments)) NoteLostOutput();
   va_end(arguments);
 }
 
-void Report(const char* format, ...) {
+void Report(Message message, ...) {
   errno = 0;
   if (std::fflush(stdout) != 0) NoteLostOutput();
   va_list arguments;
-  va_start(arguments, format);
-  if (std::vfprintf(stderr, format, arguments) < 0) runState.incomplete = true;
+  va_start(arguments, message);
+  if (!Write(stderr, runState.errorSink, message, arguments)) runState.incomplete = true;
   va_end(arguments);
 }
 

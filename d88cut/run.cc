@@ -1,6 +1,7 @@
 #include "d88cut/run.h"
 
 #include <csignal>
+#include <cstring>
 
 #include "d88/image_file.h"
 #include "d88cut/cut_file.h"
@@ -9,6 +10,7 @@
 #include "d88cut/run_state.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
+#include "text/console.h"
 
 namespace d88cut {
 
@@ -18,14 +20,14 @@ RunState runState;
 
 namespace {
 
-const char* RecognitionMessage(disks::DiskKind kind) {
+const Message* RecognitionMessage(disks::DiskKind kind) {
   switch (kind) {
     case disks::DiskKind::kSystem:
-      return kSystemDiskMessage;
+      return &kSystemDiskMessage;
     case disks::DiskKind::kExcite:
-      return kExciteDiskMessage;
+      return &kExciteDiskMessage;
     case disks::DiskKind::kUser:
-      return kUserDiskMessage;
+      return &kUserDiskMessage;
     case disks::DiskKind::kNone:
       break;
   }
@@ -39,9 +41,9 @@ void ProcessDisk(int32_t index) {
   ReportReadError();
   if (id.verdict != disks::Verdict::kWhole) return;
   const disks::DiskKind kind = disks::Recognise(transferBuffer);
-  const char* message = RecognitionMessage(kind);
+  const Message* message = RecognitionMessage(kind);
   if (message == nullptr) return;
-  Print("%s", message);
+  Print(*message);
   if (const disks::CutEntry* files = disks::FilesOf(kind)) CutFiles(files);
 }
 
@@ -59,11 +61,21 @@ void ReportIndexError() {
 
 int Run(int argc, char** argv) {
   runState = RunState{};
+  runState.outputSink = text::SinkOf(stdout);
+  runState.errorSink = text::SinkOf(stderr);
 #ifdef SIGPIPE
   // A reader that goes away, as `| head -1` does, costs the lines it would
   // have read, not the files still to be cut.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    Print(kHelpMessage);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    Print(kVersionMessage, D88CUT_VERSION);
+    return 0;
+  }
   if (argc != 2) {
     // With no program name (an empty argument vector), name the tool itself.
     const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';

@@ -4,6 +4,7 @@
 
 #include "d88/d88_image.h"
 #include "disks/known_disks.h"
+#include "text/console.h"
 
 namespace d88cut {
 
@@ -22,6 +23,9 @@ struct RunState {
   bool incomplete = false;
   // The reason the first line on standard output was lost; 0 while none is.
   int outputError = 0;
+  // What standard output and standard error take, as they were when the run began.
+  text::Sink outputSink = text::Sink::kBytes;
+  text::Sink errorSink = text::Sink::kBytes;
 };
 extern RunState runState;
 

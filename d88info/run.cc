@@ -13,6 +13,7 @@
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/signatures.h"
+#include "text/console.h"
 
 namespace d88info {
 namespace {
@@ -35,29 +36,49 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 when every FILE could be read, 1 otherwise.\n";
 
+// What standard output and standard error take: UTF-8, through WriteConsoleW
+// for a Windows console. Set at the start of each run.
+text::Sink outputSink = text::Sink::kUtf8;
+text::Sink errorSink = text::Sink::kUtf8;
+
+void WriteFormatted(std::FILE* stream, text::Sink sink, const char* format, va_list arguments) {
+  if (sink != text::Sink::kWideConsole) {
+    std::vfprintf(stream, format, arguments);
+    return;
+  }
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
+  std::string line(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  text::WriteUtf8(stream, sink, line);
+}
+
+// Writes a line on standard output.
+void Print(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  WriteFormatted(stdout, outputSink, format, arguments);
+  va_end(arguments);
+}
+
 // Writes a line on standard error once standard output's pending lines are out.
 void Error(const char* format, ...) {
   std::fflush(stdout);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  WriteFormatted(stderr, errorSink, format, arguments);
   va_end(arguments);
 }
 
-// `bytes`, with those below 0x20 and 0x7F written as \xNN, so that a crafted
-// name cannot drive the terminal; all others, Shift-JIS among them, pass.
-std::string Escaped(const unsigned char* bytes, size_t length) {
-  std::string text;
-  for (size_t i = 0; i < length; ++i) {
-    if (bytes[i] >= 0x20 && bytes[i] != 0x7F) {
-      text += static_cast<char>(bytes[i]);
-      continue;
-    }
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", bytes[i]);
-    text += escape;
-  }
-  return text;
+// A name from the command line, and bytes from an image, as they are shown:
+// nothing in them can drive a terminal.
+std::string Shown(const char* name) {
+  return text::ShowUtf8(reinterpret_cast<const unsigned char*>(name), std::strlen(name));
+}
+std::string ShownFromImage(const unsigned char* bytes, size_t length) {
+  return text::ShowShiftJis(bytes, length);
 }
 
 // printf's text as a string, for the pieces of a line built apart.
@@ -68,10 +89,6 @@ std::string Format(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
   return text;
-}
-
-std::string Escaped(const char* text) {
-  return Escaped(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
 }
 
 std::string Count(int32_t count, const char* one, const char* many) {
@@ -158,7 +175,7 @@ void DescribeTracks(bool listRecords) {
     if (image.HasTrack(track)) tracks.emplace_back(track, LayoutOf(ReadIds(track)));
   }
   if (tracks.empty()) {
-    std::printf("  tracks: none\n");
+    Print("  tracks: none\n");
     return;
   }
   // The layout of the most tracks, the first to reach that number on a tie.
@@ -174,16 +191,16 @@ void DescribeTracks(bool listRecords) {
   }
   const auto total = static_cast<int32_t>(tracks.size());
   if (commonCount == total) {
-    std::printf("  tracks: %d, each %s\n", total, Describe(common).c_str());
+    Print("  tracks: %d, each %s\n", total, Describe(common).c_str());
   } else {
-    std::printf("  tracks: %d, %d of them %s, %d not\n", total, commonCount,
-                Describe(common).c_str(), total - commonCount);
+    Print("  tracks: %d, %d of them %s, %d not\n", total, commonCount, Describe(common).c_str(),
+          total - commonCount);
   }
   for (const auto& [track, layout] : tracks) {
     if (!listRecords && layout == common) continue;
     std::string line = "  " + TrackName(track) + ": " + Describe(layout);
     if (listRecords && layout.sectors > 0) line += ": " + Identifiers(ReadIds(track));
-    std::printf("%s\n", line.c_str());
+    Print("%s\n", line.c_str());
   }
 }
 
@@ -198,13 +215,13 @@ std::string Shortfall(const disks::SectorRun& run, const disks::Outcome& outcome
 // Says of the ID sector what d88cut finds there, and returns the disk it makes.
 disks::DiskKind DescribeIdSector() {
   if (!image.HasTrack(disks::kIdTrack)) {
-    std::printf("  ID sector: none, %s is absent\n", TrackName(disks::kIdTrack).c_str());
+    Print("  ID sector: none, %s is absent\n", TrackName(disks::kIdTrack).c_str());
     return disks::DiskKind::kNone;
   }
   const disks::SectorRun id = disks::IdSectorRun();
   const disks::Outcome outcome = disks::ReadRun(image, id, runBuffer);
   if (outcome.verdict != disks::Verdict::kWhole) {
-    std::printf("  ID sector: none, %s\n", Shortfall(id, outcome).c_str());
+    Print("  ID sector: none, %s\n", Shortfall(id, outcome).c_str());
     return disks::DiskKind::kNone;
   }
   const disks::DiskKind kind = disks::Recognise(runBuffer);
@@ -212,8 +229,8 @@ disks::DiskKind DescribeIdSector() {
   if (kind == disks::DiskKind::kSystem) verdict = "the system disk (Disk A)";
   if (kind == disks::DiskKind::kExcite) verdict = "the Excite disk (Disk B)";
   if (kind == disks::DiskKind::kUser) verdict = "a user disk";
-  std::printf("  ID sector: \"%s\", %s\n", Escaped(runBuffer, disks::kSignatureLength).c_str(),
-              verdict);
+  Print("  ID sector: \"%s\", %s\n", ShownFromImage(runBuffer, disks::kSignatureLength).c_str(),
+        verdict);
   return kind;
 }
 
@@ -224,14 +241,14 @@ void DescribeFiles(const disks::CutEntry* table) {
     const disks::Outcome outcome = disks::ReadRun(image, run, runBuffer);
     switch (outcome.verdict) {
       case disks::Verdict::kWhole:
-        std::printf("  file %s: whole, %d bytes\n", entry->name, outcome.kept);
+        Print("  file %s: whole, %d bytes\n", entry->name, outcome.kept);
         break;
       case disks::Verdict::kShort:
-        std::printf("  file %s: short, %d of %d bytes, %s\n", entry->name, outcome.kept, run.size,
-                    Shortfall(run, outcome).c_str());
+        Print("  file %s: short, %d of %d bytes, %s\n", entry->name, outcome.kept, run.size,
+              Shortfall(run, outcome).c_str());
         break;
       case disks::Verdict::kSkipped:
-        std::printf("  file %s: skipped, %s\n", entry->name, Shortfall(run, outcome).c_str());
+        Print("  file %s: skipped, %s\n", entry->name, Shortfall(run, outcome).c_str());
         break;
     }
   }
@@ -239,10 +256,12 @@ void DescribeFiles(const disks::CutEntry* table) {
 
 void DescribeImage(int32_t index, bool listRecords) {
   disks::SelectForReading(image, index);
-  std::printf("image %d: \"%s\", media 0x%02X%s, %u bytes at offset %u\n", index,
-              Escaped(image.GetDiskName()).c_str(), image.GetMediaType(),
-              MediaName(image.GetMediaType()), static_cast<unsigned>(image.GetDiskSize()),
-              static_cast<unsigned>(image.GetImageOffset()));
+  Print("image %d: \"%s\", media 0x%02X%s, %u bytes at offset %u\n", index,
+        ShownFromImage(reinterpret_cast<const unsigned char*>(image.GetDiskName()),
+                       std::strlen(image.GetDiskName()))
+            .c_str(),
+        image.GetMediaType(), MediaName(image.GetMediaType()),
+        static_cast<unsigned>(image.GetDiskSize()), static_cast<unsigned>(image.GetImageOffset()));
   DescribeTracks(listRecords);
   const disks::DiskKind kind = DescribeIdSector();
   if (const disks::CutEntry* files = disks::FilesOf(kind)) DescribeFiles(files);
@@ -261,15 +280,15 @@ bool MoreImagesFollow() {
 // Lists one file; false, with the reason on standard error, when it cannot
 // be opened or a read of it fails.
 bool DescribeFile(const char* path, bool listRecords) {
-  const std::string name = Escaped(path);
+  const std::string name = Shown(path);
   if (!image.Open(path)) {
     Error("d88info: %s: %s\n", name.c_str(), d88::ErrorText(image.GetError()));
     return false;
   }
   const int32_t count = image.GetDiskCount();
-  std::printf("%s: %s%s\n", name.c_str(),
-              count == 0 ? "no image" : Count(count, "image", "images").c_str(),
-              MoreImagesFollow() ? ", more follow: only the first 64 are read" : "");
+  Print("%s: %s%s\n", name.c_str(),
+        count == 0 ? "no image" : Count(count, "image", "images").c_str(),
+        MoreImagesFollow() ? ", more follow: only the first 64 are read" : "");
   for (int32_t index = 0; index < count; ++index) DescribeImage(index, listRecords);
   const int error = image.GetError();
   image.Open(nullptr);
@@ -282,8 +301,18 @@ bool DescribeFile(const char* path, bool listRecords) {
 
 }  // namespace
 
+// A console takes its text through WriteConsoleW; everything else, UTF-8 bytes.
+text::Sink Utf8SinkOf(std::FILE* stream) {
+  const text::Sink sink = text::SinkOf(stream);
+  return sink == text::Sink::kWideConsole ? sink : text::Sink::kUtf8;
+}
+
 int Run(int argc, char** argv) {
-  const char* program = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88info";
+  outputSink = Utf8SinkOf(stdout);
+  errorSink = Utf8SinkOf(stderr);
+  const std::string shownProgram =
+      Shown(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88info");
+  const char* program = shownProgram.c_str();
   bool listRecords = false;
   bool options = true;
   std::vector<const char*> files;
@@ -296,14 +325,14 @@ int Run(int argc, char** argv) {
     } else if (std::strcmp(arg, "--tracks") == 0) {
       listRecords = true;
     } else if (std::strcmp(arg, "--help") == 0) {
-      std::printf(kUsage, program);
-      std::printf("%s", kHelp);
+      Print(kUsage, program);
+      Print("%s", kHelp);
       return 0;
     } else if (std::strcmp(arg, "--version") == 0) {
-      std::printf("d88info %s\n", D88CUT_VERSION);
+      Print("d88info %s\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n", D88CUT_VERSION);
       return 0;
     } else {
-      Error("d88info: unknown option %s\n", Escaped(arg).c_str());
+      Error("d88info: unknown option %s\n", Shown(arg).c_str());
       Error(kUsage, program);
       return 1;
     }

@@ -64,8 +64,8 @@ void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry
     if (run.empty()) continue;
     expected->out += std::string("cutting ... ") + entry->name + "\n";
     if (static_cast<int32_t>(run.size()) < entry->size) {
-      expected->err +=
-          Format(d88cut::kShortReadMessage, entry->name, entry->size, static_cast<int>(run.size()));
+      expected->err += Format(d88cut::kShortReadMessage.shiftJis, entry->name, entry->size,
+                              static_cast<int>(run.size()));
     }
     expected->files[entry->name] = run;
   }
@@ -92,13 +92,13 @@ Expected Predict(const uint8_t* data, size_t size) {
     CheckOutcome(disks::ReadRun(*reader, disks::IdSectorRun(), idBuffer), disks::IdSectorRun(), id);
     if (id.empty()) continue;
     if (Starts(id, disks::kSystemDiskSignature)) {
-      expected.out += d88cut::kSystemDiskMessage;
+      expected.out += d88cut::kSystemDiskMessage.shiftJis;
       ExpectCuts(*reader, model, disks::kSystemDiskFiles, &expected);
     } else if (Starts(id, disks::kExciteDiskSignature)) {
-      expected.out += d88cut::kExciteDiskMessage;
+      expected.out += d88cut::kExciteDiskMessage.shiftJis;
       ExpectCuts(*reader, model, disks::kExciteDiskFiles, &expected);
     } else if (Starts(id, disks::kUserDiskSignature)) {
-      expected.out += d88cut::kUserDiskMessage;
+      expected.out += d88cut::kUserDiskMessage.shiftJis;
     }
   }
   reader->Open(nullptr);

@@ -480,6 +480,87 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
   }
 }
 
+TEST_F(ToolTest, ATerminalGetsUtf8AndAPipeTheStoredBytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no pseudo-terminal here";
+#endif
+  if (RunProgram("script", {"script", "-qec", "true", "/dev/null"}, work.path()).status != 0) {
+    GTEST_SKIP() << "script (util-linux) is not installed here";
+  }
+  Disk shortData = SampleSystemDisk();
+  shortData.tracks[5].erase(shortData.tracks[5].begin() + 4);
+  WriteFile(image, Concat({shortData.Build(), FormattedDisk(kUserSignature, 0, 3).Build()}));
+  const auto lines = [](const std::string& diskA, const std::string& shortRead,
+                        const std::string& user, const std::string& newline) {
+    std::string text =
+        diskA + newline + "cutting ... PROG" + newline + "cutting ... DATA" + newline;
+    text += shortRead + newline;
+    for (size_t i = 2; i < std::size(kSystemFiles); ++i) {
+      text += std::string("cutting ... ") + kSystemFiles[i].file.name + newline;
+    }
+    return text + user + newline;
+  };
+  const std::string shiftJis =
+      lines(kDiskA, "DATA" + kShortRead + "8192" + kShortReadMiddle + "2560" + kShortReadTail,
+            kUserDisk, "\r\n");
+  const std::string utf8 =
+      lines("Disk A を認識しました.", "DATA は 8192 バイト中 2560 バイトしか読めませんでした.",
+            "ユーザーディスクを認識しました.", "\r\n");
+  const struct {
+    const char* what;
+    const char* environment;
+    std::string out;
+  } cases[] = {
+      {"a UTF-8 terminal", "LANG=C.UTF-8", utf8},
+      {"a UTF-8 terminal by LC_ALL", "LANG=C LC_ALL=ja_JP.UTF-8", utf8},
+      {"a terminal of another locale", "LANG=C", shiftJis},
+      {"a UTF-8 terminal that asks for the bytes", "LANG=C.UTF-8 D88CUT_RAW=1", shiftJis},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    // The terminal turns each newline into CR LF.
+    const std::string command = std::string("env -u LC_ALL -u LC_CTYPE -u D88CUT_RAW ") +
+                                c.environment + " '" + ToolPath().string() + "' '" +
+                                image.string() + "'";
+    const ToolResult result =
+        RunProgram("script", {"script", "-qec", command, "/dev/null"}, dir.path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, c.out);
+  }
+  // Into a pipe, whatever the locale, the stored bytes.
+  const ToolResult piped = RunProgram(
+      "sh",
+      {"sh", "-c", "LANG=C.UTF-8 \"$0\" \"$1\" 2>&1 | cat", ToolPath().string(), image.string()},
+      work.path());
+  EXPECT_EQ(piped.out,
+            lines(kDiskA, "DATA" + kShortRead + "8192" + kShortReadMiddle + "2560" + kShortReadTail,
+                  kUserDisk, "\n"));
+}
+
+TEST_F(ToolTest, HelpAndVersion) {
+  const ToolResult help = RunTool({"d88cut", "--help"}, work.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind(Line("Usage: d88cut IMAGE.d88"), 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("Exit status: 0 when every file was written"), std::string::npos);
+  const ToolResult version = RunTool({"d88cut", "--version"}, work.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, Line(std::string("d88cut ") + D88CUT_VERSION) +
+                             Line("Copyright (c) 2026 the d88cut authors") + Line("License: MIT"));
+  // Any other single argument is a path; a file named --help is ./--help.
+  for (const char* argument : {"-h", "--Help", "./--help"}) {
+    SCOPED_TRACE(argument);
+    const ToolResult result = RunTool({"d88cut", argument}, work.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, Line(kOpenFailed));
+  }
+  WriteFile(work.path() / "--help", ReadFile(D88CUT_SAMPLE));
+  const ToolResult named = RunTool({"d88cut", "./--help"}, work.path());
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.out, DiskOutput(kDiskA, kSystemFiles) + DiskOutput(kDiskB, kExciteFiles));
+}
+
 #ifndef _WIN32
 // Runs d88cut on `image` in `dir` with its standard output a pipe whose
 // reader is gone, and its standard error in the file err; returns its status.

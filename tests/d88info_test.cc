@@ -178,7 +178,7 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
   const std::string oddSize = std::to_string(odd.Build().size());
   cases.push_back({"control bytes in the name and the signature, and the other media types",
                    Concat({named.Build(), user.Build(), odd.Build()}),
-                   {{"image 0: \"A\\x1B[2J\\x7F\x82\xA0\", media 0x10 (2DD), 21904 bytes at "
+                   {{"image 0: \"A\\x1B[2J\\x7F\xE3\x81\x82\", media 0x10 (2DD), 21904 bytes at "
                      "offset 0",
                      "  tracks: 3, each 26 sectors of 256 bytes",
                      "  ID sector: \"AB\\x01:QWILTO :1.0\", no known disk",
@@ -281,7 +281,11 @@ TEST_F(InfoTest, CommandLine) {
       {{}, 1, "", usage},
       {{"--tracks"}, 1, "", usage},
       {{"--bogus", "x.d88"}, 1, "", Line("d88info: unknown option --bogus") + usage},
-      {{"--version"}, 0, Line(std::string("d88info ") + D88CUT_VERSION), ""},
+      {{"--version"},
+       0,
+       Line(std::string("d88info ") + D88CUT_VERSION) +
+           Line("Copyright (c) 2026 the d88cut authors") + Line("License: MIT"),
+       ""},
       {{"-"}, 1, "", Line("d88info: -: " + std::string(std::strerror(ENOENT)))},
   };
   for (const auto& c : cases) {
