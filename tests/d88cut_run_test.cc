@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "d88cut/farewell.h"
 #include "d88cut/run.h"
 #include "d88cut/run_state.h"
 #include "tests/capture.h"
@@ -54,6 +55,24 @@ TEST(RunTest, ASecondRunInOneProcessIsAFreshRun) {
   EXPECT_EQ(run(&out, &err), 0) << "nothing of the failed runs is left";
   EXPECT_EQ(out, clean);
   EXPECT_EQ(err, "");
+}
+
+TEST(RunTest, AWindowOfItsOwnSaysGoodbyeBeforeItCloses) {
+  const struct {
+    int processes, argc;
+    d88cut::Farewell farewell;
+  } cases[] = {
+      {0, 2, d88cut::Farewell::kNone},  // no console: a pipe, a service
+      {2, 2, d88cut::Farewell::kNone},  // a Command Prompt shares its console
+      {2, 1, d88cut::Farewell::kNone},
+      {1, 2, d88cut::Farewell::kWhereTheFilesAre},  // an image dropped on it
+      {1, 1, d88cut::Farewell::kHowToUse},          // a double-click
+      {1, 3, d88cut::Farewell::kHowToUse},          // two images dropped on it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.processes) + " processes, argc " + std::to_string(c.argc));
+    EXPECT_EQ(d88cut::FarewellFor(c.processes, c.argc), c.farewell);
+  }
 }
 
 }  // namespace

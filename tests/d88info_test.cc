@@ -25,6 +25,13 @@ const char kSystemSignature[] = "IPL:QWILTO :1.0";
 const char kExciteSignature[] = "EXC:QWILTO :1.0";
 const char kUserSignature[] = "USR:QWILTO :1.0";
 
+// A path as d88info shows it: a backslash, Windows' separator too, doubled.
+std::string Shown(const fs::path& path) {
+  std::string shown;
+  for (char c : path.string()) shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return shown;
+}
+
 // The lines, each with the platform's line end.
 std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
@@ -81,7 +88,7 @@ TEST_F(InfoTest, ListsTheSample) {
   const ToolResult result = InfoOn(ReadFile(D88CUT_SAMPLE));
   const std::string size = std::to_string(SampleSystemDisk().Build().size());
   std::vector<std::string> expected = {
-      image.string() + ": 2 images",
+      Shown(image) + ": 2 images",
       "image 0: \"SYNTHETIC\", media 0x00 (2D), " + size + " bytes at offset 0",
       "  tracks: 114, each 26 sectors of 256 bytes",
       "  ID sector: \"IPL:QWILTO :1.0\", the system disk (Disk A)"};
@@ -191,12 +198,12 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
   const std::vector<Bytes> many(65, user.Build());
   cases.push_back({"more than 64 images",
                    Concat(many),
-                   {{image.string() + ": 64 images, more follow: only the first 64 are read"}}});
+                   {{Shown(image) + ": 64 images, more follow: only the first 64 are read"}}});
   std::vector<Bytes> bare(64, user.Build());
   bare.push_back(Bytes(d88::kHeaderSize, 0));
   cases.push_back({"64 images and a bare header",
                    Concat(bare),
-                   {{image.string() + ": 64 images, more follow: only the first 64 are read"}}});
+                   {{Shown(image) + ": 64 images, more follow: only the first 64 are read"}}});
   {
     // Sizes up to 16 KiB are named in bytes, larger codes by number; on a
     // tie the layout of the first track counts as the common one.
@@ -215,7 +222,7 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
                        "  track 4 (C 2 H 0): 26 sectors of size code 8"}}});
   }
   cases.push_back(
-      {"a file too short for an image", Bytes(687, 0), {{image.string() + ": no image"}}});
+      {"a file too short for an image", Bytes(687, 0), {{Shown(image) + ": no image"}}});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,12 +269,12 @@ TEST_F(InfoTest, AFileThatCannotBeOpenedIsNamedAndTheOthersListed) {
   const ToolResult result = Info({image.string(), missing.string(),
                                   (elsewhere.path() / "folder.d88").string(), image.string()});
   EXPECT_EQ(result.status, 1);
-  const std::string listing = Line(image.string() + ": 1 image");
+  const std::string listing = Line(Shown(image) + ": 1 image");
   ASSERT_NE(result.out.find(listing), std::string::npos);
   EXPECT_NE(result.out.find(listing, result.out.find(listing) + 1), std::string::npos)
       << "the file after the failures is listed too";
-  EXPECT_EQ(result.err, Line("d88info: " + missing.string() + ": " + std::strerror(ENOENT)) +
-                            Line("d88info: " + (elsewhere.path() / "folder.d88").string() + ": " +
+  EXPECT_EQ(result.err, Line("d88info: " + Shown(missing) + ": " + std::strerror(ENOENT)) +
+                            Line("d88info: " + Shown(elsewhere.path() / "folder.d88") + ": " +
                                  std::strerror(EISDIR)));
 }
 
@@ -369,7 +376,7 @@ TEST_F(InfoTest, AReadThatKeepsFailingIsReportedAndFails) {
        "-e", "inject=pread64:error=EIO:when=3..5", InfoPath().string(), image.string()},
       work.path());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, Line("d88info: " + image.string() + ": " + std::strerror(EIO)));
+  EXPECT_EQ(result.err, Line("d88info: " + Shown(image) + ": " + std::strerror(EIO)));
 }
 
 TEST_F(InfoTest, ImageNamesInAnyScriptOpen) {
