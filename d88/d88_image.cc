@@ -59,6 +59,7 @@ void D88Image::Deselect() {
   imageOffset = -1;
   currentDisk = -1;
   mediaType = -1;
+  writeProtect = -1;
   diskSize = 0;
 }
 
@@ -75,6 +76,7 @@ bool D88Image::SelectDisk(int32_t index) {
     trackOffset[t] = ToSigned(ReadLE32(header + kTrackTableOffset + 4 * t));
   }
   mediaType = header[kMediaTypeOffset];
+  writeProtect = header[kWriteProtectOffset];
   diskSize = ToSigned(ReadLE32(header + kDiskSizeOffset));
   int32_t i = 0;
   for (; i < kNameSize && header[kNameOffset + i] != 0; ++i) {
@@ -92,13 +94,13 @@ void D88Image::WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t
   int32_t missing = count;
   const int64_t start = position;
   for (int32_t p = 0; p < kMaxRecordsPerTrack && missing > 0; ++p) {
-    SectorHeader header;
+    SectorRecord header;
     // A record with count 0 is not compared and ends the walk.
     if (!RecordHeader(start, p, position, &header) || header.count == 0) return;
     const int32_t i = header.r - r;
     if (header.c == c && header.h == h && header.n == n && i >= 0 && i < count &&
         found[i].position < 0) {
-      found[i] = {position, header.dataSize};
+      found[i] = {position, header.dataSize, header.flags};
       --missing;
     }
     // Each record carries its track's count: the walk ends at the position
@@ -119,6 +121,12 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                               unsigned char* buffer, int32_t total) {
+  return ReadSectors(track, c, h, r, n, buffer, total, nullptr);
+}
+
+int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                              unsigned char* buffer, int32_t total,
+                              std::vector<FlaggedPiece>* flagged) {
   if (n < 0 || n > kMaxSizeCode || total < 0) return 0;
   const int32_t pieceSize = 128 << n;
   int32_t sum = 0;
@@ -143,6 +151,9 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
                  std::min(found[i].dataSize, piece)) < piece) {
         return sum;
       }
+      if (flagged != nullptr && found[i].flags.Flagged()) {
+        flagged->push_back({sum / pieceSize, place, found[i].flags});
+      }
       sum += piece;
       // The sector was found, so its place is small and cannot overflow.
       place = NextInRun(place);
@@ -158,23 +169,49 @@ SectorPlace D88Image::NextInRun(SectorPlace place) const {
 }
 
 int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len) {
+  // In pieces, so that no listing needs room for a whole track's headers.
+  constexpr int32_t kPiece = 256;
+  SectorRecord records[kPiece];
+  int32_t stored = 0;
+  const int32_t wanted = std::max(len, 0) / 4;
+  while (stored < wanted) {
+    const int32_t from = stored;
+    const int32_t got = ListRecords(track, records, std::min(wanted, from + kPiece), from);
+    for (int32_t i = 0; i < got; ++i, ++stored) {
+      unsigned char* id = buffer + 4 * stored;
+      id[0] = records[i].c;
+      id[1] = records[i].h;
+      id[2] = records[i].r;
+      id[3] = records[i].n;
+    }
+    if (got < std::min(wanted, from + kPiece) - from) break;
+  }
+  return 4 * stored;
+}
+
+int32_t D88Image::ReadSectorRecords(int32_t track, SectorRecord* records, int32_t max) {
+  return ListRecords(track, records, max, 0);
+}
+
+int32_t D88Image::ListRecords(int32_t track, SectorRecord* records, int32_t max, int32_t from) {
   int64_t position = 0;
   if (!FindTrack(track, &position)) return 0;
   const int64_t start = position;
   int32_t stored = 0;
-  for (int32_t p = 0; p < kMaxRecordsPerTrack && len - stored >= 4; ++p) {
-    SectorHeader header;
+  for (int32_t p = 0; p < kMaxRecordsPerTrack && p < max; ++p) {
+    SectorRecord header;
     if (!RecordHeader(start, p, position, &header)) break;
-    buffer[stored] = static_cast<unsigned char>(header.c);
-    buffer[stored + 1] = static_cast<unsigned char>(header.h);
-    buffer[stored + 2] = static_cast<unsigned char>(header.r);
-    buffer[stored + 3] = static_cast<unsigned char>(header.n);
-    stored += 4;
+    if (p >= from) records[stored++] = header;
     // Unlike ReadSector, a count of 0 does not end this walk.
     if (p == header.count - 1) break;
     position += kSectorHeaderSize + header.dataSize;
   }
   return stored;
+}
+
+int32_t D88Image::GetTrackOffset(int32_t track) const {
+  if (currentDisk < 0 || track < 0 || track >= kTrackCount) return 0;
+  return trackOffset[track];
 }
 
 bool D88Image::HasTrack(int32_t track) const {
@@ -190,10 +227,9 @@ bool D88Image::FindTrack(int32_t track, int64_t* position) const {
   return true;
 }
 
-bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorHeader* header) {
+bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorRecord* header) {
   if (start == memoStart && p < memoLength) {
-    const MemoRecord& record = memo[p];
-    *header = {record.c, record.h, record.r, record.n, record.count, record.dataSize};
+    *header = memo[p];
     return true;
   }
   if (!ReadSectorHeader(position, header)) return false;
@@ -203,16 +239,11 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorHe
     memoStart = start;
     memoLength = 0;
   }
-  if (start == memoStart && p == memoLength) {
-    memo[memoLength++] = {
-        static_cast<uint8_t>(header->c),      static_cast<uint8_t>(header->h),
-        static_cast<uint8_t>(header->r),      static_cast<uint8_t>(header->n),
-        static_cast<uint16_t>(header->count), static_cast<uint16_t>(header->dataSize)};
-  }
+  if (start == memoStart && p == memoLength) memo[memoLength++] = *header;
   return true;
 }
 
-bool D88Image::ReadSectorHeader(int64_t position, SectorHeader* header) {
+bool D88Image::ReadSectorHeader(int64_t position, SectorRecord* header) {
   unsigned char copy[kSectorHeaderSize];
   const unsigned char* bytes = copy;
   // A walk reads header after header from the window: most need no copy.
@@ -228,6 +259,7 @@ bool D88Image::ReadSectorHeader(int64_t position, SectorHeader* header) {
   header->n = bytes[3];
   header->count = static_cast<int32_t>(ReadLE16(bytes + kSectorCountOffset));
   header->dataSize = static_cast<int32_t>(ReadLE16(bytes + kDataSizeOffset));
+  header->flags = {bytes[kDensityOffset], bytes[kDeletedOffset], bytes[kStatusOffset]};
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "d88/format.h"
 #include "d88/image_file.h"
@@ -20,6 +21,33 @@ struct SectorPlace {
 
 // "track 5 (C 2 H 1 R 5)"
 std::string ToString(const SectorPlace& place);
+
+// What a record says of its sector beside its identifier, as the drive that
+// made the image found it. The reader reports these; it never acts on them.
+struct SectorFlags {
+  uint8_t density = 0;  // kDensityOffset
+  uint8_t deleted = 0;  // kDeletedOffset
+  uint8_t status = 0;   // kStatusOffset: kStatusNormal or what went wrong
+  // True when the sector's data may not be what the disk held: deleted
+  // data, or any status but normal. Density alone is no fault.
+  bool Flagged() const { return deleted != 0 || status != kStatusNormal; }
+  bool operator==(const SectorFlags& other) const = default;
+};
+
+// One record's header.
+struct SectorRecord {
+  uint8_t c, h, r, n;
+  int32_t count;     // sector records on this track, as this record says
+  int32_t dataSize;  // data bytes following this header
+  SectorFlags flags;
+};
+
+// A piece of a run whose sector is flagged: its index in the run and where it lies.
+struct FlaggedPiece {
+  int32_t piece;
+  SectorPlace place;
+  SectorFlags flags;
+};
 
 // Every failure is a false or 0 result; nothing is printed and nothing throws.
 // Offsets and sizes taken from the file are untrusted: a position that would
@@ -65,6 +93,12 @@ class D88Image {
   const char* GetDiskName() const { return name; }
   // Media type byte of the current image, or -1.
   int32_t GetMediaType() const { return mediaType; }
+  // Write-protect byte of the current image, or -1.
+  int32_t GetWriteProtect() const { return writeProtect; }
+  // The current image's track table entry for `track`, as the image holds
+  // it (0 for an absent track; negative when its top bit is set); 0 when no
+  // image is current or `track` is outside 0..kTrackCount-1.
+  int32_t GetTrackOffset(int32_t track) const;
   // File offset of the current image, or -1.
   int32_t GetImageOffset() const { return imageOffset; }
   // Image size field of the current image, or 0; negative when its top bit is set.
@@ -97,11 +131,18 @@ class D88Image {
   // of it, with the results of a walk for each.
   int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                       unsigned char* buffer, int32_t total);
+  // The same, and appends to `flagged` each whole piece read whose sector is flagged.
+  int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                      unsigned char* buffer, int32_t total, std::vector<FlaggedPiece>* flagged);
 
   // Stores the 4-byte identifiers (C, H, R, N) of the sectors of `track` in
   // stored order into buffer, which holds `len` bytes: as many as fit and at
   // most kMaxRecordsPerTrack. Returns the bytes stored.
   int32_t ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len);
+
+  // Stores the headers of the records of `track` that ReadSectorIds lists,
+  // at most `max`, into records, which holds `max`. Returns how many.
+  int32_t ReadSectorRecords(int32_t track, SectorRecord* records, int32_t max);
 
   // For tests: after `skip` more reads of the system succeed, the next `count`
   // fail with `error`.
@@ -110,15 +151,11 @@ class D88Image {
   }
 
  private:
-  struct SectorHeader {
-    int32_t c, h, r, n;
-    int32_t count;     // sector records on this track, as this record says
-    int32_t dataSize;  // data bytes following this header
-  };
   // Where a walk found a sector's record; position -1 when it did not.
   struct Found {
     int64_t position = -1;
     int32_t dataSize = 0;
+    SectorFlags flags;
   };
 
   // Leaves no image current. SelectDisk empties the name as well; Close keeps it.
@@ -130,11 +167,14 @@ class D88Image {
   // first record of (c, h, r + i, n), for i = 0..count-1 (count <= 256).
   void WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
                  Found* found);
+  // Walks `track` as ReadSectorIds does and stores the headers of records
+  // from..max-1 into records, which holds max - from; returns how many.
+  int32_t ListRecords(int32_t track, SectorRecord* records, int32_t max, int32_t from);
   // Reads the header of record `p` of the walk from `start`, which stands at
   // `position`; false if it is not there whole.
-  bool RecordHeader(int64_t start, int32_t p, int64_t position, SectorHeader* header);
+  bool RecordHeader(int64_t start, int32_t p, int64_t position, SectorRecord* header);
   // Reads the sector header at `position`; false if it is not there whole.
-  bool ReadSectorHeader(int64_t position, SectorHeader* header);
+  bool ReadSectorHeader(int64_t position, SectorRecord* header);
   // Reads up to `count` bytes at `position` through the window; returns how
   // many arrived: fewer at the end of the file, past INT32_MAX, or when the
   // read failed (error then says why).
@@ -147,11 +187,7 @@ class D88Image {
   // track, or every track of an image whose tracks share one start) takes
   // them from memory. Positions are the file's, so the memo outlives a
   // selection; Open forgets it.
-  struct MemoRecord {
-    uint8_t c, h, r, n;
-    uint16_t count, dataSize;
-  };
-  MemoRecord memo[kMaxRecordsPerTrack];
+  SectorRecord memo[kMaxRecordsPerTrack];
   int64_t memoStart = -1;
   int32_t memoLength = 0;
 
@@ -165,6 +201,7 @@ class D88Image {
   int32_t imageOffset = -1;
   int32_t trackOffset[kTrackCount] = {};
   int32_t mediaType = -1;
+  int32_t writeProtect = -1;
   char name[kNameSize + 1] = {};
   int error = 0;
 

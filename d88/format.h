@@ -18,13 +18,28 @@ inline constexpr int32_t kSectorHeaderSize = 16;
 // Field offsets within the image header.
 inline constexpr int32_t kNameOffset = 0x00;
 inline constexpr int32_t kNameSize = 16;
+// 0x10 when the disk was write-protected; 0x00 when not.
+inline constexpr int32_t kWriteProtectOffset = 0x1A;
 inline constexpr int32_t kMediaTypeOffset = 0x1B;
 inline constexpr int32_t kDiskSizeOffset = 0x1C;
 inline constexpr int32_t kTrackTableOffset = 0x20;
 
 // Field offsets within a sector header.
 inline constexpr int32_t kSectorCountOffset = 0x04;
+// 0x00 double density, 0x40 single density.
+inline constexpr int32_t kDensityOffset = 0x06;
+// 0x10 when the sector holds deleted data (its address mark says so).
+inline constexpr int32_t kDeletedOffset = 0x07;
+// How the controller's read of the sector ended when the image was made.
+inline constexpr int32_t kStatusOffset = 0x08;
 inline constexpr int32_t kDataSizeOffset = 0x0E;
+
+// Values of the status byte.
+inline constexpr uint8_t kStatusNormal = 0x00;
+inline constexpr uint8_t kStatusIdCrcError = 0xA0;
+inline constexpr uint8_t kStatusDataCrcError = 0xB0;
+inline constexpr uint8_t kStatusNoAddressMark = 0xE0;
+inline constexpr uint8_t kStatusNoDataMark = 0xF0;
 
 // A track's walk reads at most this many records, positions 0..65,534: a
 // record's 16-bit sector count can name no later position as the last one, so

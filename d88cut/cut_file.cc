@@ -1,5 +1,7 @@
 #include "d88cut/cut_file.h"
 
+#include <string>
+
 #include "d88/image_file.h"
 #include "d88cut/messages.h"
 #include "d88cut/output_file.h"
@@ -43,8 +45,18 @@ bool CutFile(const char* name, const disks::SectorRun& run) {
   if (outcome.verdict == disks::Verdict::kShort) {
     Report(kShortReadMessage, name, static_cast<int>(run.size), static_cast<int>(outcome.kept));
   }
-  return Written(
-      name, WriteCutFile(name, transferBuffer + run.skip, outcome.kept, image.GetFileIdentity()));
+  if (!Written(name, WriteCutFile(name, transferBuffer + run.skip, outcome.kept,
+                                  image.GetFileIdentity()))) {
+    return false;
+  }
+  // The file holds what the image holds, but the image says that some of it
+  // may not be what the disk held.
+  if (!outcome.flagged.empty()) {
+    const d88::FlaggedPiece& first = outcome.flagged.front();
+    const std::string where = d88::ToString(first.place) + " " + disks::FlagText(first.flags);
+    Report(kFlaggedMessage, name, static_cast<int>(outcome.flagged.size()), where.c_str());
+  }
+  return true;
 }
 
 void CutFiles(const disks::CutEntry* table) {

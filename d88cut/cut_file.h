@@ -15,6 +15,8 @@ namespace d88cut {
 // though a read failure is reported. False also when `name` is the image
 // being read, which is left alone, or when the file cannot be created or
 // written; these are reported on standard error and leave the run incomplete.
+// A file written that holds sectors the image flags is said to on standard
+// error; that leaves the run as it is.
 bool CutFile(const char* name, const disks::SectorRun& run);
 
 // Cuts every entry of `table` before its terminator, whatever each cut gives.

@@ -86,6 +86,14 @@ inline constexpr Message kImageLeftAloneMessage = {
     "\xC5\x82\xB5\x82\xBD.\n",
     "%s は読み込み中のイメージファイルなので上書きしませんでした.\n"};
 
+// A file written holds sectors that the image flags (a CRC error, no data
+// mark, deleted data): name, how many, the first and its flags.
+inline constexpr Message kFlaggedMessage = {
+    "%s "
+    "\x82\xC9\x82\xCD\x88\xD9\x8F\xED\x82\xCC\x8BL\x98^\x82\xB3\x82\xEA\x82\xBD\x83Z\x83N\x83^"
+    "\x82\xAA %d \x8C\xC2\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (\x8D\xC5\x8F\x89\x82\xCD %s).\n",
+    "%s には異常の記録されたセクタが %d 個あります (最初は %s).\n"};
+
 // --help: what the tool does, where the files go, what the exit status says.
 inline constexpr char kHelpText[] =
     "Usage: d88cut IMAGE.d88\n"

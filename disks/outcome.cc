@@ -1,5 +1,6 @@
 #include "disks/outcome.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace disks {
@@ -28,7 +29,12 @@ Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffe
   if (!Representable(run)) return outcome;
   const int32_t total = run.skip + run.size;
   const d88::SectorPlace& s = run.start;
-  outcome.read = image.ReadSectors(s.track, s.c, s.h, s.r, run.n, buffer, total);
+  outcome.read = image.ReadSectors(s.track, s.c, s.h, s.r, run.n, buffer, total, &outcome.flagged);
+  // Flags of the skipped part are no part of what is kept.
+  const int32_t pieceSize = 128 << run.n;
+  std::erase_if(outcome.flagged, [&](const d88::FlaggedPiece& flagged) {
+    return int64_t{flagged.piece + 1} * pieceSize <= run.skip;
+  });
   if (outcome.read == total) {
     outcome.verdict = Verdict::kWhole;
     outcome.kept = run.size;
@@ -44,6 +50,33 @@ Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffe
   outcome.stopHeld = image.ReadSector(at.track, at.c, at.h, at.r, run.n, buffer + outcome.read,
                                       total - outcome.read);
   return outcome;
+}
+
+std::string FlagText(const d88::SectorFlags& flags) {
+  std::string text;
+  switch (flags.status) {
+    case d88::kStatusNormal:
+      break;
+    case d88::kStatusIdCrcError:
+      text = "ID CRC error";
+      break;
+    case d88::kStatusDataCrcError:
+      text = "data CRC error";
+      break;
+    case d88::kStatusNoAddressMark:
+      text = "no address mark";
+      break;
+    case d88::kStatusNoDataMark:
+      text = "no data mark";
+      break;
+    default: {
+      char value[16];
+      std::snprintf(value, sizeof value, "status 0x%02X", flags.status);
+      text = value;
+    }
+  }
+  if (flags.deleted != 0) text += text.empty() ? "deleted data" : ", deleted data";
+  return text;
 }
 
 }  // namespace disks

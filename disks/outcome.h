@@ -4,6 +4,8 @@
 #define DISKS_OUTCOME_H_
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "d88/d88_image.h"
 #include "disks/known_disks.h"
@@ -24,6 +26,8 @@ struct Outcome {
   // holds there (0 when it is missing) of the 128 << n the run takes.
   d88::SectorPlace stop = {};
   int32_t stopHeld = 0;
+  // The sectors of the kept part that the image flags, in run order.
+  std::vector<d88::FlaggedPiece> flagged;
 };
 
 // Reads `run` from the current image into `buffer`, which holds skip + size
@@ -31,6 +35,10 @@ struct Outcome {
 // bytes after them are not the run's. A run that cannot be held in 32 bits,
 // or whose size code is out of range, reads nothing and is skipped.
 Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffer);
+
+// What the flags say, as the commands word it: "data CRC error", "deleted
+// data", "status 0x42", several joined by ", "; "" when nothing is flagged.
+std::string FlagText(const d88::SectorFlags& flags);
 
 }  // namespace disks
 

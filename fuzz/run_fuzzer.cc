@@ -36,7 +36,19 @@ struct Expected {
   std::string out;
   std::string err;
   std::map<std::string, Bytes> files;  // the last cut of each name wins
+  // What d88info's JSON says of each file of a known disk, in order.
+  std::vector<std::string> verdicts;
 };
+
+// How d88info's JSON begins its object for a file of `size` bytes of which
+// the model reads `read`.
+std::string JsonVerdict(const char* name, int32_t size, size_t read) {
+  const char* verdict = read == 0                           ? "skipped"
+                        : read == static_cast<size_t>(size) ? "whole"
+                                                            : "short";
+  return std::string("{\"name\":\"") + name + "\",\"verdict\":\"" + verdict +
+         "\",\"bytes\":" + std::to_string(read) + ",";
+}
 
 std::string Format(const char* format, const char* name, int wanted, int got) {
   char line[512];
@@ -61,6 +73,7 @@ void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry
     const Bytes run = model.Sectors(entry->track, entry->track >> 1, entry->track & 1,
                                     entry->sector, 1, entry->size);
     CheckOutcome(disks::ReadRun(reader, disks::RunOf(*entry), buffer), disks::RunOf(*entry), run);
+    expected->verdicts.push_back(JsonVerdict(entry->name, entry->size, run.size()));
     if (run.empty()) continue;
     expected->out += std::string("cutting ... ") + entry->name + "\n";
     if (static_cast<int32_t>(run.size()) < entry->size) {
@@ -153,5 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   status = RunCaptured(d88info::Run, {"d88info", "--tracks"}, "info.txt", "info-errors.txt");
   Check(status == 0, "d88info reads every file that opens");
   Check(d88test::ReadText("info-errors.txt").empty(), "d88info reports no failure");
+
+  status = RunCaptured(d88info::Run, {"d88info", "--json"}, "info.json", "info-errors.txt");
+  Check(status == 0, "d88info --json reads every file that opens");
+  const std::string json = d88test::ReadText("info.json");
+  size_t at = 0;
+  for (const std::string& verdict : expected.verdicts) {
+    at = json.find(verdict, at);
+    Check(at != std::string::npos, "the JSON says of every file what the model reads of it");
+  }
   return 0;
 }

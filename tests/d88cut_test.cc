@@ -61,6 +61,12 @@ const std::string kWriteFailed =
 const std::string kReadFailed =
     "\x83t\x83@\x83"
     "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (";
+const std::string kFlaggedMiddle =
+    " \x82\xC9\x82\xCD\x88\xD9\x8F\xED\x82\xCC\x8BL\x98^\x82\xB3\x82\xEA\x82\xBD\x83Z\x83N\x83^"
+    "\x82\xAA ";  // "%s には異常の記録されたセクタが %d ..."
+const std::string kFlaggedTail =
+    " \x8C\xC2\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (\x8D\xC5\x8F\x89\x82\xCD ";  // "... 個あります
+                                                                             // (最初は %s)."
 const std::string kImageWord =
     "\x83"
     "C\x83\x81\x81[\x83W ";  // "イメージ ", before the image's index
@@ -611,6 +617,22 @@ TEST_F(ToolTest, AReaderThatGoesAwayCostsLinesButNoFile) {
   for (const ExpectedFile& f : kSystemFiles) EXPECT_TRUE(fs::exists(piped.path() / f.file.name));
   for (const ExpectedFile& f : kExciteFiles) EXPECT_TRUE(fs::exists(piped.path() / f.file.name));
 #endif
+}
+
+TEST_F(ToolTest, AFileWithFlaggedSectorsIsCutAndSaidSo) {
+  Disk disk = SampleSystemDisk();
+  for (int r : {5, 6, 7}) disk.tracks[3][static_cast<size_t>(r - 1)].status = 0xB0;
+  disk.tracks[10][0].deleted = 0x10;  // the first sector of OP's second track
+  disk.tracks[0][0].status = 0xB0;    // in no file
+  const ToolResult result =
+      RunOn(Concat({disk.Build(), FormattedDisk(kExciteSignature, 2).Build()}));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles) + DiskOutput(kDiskB, kExciteFiles));
+  EXPECT_EQ(result.err, Line("PROG" + kFlaggedMiddle + "3" + kFlaggedTail +
+                             "track 3 (C 1 H 1 R 5) data CRC error).") +
+                            Line("OP" + kFlaggedMiddle + "1" + kFlaggedTail +
+                                 "track 10 (C 5 H 0 R 1) deleted data)."));
+  ExpectFiles(kSystemFiles, 1);
 }
 
 TEST_F(ToolTest, StandardErrorKeepsItsPlaceInACombinedLog) {

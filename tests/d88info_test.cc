@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -215,10 +216,9 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
     cases.push_back({"size codes 7 and 8, a tie, and a media type in hex",
                      sizes.Build(),
                      {{"image 0: \"SYNTHETIC\", media 0xAB, " +
-                           std::to_string(sizes.Build().size()) + " bytes at offset 0",
-                       "  tracks: 5, 2 of them 26 sectors of 16384 bytes, 3 not",
-                       "  track 2 (C 1 H 0): 26 sectors of 256 bytes",
-                       "  track 3 (C 1 H 1): 26 sectors of 256 bytes",
+                       std::to_string(sizes.Build().size()) + " bytes at offset 0"},
+                      {"  tracks: 5, 2 of them 26 sectors of 16384 bytes, 3 not",
+                       "  tracks 2-3 (C 1 H 0 to C 1 H 1): 26 sectors of 256 bytes",
                        "  track 4 (C 2 H 0): 26 sectors of size code 8"}}});
   }
   cases.push_back(
@@ -235,6 +235,202 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
                                                                   << result.out;
     }
   }
+}
+
+// A JSON string as d88info writes one: its text, quoted.
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
+TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  const Bytes system = SampleSystemDisk().Build();
+  Bytes text;
+  for (int i = 0; i < 200; ++i) {
+    for (char c : std::string("hello world\n")) text.push_back(static_cast<uint8_t>(c));
+  }
+  Disk huge = SampleSystemDisk();
+  huge.imageSize = 0x7FFFFFFFu;
+  Disk zero = SampleSystemDisk();
+  zero.imageSize = 0;
+  Bytes cut = sample;
+  cut.resize(1000000);
+  Bytes trailing = sample;
+  trailing.resize(sample.size() + 100, 0);
+  Disk table = SampleSystemDisk();
+  table.trackOffset[5] = 100;
+  table.trackOffset[7] = static_cast<uint32_t>(system.size() + 1);
+  table.trackOffset[9] = d88::ReadLE32(system.data() + 0x20 + 4 * 2);  // track 2's
+  Disk records = SampleSystemDisk();
+  records.tracks[4][3].count = 25;
+  records.tracks[4][4].data.resize(100);
+  Disk locked = SampleSystemDisk();
+  locked.writeProtect = 0x10;
+
+  const std::string notD88 = "not a D88 file: ";
+  const struct {
+    const char* what;
+    Bytes container;
+    std::vector<std::string> problems;  // file-level ones start with no blank
+    std::vector<std::string> absent;    // lines that must not be there
+  } cases[] = {
+      {"a text file",
+       text,
+       {"problem: not a D88 file: the size field of its first 688 bytes reaches past the end of "
+        "the file, and their track table points nowhere"},
+       {"image 0:"}},
+      {"an empty file", {}, {"problem: not a D88 file: 0 bytes, too few for an image header"}, {}},
+      {"the first 100 bytes of an image",
+       Bytes(sample.begin(), sample.begin() + 100),
+       {"problem: not a D88 file: 100 bytes, too few for an image header"},
+       {}},
+      {"a size field of 0x7FFFFFFF",
+       Concat({huge.Build(), FormattedDisk(kExciteSignature).Build()}),
+       {"  problem: it reaches past the end of the file: " +
+        std::to_string(0x7FFFFFFF - 2 * system.size()) + " bytes are missing"},
+       {}},
+      {"a size field of 0",
+       zero.Build(),
+       {"  problem: its size field is 0: the same image stands again in every entry after it"},
+       {"image 1:"}},
+      {"a file cut at 1,000,000 bytes",
+       cut,
+       {"  problem: it reaches past the end of the file: " +
+            std::to_string(sample.size() - 1000000) + " bytes are missing",
+        "  tracks 28-113 (C 14 H 0 to C 56 H 1): no records"},
+       {}},
+      {"bytes after the last image",
+       trailing,
+       {"problem: 100 bytes after the last image are no image: too few for a header"},
+       {}},
+      {"a track table that points into the header, past the image and twice to one track",
+       table.Build(),
+       {"  problem: track 5 (C 2 H 1): its offset 100 points into the image header",
+        "  problem: track 7 (C 3 H 1): its offset " + std::to_string(system.size() + 1) +
+            " lies past the end of the image",
+        "  problem: track 9 (C 4 H 1): its records start where those of track 2 (C 1 H 0) do"},
+       {}},
+      {"records that disagree about their count, and one of the wrong size",
+       records.Build(),
+       {"  problem: track 4 (C 2 H 0): its records disagree about the number of sectors (26 and "
+        "25)",
+        "  problem: track 4 (C 2 H 0): 1 record holds other than 128 << N bytes, the first C 2 H 0 "
+        "R 5 N 1 with 100"},
+       {}},
+      {"a write-protected disk",
+       locked.Build(),
+       {"image 0: \"SYNTHETIC\", media 0x00 (2D), " + std::to_string(system.size()) +
+        " bytes at offset 0, write-protected"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolResult result = InfoOn(c.container);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    for (const std::string& line : c.problems) {
+      EXPECT_NE(result.out.find(Line(line)), std::string::npos) << line << "\nin:\n" << result.out;
+    }
+    for (const std::string& line : c.absent) {
+      EXPECT_EQ(result.out.find(line), std::string::npos) << line << "\nin:\n" << result.out;
+    }
+    // The JSON says the same: each problem among its problems.
+    const ToolResult json = InfoOn(c.container, {"--json"});
+    EXPECT_EQ(json.status, 0);
+    for (const std::string& line : c.problems) {
+      const size_t colon = line.find("problem: ");
+      if (colon == std::string::npos) continue;
+      EXPECT_NE(json.out.find(JsonString(line.substr(colon + 9))), std::string::npos)
+          << line << "\nin:\n"
+          << json.out;
+    }
+  }
+}
+
+TEST_F(InfoTest, SaysWhichSectorsTheImageFlags) {
+  // PROG runs over track 3 (R 1..26) and track 4 (R 1..19); DATA from track
+  // 4, R 21; the flags go on PROG's sectors of track 3 unless said otherwise.
+  const auto flagged = [](std::vector<int> rs, uint8_t status, uint8_t deleted = 0,
+                          uint8_t density = 0, int track = 3) {
+    Disk disk = SampleSystemDisk();
+    for (int r : rs) {
+      Sector& sector = disk.tracks[track][static_cast<size_t>(r - 1)];
+      sector.status = status;
+      sector.deleted = deleted;
+      sector.density = density;
+    }
+    return disk;
+  };
+  const std::string prog = "  file PROG: whole, 11520 bytes";
+  Disk shortData = flagged({21, 22}, 0xB0, 0, 0, 4);
+  shortData.tracks[5].erase(shortData.tracks[5].begin() + 4);
+  const struct {
+    const char* what;
+    Disk disk;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a data CRC error",
+       flagged({5, 6, 7}, 0xB0),
+       {prog + ", 3 sectors flagged: track 3 (C 1 H 1) R5-7 data CRC error",
+        "  track 3 (C 1 H 1): 26 sectors of 256 bytes, 3 flagged"}},
+      {"an ID CRC error",
+       flagged({1}, 0xA0),
+       {prog + ", 1 sector flagged: track 3 (C 1 H 1) R1 ID CRC error"}},
+      {"no address mark",
+       flagged({2}, 0xE0),
+       {prog + ", 1 sector flagged: track 3 (C 1 H 1) R2 no address mark"}},
+      {"no data mark",
+       flagged({2, 4}, 0xF0),
+       {prog + ", 2 sectors flagged: track 3 (C 1 H 1) R2 no data mark; track 3 (C 1 H 1) R4 no "
+               "data mark"}},
+      {"a status of its own",
+       flagged({26}, 0x42),
+       {prog + ", 1 sector flagged: track 3 (C 1 H 1) R26 status 0x42"}},
+      {"deleted data",
+       flagged({2}, 0x00, 0x10, 0, 4),
+       {prog + ", 1 sector flagged: track 4 (C 2 H 0) R2 deleted data"}},
+      {"both",
+       flagged({3}, 0xB0, 0x10),
+       {prog + ", 1 sector flagged: track 3 (C 1 H 1) R3 data CRC error, deleted data"}},
+      {"single density is no fault", flagged({3}, 0x00, 0x00, 0x40), {prog}},
+      {"a short file",
+       shortData,
+       {"  file DATA: short, 2560 of 8192 bytes, track 5 (C 2 H 1 R 5) missing, 2 sectors "
+        "flagged: track 4 (C 2 H 0) R21-22 data CRC error"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolResult result = InfoOn(c.disk.Build());
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(result.out.find(Line(line)), std::string::npos) << line << "\nin:\n" << result.out;
+    }
+  }
+}
+
+TEST_F(InfoTest, NoInputMakesTheOutputGrowPastABound) {
+  // Every track of the image starts at one track of 65,535 records of
+  // different identifiers, no data each.
+  Disk disk;
+  for (int i = 0; i < d88::kMaxRecordsPerTrack; ++i) {
+    Sector s = MakeSector(static_cast<uint8_t>(i >> 8), 0, static_cast<uint8_t>(i), {},
+                          static_cast<uint8_t>(i % 7));
+    s.count = 0;
+    disk.tracks[0].push_back(s);
+  }
+  for (int t = 1; t < 164; ++t) disk.trackOffset[t] = d88::kHeaderSize;
+  const Bytes container = disk.Build();
+  const ToolResult result = InfoOn(container, {"--tracks"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find(" ... and 65279 more"), std::string::npos);
+  EXPECT_LT(result.out.size(), 4 * container.size() + 164 * 8192) << "bytes of output";
+  const ToolResult json = InfoOn(container, {"--tracks", "--json"});
+  EXPECT_LT(json.out.size(), 4 * container.size() + 164 * 8192) << "bytes of JSON";
 }
 
 TEST_F(InfoTest, ListsTheRecordsOfEveryTrack) {
@@ -255,6 +451,7 @@ TEST_F(InfoTest, ListsTheRecordsOfEveryTrack) {
   for (int r = 26; r >= 1; --r) {
     reversed += "C2 H0 R" + std::to_string(r) + " N1" + (r > 1 ? ", " : "");
   }
+  tracks.push_back("  track 3 (C 1 H 1): absent");
   tracks.push_back(reversed);
   tracks.push_back(
       "  track 5 (C 2 H 1): 26 sectors of mixed sizes: C2 H1 R1-4 N1, C2 H1 R6-26 N1, C9 H9 R99 "
@@ -279,7 +476,7 @@ TEST_F(InfoTest, AFileThatCannotBeOpenedIsNamedAndTheOthersListed) {
 }
 
 TEST_F(InfoTest, CommandLine) {
-  const std::string usage = Line("Usage: d88info [--tracks] FILE...");
+  const std::string usage = Line("Usage: d88info [--tracks] [--json] FILE...");
   const struct {
     std::vector<std::string> args;
     int status;
@@ -311,7 +508,33 @@ TEST_F(InfoTest, CommandLine) {
   EXPECT_EQ(dashed.err, Line("d88info: --tracks: " + std::string(std::strerror(ENOENT))));
 }
 
+// What d88info's JSON says d88cut writes, read by Python's json module: the
+// bytes of each file that is not skipped, in order, as verdicts.
+std::vector<FileVerdict> JsonVerdicts(const std::string& json, const fs::path& dir) {
+  WriteFile(dir / "info.json", Bytes(json.begin(), json.end()));
+  const char* script =
+      "import json, sys\n"
+      "for image in json.load(open(sys.argv[1], encoding='utf-8'))['files'][0]['images']:\n"
+      "    for f in image['files']:\n"
+      "        print(f['name'], f['verdict'] != 'skipped', f['bytes'])\n";
+  const ToolResult python =
+      RunProgram("python3", {"python3", "-c", script, (dir / "info.json").string()}, dir);
+  EXPECT_EQ(python.status, 0) << python.err;
+  std::vector<FileVerdict> verdicts;
+  std::istringstream lines(python.out);
+  for (std::string name, written; lines >> name >> written;) {
+    FileVerdict verdict;
+    verdict.name = name;
+    verdict.written = written == "True";
+    lines >> verdict.bytes;
+    verdicts.push_back(verdict);
+  }
+  return verdicts;
+}
+
 TEST_F(InfoTest, SaysOfEveryFileWhatD88cutWrites) {
+  const bool havePython =
+      RunProgram("python3", {"python3", "-c", "import json"}, work.path()).status == 0;
   std::vector<Case> cases = DamagedContainers();
   cases.push_back({"the sample", ReadFile(D88CUT_SAMPLE), {}});
   for (const Case& c : cases) {
@@ -319,15 +542,23 @@ TEST_F(InfoTest, SaysOfEveryFileWhatD88cutWrites) {
     ScratchDir cut;
     WriteFile(image, c.container);
     ASSERT_EQ(RunTool({"d88cut", image.string()}, cut.path()).status, 0);
-    const ToolResult info = InfoOn(c.container);
-    const std::map<std::string, int64_t> sizes = FinalSizes(ParseVerdicts(info.out));
-    for (const disks::CutEntry* table : {disks::kSystemDiskFiles, disks::kExciteDiskFiles}) {
-      for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
-        const fs::path file = cut.path() / entry->name;
-        const auto said = sizes.find(entry->name);
-        ASSERT_EQ(fs::exists(file), said != sizes.end()) << entry->name;
-        if (said != sizes.end()) {
-          EXPECT_EQ(static_cast<int64_t>(fs::file_size(file)), said->second) << entry->name;
+    std::vector<std::pair<std::string, std::map<std::string, int64_t>>> said = {
+        {"text", FinalSizes(ParseVerdicts(InfoOn(c.container).out))}};
+    if (havePython) {
+      ScratchDir scratch;
+      said.emplace_back(
+          "JSON", FinalSizes(JsonVerdicts(InfoOn(c.container, {"--json"}).out, scratch.path())));
+    }
+    for (const auto& [form, sizes] : said) {
+      SCOPED_TRACE(form);
+      for (const disks::CutEntry* table : {disks::kSystemDiskFiles, disks::kExciteDiskFiles}) {
+        for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+          const fs::path file = cut.path() / entry->name;
+          const auto size = sizes.find(entry->name);
+          ASSERT_EQ(fs::exists(file), size != sizes.end()) << entry->name;
+          if (size != sizes.end()) {
+            EXPECT_EQ(static_cast<int64_t>(fs::file_size(file)), size->second) << entry->name;
+          }
         }
       }
     }

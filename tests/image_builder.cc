@@ -25,13 +25,14 @@ void PutLE32(uint8_t* p, uint32_t value) {
 Bytes Disk::Build() const {
   Bytes out(kHeaderSize, 0);
   std::copy_n(name.begin(), std::min<size_t>(name.size(), 16), out.begin());
+  out[0x1A] = writeProtect;
   out[0x1B] = mediaType;
   for (int t = 0; t < 164; ++t) {
     uint32_t offset = 0;
     if (!tracks[t].empty()) offset = static_cast<uint32_t>(out.size());
     PutLE32(&out[0x20 + 4 * t], trackOffset[t].value_or(offset));
     for (const Sector& s : tracks[t]) {
-      uint8_t header[16] = {s.c, s.h, s.r, s.n};
+      uint8_t header[16] = {s.c, s.h, s.r, s.n, 0, 0, s.density, s.deleted, s.status};
       PutLE16(header + 4, s.count.value_or(static_cast<uint16_t>(tracks[t].size())));
       PutLE16(header + 0x0E, s.dataSize.value_or(static_cast<uint16_t>(s.data.size())));
       out.insert(out.end(), std::begin(header), std::end(header));

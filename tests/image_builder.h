@@ -18,6 +18,8 @@ using Bytes = std::vector<uint8_t>;
 // number of records on the track and the size of `data`.
 struct Sector {
   uint8_t c = 0, h = 0, r = 1, n = 1;
+  // What the drive that made the image found: density, deleted-data mark, status.
+  uint8_t density = 0, deleted = 0, status = 0;
   std::optional<uint16_t> count;
   std::optional<uint16_t> dataSize;
   Bytes data;
@@ -29,6 +31,7 @@ Sector MakeSector(uint8_t c, uint8_t h, uint8_t r, Bytes data, uint8_t n = 1);
 // its records in stored order; an empty track is absent (offset 0).
 struct Disk {
   std::string name;  // at most 16 bytes are stored
+  uint8_t writeProtect = 0;
   uint8_t mediaType = 0;
   std::vector<Sector> tracks[164];
   // Values written in place of the computed ones.

@@ -1,0 +1,215 @@
+#include "d88info/examine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+
+namespace d88info {
+namespace {
+
+// Static, as d88cut's: large, and one examination at a time.
+unsigned char runBuffer[disks::kTransferBufferSize];
+d88::SectorRecord records[d88::kMaxRecordsPerTrack];
+
+std::string Format(const char* format, int64_t a, int64_t b = 0, int64_t c = 0) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, static_cast<long long>(a), static_cast<long long>(b),
+                static_cast<long long>(c));
+  return text;
+}
+
+// The problems of one walked track: what its records say against each other
+// and against their size codes.
+void CheckRecords(int32_t track, int32_t count, std::vector<std::string>* problems) {
+  const std::string name = TrackName(track);
+  for (int32_t i = 1; i < count; ++i) {
+    if (records[i].count == records[0].count) continue;
+    problems->push_back(name + Format(": its records disagree about the number of sectors "
+                                      "(%lld and %lld)",
+                                      records[0].count, records[i].count));
+    break;
+  }
+  int32_t odd = 0, first = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    const d88::SectorRecord& record = records[i];
+    const int64_t nominal = record.n <= d88::kMaxSizeCode ? int64_t{128} << record.n : -1;
+    if (record.dataSize == nominal) continue;
+    if (odd++ == 0) first = i;
+  }
+  if (odd == 0) return;
+  const d88::SectorRecord& record = records[first];
+  problems->push_back(name + Format(odd == 1 ? ": %lld record holds" : ": %lld records hold", odd) +
+                      " other than 128 << N bytes, the first " +
+                      Format("C %lld H %lld R %lld", record.c, record.h, record.r) +
+                      Format(" N %lld with %lld", record.n, record.dataSize));
+}
+
+// The problems of the current image's track table.
+void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* problems) {
+  std::map<int32_t, int32_t> firstAt;  // offset -> the first track that starts there
+  for (int32_t track = 0; track < d88::kTrackCount; ++track) {
+    const int32_t offset = image.GetTrackOffset(track);
+    if (offset == 0) continue;
+    const std::string name = TrackName(track);
+    const auto shown = static_cast<long long>(static_cast<uint32_t>(offset));
+    if (!image.HasTrack(track)) {
+      problems->push_back(name + Format(": its offset %lld lies past the end of the image", shown));
+      continue;
+    }
+    if (offset < d88::kHeaderSize) {
+      problems->push_back(name + Format(": its offset %lld points into the image header", shown));
+    }
+    const auto [at, inserted] = firstAt.emplace(offset, track);
+    if (!inserted) {
+      problems->push_back(name + ": its records start where those of " + TrackName(at->second) +
+                          " do");
+    }
+  }
+}
+
+TrackReport ExamineTrack(d88::D88Image& image, int32_t track, bool listRecords,
+                         std::vector<std::string>* problems) {
+  TrackReport report;
+  report.track = track;
+  report.records = image.ReadSectorRecords(track, records, d88::kMaxRecordsPerTrack);
+  for (int32_t i = 0; i < report.records; ++i) {
+    if (i == 0) report.sizeCode = records[i].n;
+    if (records[i].n != report.sizeCode) report.sizeCode = -1;
+    if (records[i].flags.Flagged()) ++report.flagged;
+  }
+  if (listRecords) {
+    report.listed.assign(records, records + std::min(report.records, kListedRecords));
+  }
+  CheckRecords(track, report.records, problems);
+  return report;
+}
+
+IdReport ExamineIdSector(d88::D88Image& image) {
+  IdReport report;
+  report.trackPresent = image.HasTrack(disks::kIdTrack);
+  if (!report.trackPresent) return report;
+  report.outcome = disks::ReadRun(image, disks::IdSectorRun(), runBuffer);
+  if (report.outcome.verdict != disks::Verdict::kWhole) return report;
+  report.signature.assign(reinterpret_cast<const char*>(runBuffer), disks::kSignatureLength);
+  report.kind = disks::Recognise(runBuffer);
+  return report;
+}
+
+// True if the current image's track table could be one: every track that is
+// not absent starts after the header and within the image, no two at one place.
+bool PlausibleTrackTable(const d88::D88Image& image) {
+  std::map<uint32_t, int32_t> seen;
+  const auto size = static_cast<uint32_t>(image.GetDiskSize());
+  for (int32_t track = 0; track < d88::kTrackCount; ++track) {
+    const auto offset = static_cast<uint32_t>(image.GetTrackOffset(track));
+    if (offset == 0) continue;
+    if (offset < d88::kHeaderSize || offset > size || !seen.emplace(offset, track).second) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TrackName(int32_t track) {
+  char text[48];
+  std::snprintf(text, sizeof text, "track %d (C %d H %d)", track, track >> 1, track & 1);
+  return text;
+}
+
+FileReport OpenFile(d88::D88Image& image, const char* path) {
+  FileReport report;
+  report.path = path;
+  if (!image.Open(path)) {
+    report.error = image.GetError();
+    return report;
+  }
+  const int64_t size = image.GetFileSize();
+  report.imageCount = report.listedImages = image.GetDiskCount();
+  if (size < d88::kHeaderSize) {
+    report.problems.push_back(
+        Format("not a D88 file: %lld bytes, too few for an image header", size));
+    return report;
+  }
+  // Where the images end, from their size fields: a size of 0 names the
+  // same image again in every entry after it.
+  int64_t next = 0;
+  for (int32_t index = 0; index < report.imageCount; ++index) {
+    disks::SelectForReading(image, index);
+    const int32_t imageSize = image.GetDiskSize();
+    if (imageSize == 0) {
+      report.listedImages = index + 1;
+      return report;
+    }
+    next = imageSize < 0 ? -1 : int64_t{image.GetImageOffset()} + imageSize;
+    // An image cut short still has a track table; other bytes do not, and
+    // hold no ID sector that d88cut could read.
+    if (index == 0 && (next < 0 || next > size) && !PlausibleTrackTable(image) &&
+        ExamineIdSector(image).outcome.verdict != disks::Verdict::kWhole) {
+      report.problems.push_back(
+          "not a D88 file: the size field of its first 688 bytes reaches past the end of the "
+          "file, and their track table points nowhere");
+      report.imageCount = report.listedImages = 0;
+      return report;
+    }
+    if (next < 0) return report;
+  }
+  if (report.imageCount == d88::kMaxDisks) {
+    report.moreFollow =
+        next <= std::numeric_limits<int32_t>::max() && size >= next + d88::kHeaderSize;
+  } else if (next < size) {
+    report.problems.push_back(
+        Format("%lld bytes after the last image are no image: too few for a header", size - next));
+  }
+  return report;
+}
+
+ImageReport ExamineImage(d88::D88Image& image, int32_t index, bool listRecords) {
+  disks::SelectForReading(image, index);
+  ImageReport report;
+  report.index = index;
+  report.name = image.GetDiskName();
+  report.media = image.GetMediaType();
+  report.writeProtect = image.GetWriteProtect();
+  report.offset = image.GetImageOffset();
+  report.size = image.GetDiskSize();
+  if (report.size == 0) {
+    report.problems.push_back(
+        "its size field is 0: the same image stands again in every entry after it");
+  }
+  const int64_t end =
+      int64_t{static_cast<uint32_t>(report.offset)} + static_cast<uint32_t>(report.size);
+  if (end > image.GetFileSize()) {
+    report.problems.push_back(Format("it reaches past the end of the file: %lld bytes are missing",
+                                     end - image.GetFileSize()));
+  }
+  CheckTrackTable(image, &report.problems);
+  int32_t last = -1;
+  for (int32_t track = 0; track < d88::kTrackCount; ++track) {
+    if (image.HasTrack(track)) last = track;
+  }
+  for (int32_t track = 0; track <= last; ++track) {
+    if (!image.HasTrack(track)) {
+      report.absent.push_back(track);
+      continue;
+    }
+    report.tracks.push_back(ExamineTrack(image, track, listRecords, &report.problems));
+  }
+  report.id = ExamineIdSector(image);
+  if (const disks::CutEntry* table = disks::FilesOf(report.id.kind)) {
+    for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+      const disks::SectorRun run = disks::RunOf(*entry);
+      report.files.push_back({entry, run, disks::ReadRun(image, run, runBuffer)});
+    }
+  }
+  return report;
+}
+
+void CloseFile(d88::D88Image& image, FileReport* report) {
+  if (report->error == 0) report->error = image.GetError();
+  image.Open(nullptr);
+}
+
+}  // namespace d88info

@@ -1,0 +1,81 @@
+// What d88info finds in a D88 file, as plain values: found once, then
+// written as text or as JSON. A file is examined image by image, so that
+// what is held at once stays small whatever the file holds.
+#ifndef D88INFO_EXAMINE_H_
+#define D88INFO_EXAMINE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "disks/known_disks.h"
+#include "disks/outcome.h"
+#include "disks/signatures.h"
+
+namespace d88info {
+
+// --tracks lists at most this many records of a track, then how many more.
+inline constexpr int32_t kListedRecords = 256;
+
+// One track of the current image's table that the reader walks.
+struct TrackReport {
+  int32_t track = 0;
+  int32_t records = 0;                    // records of its walk
+  int32_t sizeCode = -1;                  // the records' N; -1 when they differ or there are none
+  int32_t flagged = 0;                    // records whose flags are set
+  std::vector<d88::SectorRecord> listed;  // with --tracks, the first kListedRecords
+};
+
+// The ID sector and the disk it makes.
+struct IdReport {
+  bool trackPresent = false;
+  disks::Outcome outcome;
+  std::string signature;  // its first kSignatureLength bytes, when it was read whole
+  disks::DiskKind kind = disks::DiskKind::kNone;
+};
+
+// A file of a known disk's table, and what d88cut writes for it.
+struct FileOfDisk {
+  const disks::CutEntry* entry = nullptr;
+  disks::SectorRun run = {};
+  disks::Outcome outcome;
+};
+
+struct ImageReport {
+  int32_t index = 0;
+  std::string name;  // the header's bytes, up to the first zero byte
+  int32_t media = 0, writeProtect = 0, offset = 0, size = 0;
+  std::vector<TrackReport> tracks;  // every track the reader walks, in order
+  std::vector<int32_t> absent;      // tracks below the last of them that it does not
+  IdReport id;
+  std::vector<FileOfDisk> files;
+  std::vector<std::string> problems;  // what is wrong with the image itself
+};
+
+// What is known of a file before and after its images are examined.
+struct FileReport {
+  std::string path;  // as the command line gave it
+  int error = 0;     // why it could not be opened or read; 0 if it could
+  int32_t imageCount = 0;
+  int32_t listedImages = 0;           // those worth listing: a size field of 0 repeats one image
+  bool moreFollow = false;            // another image starts after the last that is read
+  std::vector<std::string> problems;  // what is wrong with the container
+};
+
+// Opens `path` with `image` and says what its container holds. On an error
+// no image is to be examined.
+FileReport OpenFile(d88::D88Image& image, const char* path);
+
+// Examines image `index` of the open file.
+ImageReport ExamineImage(d88::D88Image& image, int32_t index, bool listRecords);
+
+// Closes the file; a read that failed on the way becomes report->error.
+void CloseFile(d88::D88Image& image, FileReport* report);
+
+// "track 5 (C 2 H 1)": tracks are addressed as C * 2 + H.
+std::string TrackName(int32_t track);
+
+}  // namespace d88info
+
+#endif  // D88INFO_EXAMINE_H_
