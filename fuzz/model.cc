@@ -29,28 +29,33 @@ bool Model::Select(int32_t index) {
   return image >= 0;
 }
 
-Bytes Model::Sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t max) const {
+int64_t Model::Find(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) const {
   int64_t position = TrackStart(track);
-  if (position < 0 || n > 23 || max < 0) return {};
+  if (position < 0) return -1;
   for (int32_t p = 0; p < kMaxWalk && Has(position, kRecordHeader); ++p) {
     const uint8_t* record = data + position;
     const auto count = static_cast<int32_t>(Le16(position + 4));
-    const auto dataSize = static_cast<int32_t>(Le16(position + 14));
-    if (count == 0) return {};
-    if (record[0] == c && record[1] == h && record[2] == r && record[3] == n) {
-      const int64_t from = position + kRecordHeader;
-      const int64_t there = from <= kLastPosition ? std::max<int64_t>(size - from, 0) : 0;
-      const int64_t length = std::min<int64_t>({dataSize, max, there});
-      return Bytes(data + from, data + from + length);
-    }
-    if (p == count - 1) return {};
-    position += kRecordHeader + dataSize;
+    if (count == 0) return -1;
+    if (record[0] == c && record[1] == h && record[2] == r && record[3] == n) return position;
+    if (p == count - 1) return -1;
+    position += kRecordHeader + Le16(position + 14);
   }
-  return {};
+  return -1;
 }
 
-Bytes Model::Sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                     int32_t total) const {
+Bytes Model::Sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t max) const {
+  if (n > 23 || max < 0) return {};
+  const int64_t position = Find(track, c, h, r, n);
+  if (position < 0) return {};
+  const auto dataSize = static_cast<int32_t>(Le16(position + 14));
+  const int64_t from = position + kRecordHeader;
+  const int64_t there = from <= kLastPosition ? std::max<int64_t>(size - from, 0) : 0;
+  const int64_t length = std::min<int64_t>({dataSize, max, there});
+  return Bytes(data + from, data + from + length);
+}
+
+Bytes Model::Sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t total,
+                     std::vector<Flagged>* flagged) const {
   if (n < 0 || n > 23 || total < 0) return {};
   Bytes out;
   while (static_cast<int32_t>(out.size()) < total) {
@@ -58,6 +63,10 @@ Bytes Model::Sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
     const Bytes got = Sector(track, c, h, r, n, piece);
     if (static_cast<int32_t>(got.size()) < piece) break;
     out.insert(out.end(), got.begin(), got.end());
+    const uint8_t* record = data + Find(track, c, h, r, n);
+    if (flagged != nullptr && (record[8] != 0 || record[7] != 0)) {
+      flagged->push_back({track, c, h, r, record[8], record[7]});
+    }
     if (r != last) {
       ++r;
       continue;

@@ -27,12 +27,23 @@ class Model {
 
   // The bytes that ReadSector places: at most `max` of the sector's data.
   Bytes Sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t max) const;
-  // The bytes that ReadSectors counts: the whole pieces before the first short one.
-  Bytes Sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t total) const;
+  // A whole piece of a run whose record says its data is in doubt: a status
+  // other than 0, or a deleted-data mark.
+  struct Flagged {
+    int32_t track, c, h, r;
+    uint8_t status, deleted;
+  };
+
+  // The bytes that ReadSectors counts: the whole pieces before the first
+  // short one; with `flagged`, the pieces among them whose records are flagged.
+  Bytes Sectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t total,
+                std::vector<Flagged>* flagged = nullptr) const;
   // The identifiers that ReadSectorIds stores.
   Bytes Ids(int32_t track, int32_t len) const;
 
  private:
+  // The file position of the record that ReadSector reads, or -1.
+  int64_t Find(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) const;
   // The file position of record 0 of `track`, or -1 when the track is absent.
   int64_t TrackStart(int32_t track) const;
   bool Has(int64_t position, int64_t count) const;

@@ -70,8 +70,9 @@ void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry
                 Expected* expected) {
   static unsigned char buffer[disks::kTransferBufferSize];
   for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+    std::vector<Model::Flagged> flagged;
     const Bytes run = model.Sectors(entry->track, entry->track >> 1, entry->track & 1,
-                                    entry->sector, 1, entry->size);
+                                    entry->sector, 1, entry->size, &flagged);
     CheckOutcome(disks::ReadRun(reader, disks::RunOf(*entry), buffer), disks::RunOf(*entry), run);
     expected->verdicts.push_back(JsonVerdict(entry->name, entry->size, run.size()));
     if (run.empty()) continue;
@@ -81,6 +82,14 @@ void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry
                               static_cast<int>(run.size()));
     }
     expected->files[entry->name] = run;
+    if (flagged.empty()) continue;
+    const Model::Flagged& first = flagged.front();
+    const std::string where = d88::ToString({first.track, first.c, first.h, first.r}) + " " +
+                              disks::FlagText({0, first.deleted, first.status});
+    char line[512];
+    std::snprintf(line, sizeof line, d88cut::kFlaggedMessage.shiftJis, entry->name,
+                  static_cast<int>(flagged.size()), where.c_str());
+    expected->err += line;
   }
 }
 
@@ -160,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(d88test::ReadText("stdout.txt") == expected.out,
         "standard output holds exactly the tool's lines");
   Check(d88test::ReadText("stderr.txt") == expected.err,
-        "standard error holds exactly the short-read lines");
+        "standard error holds exactly the short-read and flagged-sector lines");
   CheckCutFiles(expected);
 
   status = RunCaptured(d88info::Run, {"d88info", "--tracks"}, "info.txt", "info-errors.txt");
