@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# Compares a whole run of d88cut on the sample with the yardstick FLOOR, a
-# program built apart from this project that copies the same sectors from
-# memory: system calls by kind (strace -c -f) and the median wall time over
-# paired runs.
+# Compares whole runs of d88cut on the sample with bench/floor, the least a
+# program can do to cut the same files (it maps the container and writes each
+# file in one call): system calls by kind (strace -c -f), in a fresh folder and
+# over files that exist already, and the median of the per-pair wall-time
+# ratios over runs taken in alternation.
 #
-#   bench/compare_with_floor.sh BUILD_DIR FLOOR [PAIRS]
+#   bench/compare_with_floor.sh BUILD_DIR [PAIRS]
 #
-# BUILD_DIR is a build with -DD88CUT_BENCH=ON.
+# BUILD_DIR is a build of the bench preset (it has bench/floor and bench/paired_runs).
 set -euo pipefail
 build=$(realpath "$1")
-floor=$(realpath "$2")
-pairs=${3:-500}
+pairs=${2:-500}
 tool="$build/d88cut/d88cut"
+floor="$build/bench/floor"
 sample="$build/sample.d88"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for program in "$tool" "$floor"; do
-  echo "== system calls of $(basename "$program")"
-  (cd "$work" && strace -c -f -o "$work/strace.txt" "$program" "$sample" > /dev/null)
-  cat "$work/strace.txt"
+  for where in "a fresh folder" "over the files of a run before"; do
+    [ "$where" = "a fresh folder" ] && rm -rf "$work/cut" && mkdir "$work/cut"
+    echo "== system calls of $(basename "$program"), in $where"
+    (cd "$work/cut" && strace -c -f -o "$work/strace.txt" "$program" "$sample" > /dev/null 2>&1)
+    cat "$work/strace.txt"
+  done
 done
-echo "== wall time, A = d88cut, B = yardstick"
-(cd "$work" && "$build/bench/paired_runs" "$pairs" "$tool" "$sample" -- "$floor" "$sample")
+echo "== wall time, A = d88cut, B = floor"
+(cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$tool" "$sample" -- "$floor" "$sample")

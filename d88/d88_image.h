@@ -24,10 +24,12 @@ std::string ToString(const SectorPlace& place);
 
 // What a record says of its sector beside its identifier, as the drive that
 // made the image found it. The reader reports these; it never acts on them.
+// A plain type with no initializers of its own, so that the reader's
+// program-wide memo of records costs nothing before it is used.
 struct SectorFlags {
-  uint8_t density = 0;  // kDensityOffset
-  uint8_t deleted = 0;  // kDeletedOffset
-  uint8_t status = 0;   // kStatusOffset: kStatusNormal or what went wrong
+  uint8_t density;  // kDensityOffset
+  uint8_t deleted;  // kDeletedOffset
+  uint8_t status;   // kStatusOffset: kStatusNormal or what went wrong
   // True when the sector's data may not be what the disk held: deleted
   // data, or any status but normal. Density alone is no fault.
   bool Flagged() const { return deleted != 0 || status != kStatusNormal; }
@@ -155,7 +157,7 @@ class D88Image {
   struct Found {
     int64_t position = -1;
     int32_t dataSize = 0;
-    SectorFlags flags;
+    SectorFlags flags = {};
   };
 
   // Leaves no image current. SelectDisk empties the name as well; Close keeps it.

@@ -1,7 +1,9 @@
 // The JSON form (RFC 8259): one document for all the files, valid UTF-8.
 // Names appear decoded as in the text, with their bytes in hex beside them.
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "d88/d88_image.h"
@@ -32,6 +34,17 @@ std::string String(const std::string& utf8) {
 
 std::string Number(long long value) { return std::to_string(value); }
 
+// The pieces, one after another. Built by appending: GCC 12 warns, wrongly,
+// of an overlap in `"literal" + std::string` when it inlines it at -O3.
+std::string Cat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text.append(piece);
+  return text;
+}
+
+// ",", before every item of a list but the first.
+std::string_view Comma(size_t index) { return index > 0 ? "," : ""; }
+
 std::string Hex(const std::string& bytes) {
   std::string hex;
   for (const char c : bytes) {
@@ -44,13 +57,13 @@ std::string Hex(const std::string& bytes) {
 
 std::string Strings(const std::vector<std::string>& strings) {
   std::string json = "[";
-  for (size_t i = 0; i < strings.size(); ++i) json += (i > 0 ? "," : "") + String(strings[i]);
+  for (size_t i = 0; i < strings.size(); ++i) json += Cat({Comma(i), String(strings[i])});
   return json + "]";
 }
 
 std::string Place(const d88::SectorPlace& place) {
-  return "\"track\":" + Number(place.track) + ",\"cylinder\":" + Number(place.c) +
-         ",\"head\":" + Number(place.h) + ",\"sector\":" + Number(place.r);
+  return Cat({"\"track\":", Number(place.track), ",\"cylinder\":", Number(place.c),
+              ",\"head\":", Number(place.h), ",\"sector\":", Number(place.r)});
 }
 
 const char* VerdictName(disks::Verdict verdict) {
@@ -83,103 +96,97 @@ const char* DiskName(const IdReport& id) {
 // Where a run stopped, or null when it is whole.
 std::string Stop(const disks::Outcome& outcome) {
   if (outcome.verdict == disks::Verdict::kWhole) return "null";
-  return "{" + Place(outcome.stop) + ",\"held\":" + Number(outcome.stopHeld) + "}";
+  return Cat({"{", Place(outcome.stop), ",\"held\":", Number(outcome.stopHeld), "}"});
 }
 
 std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
   std::string json = "[";
   for (size_t i = 0; i < flagged.size(); ++i) {
     const d88::FlaggedPiece& piece = flagged[i];
-    json += (i > 0 ? ",{" : "{") + Place(piece.place) +
-            ",\"status\":" + Number(piece.flags.status) +
-            ",\"deleted\":" + (piece.flags.deleted ? "true" : "false") +
-            ",\"density\":" + Number(piece.flags.density) +
-            ",\"flag\":" + String(disks::FlagText(piece.flags)) + "}";
+    json += Cat({Comma(i), "{", Place(piece.place), ",\"status\":", Number(piece.flags.status),
+                 ",\"deleted\":", piece.flags.deleted ? "true" : "false",
+                 ",\"density\":", Number(piece.flags.density),
+                 ",\"flag\":", String(disks::FlagText(piece.flags)), "}"});
   }
   return json + "]";
 }
 
 std::string Track(const TrackReport& track) {
   std::string json =
-      "{\"track\":" + Number(track.track) + ",\"cylinder\":" + Number(track.track >> 1) +
-      ",\"head\":" + Number(track.track & 1) + ",\"records\":" + Number(track.records) +
-      ",\"size_code\":" + (track.sizeCode < 0 ? "null" : Number(track.sizeCode)) +
-      ",\"flagged\":" + Number(track.flagged);
+      Cat({"{\"track\":", Number(track.track), ",\"cylinder\":", Number(track.track >> 1),
+           ",\"head\":", Number(track.track & 1), ",\"records\":", Number(track.records),
+           ",\"size_code\":", track.sizeCode < 0 ? "null" : Number(track.sizeCode),
+           ",\"flagged\":", Number(track.flagged)});
   // With --tracks: the records listed, each [C, H, R, N], and how many more there are.
   if (!track.listed.empty()) {
     json += ",\"ids\":[";
     for (size_t i = 0; i < track.listed.size(); ++i) {
       const d88::SectorRecord& record = track.listed[i];
-      json += (i > 0 ? ",[" : "[") + Number(record.c) + "," + Number(record.h) + "," +
-              Number(record.r) + "," + Number(record.n) + "]";
+      json += Cat({Comma(i), "[", Number(record.c), ",", Number(record.h), ",", Number(record.r),
+                   ",", Number(record.n), "]"});
     }
-    json += "],\"more_ids\":" + Number(track.records - static_cast<int32_t>(track.listed.size()));
+    json +=
+        Cat({"],\"more_ids\":", Number(track.records - static_cast<int32_t>(track.listed.size()))});
   }
   return json + "}";
 }
 
 std::string IdSector(const IdReport& id) {
   if (!id.trackPresent) return "null";
-  std::string json = "{\"verdict\":" + String(VerdictName(id.outcome.verdict));
+  std::string json = Cat({"{\"verdict\":", String(VerdictName(id.outcome.verdict))});
   if (id.outcome.verdict == disks::Verdict::kWhole) {
-    json += ",\"signature\":" +
-            String(text::ShowShiftJis(reinterpret_cast<const unsigned char*>(id.signature.data()),
-                                      id.signature.size())) +
-            ",\"signature_hex\":" + String(Hex(id.signature));
+    json +=
+        Cat({",\"signature\":",
+             String(text::ShowShiftJis(reinterpret_cast<const unsigned char*>(id.signature.data()),
+                                       id.signature.size())),
+             ",\"signature_hex\":", String(Hex(id.signature))});
   }
-  return json + ",\"stop\":" + Stop(id.outcome) + ",\"flagged\":" + Flagged(id.outcome.flagged) +
-         "}";
+  return json +
+         Cat({",\"stop\":", Stop(id.outcome), ",\"flagged\":", Flagged(id.outcome.flagged), "}"});
 }
 
 std::string File(const FileOfDisk& file) {
-  return "{\"name\":" + String(file.entry->name) +
-         ",\"verdict\":" + String(VerdictName(file.outcome.verdict)) +
-         ",\"bytes\":" + Number(file.outcome.kept) + ",\"size\":" + Number(file.run.size) +
-         ",\"stop\":" + Stop(file.outcome) + ",\"flagged\":" + Flagged(file.outcome.flagged) + "}";
+  return Cat({"{\"name\":", String(file.entry->name), ",\"verdict\":",
+              String(VerdictName(file.outcome.verdict)), ",\"bytes\":", Number(file.outcome.kept),
+              ",\"size\":", Number(file.run.size), ",\"stop\":", Stop(file.outcome),
+              ",\"flagged\":", Flagged(file.outcome.flagged), "}"});
 }
 
 }  // namespace
 
-std::string JsonStart() { return "{\"version\":" + Number(kJsonVersion) + ",\"files\":["; }
+std::string JsonStart() { return Cat({"{\"version\":", Number(kJsonVersion), ",\"files\":["}); }
 
 std::string JsonEnd() { return "]}\n"; }
 
 std::string JsonOfFileStart(const FileReport& file, bool first) {
   const std::string path =
       text::ShowUtf8(reinterpret_cast<const unsigned char*>(file.path.data()), file.path.size());
-  return std::string(first ? "" : ",") + "\n{\"path\":" + String(path) +
-         ",\"path_hex\":" + String(Hex(file.path)) + ",\"images\":[";
+  return Cat({first ? "" : ",", "\n{\"path\":", String(path),
+              ",\"path_hex\":", String(Hex(file.path)), ",\"images\":["});
 }
 
 std::string JsonOfImage(const ImageReport& image, bool first) {
+  const std::string name = text::ShowShiftJis(
+      reinterpret_cast<const unsigned char*>(image.name.data()), image.name.size());
   std::string json =
-      std::string(first ? "" : ",") + "\n{\"index\":" + Number(image.index) + ",\"name\":" +
-      String(text::ShowShiftJis(reinterpret_cast<const unsigned char*>(image.name.data()),
-                                image.name.size())) +
-      ",\"name_hex\":" + String(Hex(image.name)) + ",\"media\":" + Number(image.media) +
-      ",\"offset\":" + Number(static_cast<uint32_t>(image.offset)) +
-      ",\"size\":" + Number(static_cast<uint32_t>(image.size)) +
-      ",\"write_protected\":" + (image.writeProtect != 0 ? "true" : "false");
-  json += ",\"tracks\":[";
-  for (size_t i = 0; i < image.tracks.size(); ++i) {
-    json += (i > 0 ? "," : "") + Track(image.tracks[i]);
-  }
+      Cat({first ? "" : ",", "\n{\"index\":", Number(image.index), ",\"name\":", String(name),
+           ",\"name_hex\":", String(Hex(image.name)), ",\"media\":", Number(image.media),
+           ",\"offset\":", Number(static_cast<uint32_t>(image.offset)),
+           ",\"size\":", Number(static_cast<uint32_t>(image.size)),
+           ",\"write_protected\":", image.writeProtect != 0 ? "true" : "false", ",\"tracks\":["});
+  for (size_t i = 0; i < image.tracks.size(); ++i) json += Cat({Comma(i), Track(image.tracks[i])});
   json += "],\"absent_tracks\":[";
-  for (size_t i = 0; i < image.absent.size(); ++i) {
-    json += (i > 0 ? "," : "") + Number(image.absent[i]);
-  }
-  json += "],\"id_sector\":" + IdSector(image.id) + ",\"disk\":" + String(DiskName(image.id));
-  json += ",\"files\":[";
-  for (size_t i = 0; i < image.files.size(); ++i) {
-    json += (i > 0 ? "," : "") + File(image.files[i]);
-  }
-  return json + "],\"problems\":" + Strings(image.problems) + "}";
+  for (size_t i = 0; i < image.absent.size(); ++i) json += Cat({Comma(i), Number(image.absent[i])});
+  json += Cat({"],\"id_sector\":", IdSector(image.id), ",\"disk\":", String(DiskName(image.id)),
+               ",\"files\":["});
+  for (size_t i = 0; i < image.files.size(); ++i) json += Cat({Comma(i), File(image.files[i])});
+  return json + Cat({"],\"problems\":", Strings(image.problems), "}"});
 }
 
 std::string JsonOfFileEnd(const FileReport& file) {
-  return "],\"more_images\":" + std::string(file.moreFollow ? "true" : "false") +
-         ",\"problems\":" + Strings(file.problems) +
-         ",\"error\":" + (file.error == 0 ? "null" : String(d88::ErrorText(file.error))) + "}";
+  return Cat({"],\"more_images\":", file.moreFollow ? "true" : "false",
+              ",\"problems\":", Strings(file.problems),
+              ",\"error\":", file.error == 0 ? "null" : String(d88::ErrorText(file.error)), "}"});
 }
 
 }  // namespace d88info
