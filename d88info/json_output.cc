@@ -1,12 +1,12 @@
 // The JSON form (RFC 8259): one document for all the files, valid UTF-8.
 // Names appear decoded as in the text, with their bytes in hex beside them.
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88info/concat.h"
 #include "d88info/output.h"
 #include "text/console.h"
 
@@ -33,14 +33,6 @@ std::string String(const std::string& utf8) {
 }
 
 std::string Number(long long value) { return std::to_string(value); }
-
-// The pieces, one after another. Built by appending: GCC 12 warns, wrongly,
-// of an overlap in `"literal" + std::string` when it inlines it at -O3.
-std::string Cat(std::initializer_list<std::string_view> pieces) {
-  std::string text;
-  for (std::string_view piece : pieces) text.append(piece);
-  return text;
-}
 
 // ",", before every item of a list but the first.
 std::string_view Comma(size_t index) { return index > 0 ? "," : ""; }

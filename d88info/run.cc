@@ -9,6 +9,7 @@
 
 #include "d88/d88_image.h"
 #include "d88/image_file.h"
+#include "d88info/concat.h"
 #include "d88info/examine.h"
 #include "d88info/output.h"
 #include "text/console.h"
@@ -100,7 +101,7 @@ bool DescribeFile(const char* path, const Options& options, bool first) {
   }
   if (options.json) Print(JsonOfFileEnd(file));
   if (file.error == 0) return true;
-  Error("d88info: " + Shown(path) + ": " + d88::ErrorText(file.error) + "\n");
+  Error(Cat({"d88info: ", Shown(path), ": ", d88::ErrorText(file.error), "\n"}));
   return false;
 }
 
@@ -133,7 +134,7 @@ int Run(int argc, char** argv) {
                    D88CUT_VERSION));
       return 0;
     } else {
-      Error("d88info: unknown option " + Shown(arg) + "\n" + usage);
+      Error(Cat({"d88info: unknown option ", Shown(arg), "\n", usage}));
       return 1;
     }
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88info/concat.h"
 #include "d88info/output.h"
 #include "text/console.h"
 
@@ -122,8 +123,8 @@ std::vector<TrackEntry> AllTracks(const ImageReport& image) {
 
 std::string ListedTrack(const TrackEntry& entry) {
   const TrackReport& report = *entry.report;
-  std::string line = "  " + TrackName(entry.track) + ": " + Describe(entry.layout);
-  if (!report.listed.empty()) line += ": " + Identifiers(report.listed);
+  std::string line = Cat({"  ", TrackName(entry.track), ": ", Describe(entry.layout)});
+  if (!report.listed.empty()) line += Cat({": ", Identifiers(report.listed)});
   const auto more = report.records - static_cast<int32_t>(report.listed.size());
   if (more > 0) line += Format(" ... and %lld more", more);
   return line + "\n";
@@ -169,8 +170,8 @@ std::string TrackSummary(const ImageReport& image, bool listRecords) {
       ++end;
     }
     if (!(all[i].layout == common)) {
-      text += "  " + TracksName(all[i].track, all[end - 1].track) + ": " + Describe(all[i].layout) +
-              "\n";
+      text += Cat({"  ", TracksName(all[i].track, all[end - 1].track), ": ",
+                   Describe(all[i].layout), "\n"});
     }
     i = end;
   }
@@ -189,7 +190,7 @@ std::string Shortfall(const disks::SectorRun& run, const disks::Outcome& outcome
 // flags as a range: "track 60 (C 30 H 0) R10-12 data CRC error".
 std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
   std::string text =
-      ", " + Count(static_cast<long long>(flagged.size()), "sector", "sectors") + " flagged: ";
+      Cat({", ", Count(static_cast<long long>(flagged.size()), "sector", "sectors"), " flagged: "});
   for (size_t first = 0, last = 0; first < flagged.size(); first = last + 1) {
     const d88::FlaggedPiece& piece = flagged[first];
     last = first;
@@ -204,23 +205,24 @@ std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
     if (first > 0) text += "; ";
     text += TrackName(piece.place.track) + Format(" R%lld", piece.place.r);
     if (last > first) text += Format("-%lld", flagged[last].place.r);
-    text += " " + disks::FlagText(piece.flags);
+    text += Cat({" ", disks::FlagText(piece.flags)});
   }
   return text;
 }
 
 std::string IdSectorLine(const IdReport& id) {
-  if (!id.trackPresent) return "  ID sector: none, " + TrackName(disks::kIdTrack) + " is absent\n";
+  if (!id.trackPresent)
+    return Cat({"  ID sector: none, ", TrackName(disks::kIdTrack), " is absent\n"});
   if (id.outcome.verdict != disks::Verdict::kWhole) {
-    return "  ID sector: none, " + Shortfall(disks::IdSectorRun(), id.outcome) + "\n";
+    return Cat({"  ID sector: none, ", Shortfall(disks::IdSectorRun(), id.outcome), "\n"});
   }
   const char* verdict = "no known disk";
   if (id.kind == disks::DiskKind::kSystem) verdict = "the system disk (Disk A)";
   if (id.kind == disks::DiskKind::kExcite) verdict = "the Excite disk (Disk B)";
   if (id.kind == disks::DiskKind::kUser) verdict = "a user disk";
-  std::string line = "  ID sector: \"" + ShownFromImage(id.signature) + "\", " + verdict;
+  std::string line = Cat({"  ID sector: \"", ShownFromImage(id.signature), "\", ", verdict});
   if (!id.outcome.flagged.empty())
-    line += ", flagged " + disks::FlagText(id.outcome.flagged[0].flags);
+    line += Cat({", flagged ", disks::FlagText(id.outcome.flagged[0].flags)});
   return line + "\n";
 }
 
@@ -236,7 +238,7 @@ std::string FileLine(const FileOfDisk& file) {
               Shortfall(file.run, outcome);
       break;
     case disks::Verdict::kSkipped:
-      line += "skipped, " + Shortfall(file.run, outcome);
+      line += Cat({"skipped, ", Shortfall(file.run, outcome)});
       break;
   }
   if (!outcome.flagged.empty()) line += Flagged(outcome.flagged);
@@ -250,7 +252,7 @@ std::string TextOfFile(const FileReport& file) {
   text += file.imageCount == 0 ? "no image" : Count(file.imageCount, "image", "images");
   if (file.moreFollow) text += ", more follow: only the first 64 are read";
   text += "\n";
-  for (const std::string& problem : file.problems) text += "problem: " + problem + "\n";
+  for (const std::string& problem : file.problems) text += Cat({"problem: ", problem, "\n"});
   return text;
 }
 
@@ -263,7 +265,7 @@ std::string TextOfImage(const ImageReport& image, bool listRecords) {
                  static_cast<uint32_t>(image.offset));
   if (image.writeProtect != 0) text += ", write-protected";
   text += "\n";
-  for (const std::string& problem : image.problems) text += "  problem: " + problem + "\n";
+  for (const std::string& problem : image.problems) text += Cat({"  problem: ", problem, "\n"});
   text += TrackSummary(image, listRecords);
   text += IdSectorLine(image.id);
   for (const FileOfDisk& file : image.files) text += FileLine(file);

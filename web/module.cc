@@ -1,0 +1,59 @@
+// The page's way into the commands: each runs its own Run, as from a
+// command line, on a file of the in-memory file system, with its standard
+// streams sent to files there for the page to read byte for byte.
+#include <emscripten/emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "d88cut/run.h"
+#include "d88info/run.h"
+
+namespace {
+
+// Runs `run` on `argv` in `folder`, its standard output and error written to
+// the files `out` and `err`; returns its exit status.
+int RunCaptured(int (*run)(int, char**), std::vector<std::string> argv, const char* folder,
+                const char* out, const char* err) {
+  std::vector<char*> pointers;
+  for (std::string& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int savedOut = dup(1), savedErr = dup(2);
+  if (savedOut < 0 || savedErr < 0 || std::freopen(out, "wb", stdout) == nullptr ||
+      std::freopen(err, "wb", stderr) == nullptr) {
+    return -1;
+  }
+  char previous[4096];
+  const bool moved = getcwd(previous, sizeof previous) != nullptr && chdir(folder) == 0;
+  const int status = moved ? run(static_cast<int>(argv.size()), pointers.data()) : -1;
+  if (moved) chdir(previous);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  std::clearerr(stdout);
+  std::clearerr(stderr);
+  close(savedOut);
+  close(savedErr);
+  return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+// d88cut IMAGE in `folder`; its lines in the files `out` and `err`.
+EMSCRIPTEN_KEEPALIVE int RunCut(const char* image, const char* folder, const char* out,
+                                const char* err) {
+  return RunCaptured(d88cut::Run, {"d88cut", image}, folder, out, err);
+}
+
+// d88info --json IMAGE; the document in `out`, failures in `err`.
+EMSCRIPTEN_KEEPALIVE int RunInfo(const char* image, const char* out, const char* err) {
+  return RunCaptured(d88info::Run, {"d88info", "--json", image}, "/", out, err);
+}
+}
