@@ -63,11 +63,28 @@ function where(stop) {
     (stop.held === 0 ? ' missing' : ` holds ${stop.held} bytes`);
 }
 
+// Flagged sectors as d88info's text says them: consecutive sectors of one
+// track with the same flag as a range, "track 3 R5-7 data CRC error".
+function flaggedRanges(flagged) {
+  const ranges = [];
+  for (const f of flagged) {
+    const last = ranges[ranges.length - 1];
+    if (last && last.track === f.track && last.flag === f.flag && last.to === f.sector - 1) {
+      last.to = f.sector;
+    } else {
+      ranges.push({ track: f.track, from: f.sector, to: f.sector, flag: f.flag });
+    }
+  }
+  return ranges
+    .map((r) => `track ${r.track} R${r.from}${r.to > r.from ? `-${r.to}` : ''} ${r.flag}`)
+    .join('; ');
+}
+
 function fileRow(file) {
   let verdict = file.verdict;
   if (file.verdict === 'short') verdict += `, stops at ${where(file.stop)}`;
   if (file.verdict === 'skipped') verdict += `: ${where(file.stop)}; d88cut writes nothing`;
-  const flagged = file.flagged.map((f) => `track ${f.track} R${f.sector} ${f.flag}`).join('; ');
+  const flagged = flaggedRanges(file.flagged);
   return element('tr', {},
     element('td', {}, file.name),
     element('td', { class: `verdict-${file.verdict}` }, verdict),
@@ -94,11 +111,11 @@ function imageReport(image) {
         ? `, flagged sectors on ${flaggedTracks.length} track${flaggedTracks.length > 1 ? 's' : ''}`
         : '')),
     problems(image.problems),
-    image.files.length === 0 ? null : element('table', {},
+    image.files.length === 0 ? null : element('div', { class: 'table' }, element('table', {},
       element('thead', {}, element('tr', {},
         ['File', 'Verdict', 'Bytes cut', 'Size', 'Flagged sectors'].map((h) =>
           element('th', { scope: 'col' }, h)))),
-      element('tbody', {}, image.files.map(fileRow))));
+      element('tbody', {}, image.files.map(fileRow)))));
 }
 
 function report(info) {

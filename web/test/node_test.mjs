@@ -7,10 +7,10 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 
-const [moduleJs, samplePath, nativeBuild] = process.argv.slice(2);
+const [moduleJs, samplePath, nativeBuild] = process.argv.slice(2).map((arg) => resolve(arg));
 const createD88Module = createRequire(import.meta.url)(moduleJs);
 const module = await createD88Module();
 const { FS } = module;
