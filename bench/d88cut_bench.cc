@@ -113,7 +113,7 @@ BENCHMARK(BM_InfoRun64Disks)->Unit(benchmark::kMillisecond);
 
 // Reads `total` bytes from (track, r) of `image` over and over.
 void ReadRun(benchmark::State& state, const fs::path& image, int track, int r, int total) {
-  auto reader = std::make_unique<d88::D88Image>();  // it holds its stream's buffer
+  auto reader = std::make_unique<d88::D88Image>();  // it holds its window and memo
   if (!reader->Open(image.string().c_str()) || !reader->SelectDisk(0)) {
     state.SkipWithError("cannot open the image");
     return;

@@ -376,7 +376,7 @@ TEST_F(ReaderTest, SelectionFailsWhenTheHeaderIsGoneSinceOpen) {
 }
 
 TEST_F(ReaderTest, WhatArrivesOfAFileThatShrankStaysReadable) {
-  // Track 50 lies well beyond what the stream buffers at the start.
+  // Track 50 lies well beyond what the reader reads at the start.
   const Disk disk = FormattedDisk("", 0, 60);
   const Bytes image = disk.Build();
   const fs::path path = dir.path() / "shrinking.d88";

@@ -1,5 +1,5 @@
-// Reads what d88info says d88cut writes for each file, so that a test or a
-// fuzz target can hold it against the files that d88cut did write.
+// Reads what the text of d88info says d88cut writes for each file, so that
+// its end-to-end test can hold it against the files that d88cut did write.
 #ifndef TESTS_INFO_VERDICTS_H_
 #define TESTS_INFO_VERDICTS_H_
 

@@ -12,8 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -79,7 +81,16 @@ int Spawn(const fs::path& program, const std::vector<std::string>& argv, const f
   _dup2(out, 1);
   _dup2(err, 2);
   fs::current_path(dir);
-  const intptr_t status = _wspawnvp(_P_WAIT, program.wstring().c_str(), args.data());
+  // Under wine a start now and then fails when many processes start at once;
+  // a program that cannot be started is no result of the program's.
+  intptr_t status = -1;
+  for (int attempt = 0; attempt < 3 && status == -1; ++attempt) {
+    errno = 0;
+    status = _wspawnvp(_P_WAIT, program.wstring().c_str(), args.data());
+    if (status == -1)
+      std::fprintf(stderr, "could not start %s: %s\n", program.string().c_str(),
+                   std::strerror(errno));
+  }
   fs::current_path(previous);
   _dup2(savedOut, 1);
   _dup2(savedErr, 2);
