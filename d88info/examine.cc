@@ -5,19 +5,14 @@
 #include <limits>
 #include <map>
 
+#include "d88info/concat.h"
+
 namespace d88info {
 namespace {
 
 // Static, as d88cut's: large, and one examination at a time.
 unsigned char runBuffer[disks::kTransferBufferSize];
 d88::SectorRecord records[d88::kMaxRecordsPerTrack];
-
-std::string Format(const char* format, int64_t a, int64_t b = 0, int64_t c = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, static_cast<long long>(a), static_cast<long long>(b),
-                static_cast<long long>(c));
-  return text;
-}
 
 // The problems of one walked track: what its records say against each other
 // and against their size codes.

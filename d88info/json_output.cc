@@ -127,11 +127,8 @@ std::string IdSector(const IdReport& id) {
   if (!id.trackPresent) return "null";
   std::string json = Cat({"{\"verdict\":", String(VerdictName(id.outcome.verdict))});
   if (id.outcome.verdict == disks::Verdict::kWhole) {
-    json +=
-        Cat({",\"signature\":",
-             String(text::ShowShiftJis(reinterpret_cast<const unsigned char*>(id.signature.data()),
-                                       id.signature.size())),
-             ",\"signature_hex\":", String(Hex(id.signature))});
+    json += Cat({",\"signature\":", String(text::ShowShiftJis(id.signature)),
+                 ",\"signature_hex\":", String(Hex(id.signature))});
   }
   return json +
          Cat({",\"stop\":", Stop(id.outcome), ",\"flagged\":", Flagged(id.outcome.flagged), "}"});
@@ -151,15 +148,13 @@ std::string JsonStart() { return Cat({"{\"version\":", Number(kJsonVersion), ",\
 std::string JsonEnd() { return "]}\n"; }
 
 std::string JsonOfFileStart(const FileReport& file, bool first) {
-  const std::string path =
-      text::ShowUtf8(reinterpret_cast<const unsigned char*>(file.path.data()), file.path.size());
+  const std::string path = text::ShowUtf8(file.path);
   return Cat({first ? "" : ",", "\n{\"path\":", String(path),
               ",\"path_hex\":", String(Hex(file.path)), ",\"images\":["});
 }
 
 std::string JsonOfImage(const ImageReport& image, bool first) {
-  const std::string name = text::ShowShiftJis(
-      reinterpret_cast<const unsigned char*>(image.name.data()), image.name.size());
+  const std::string name = text::ShowShiftJis(image.name);
   std::string json =
       Cat({first ? "" : ",", "\n{\"index\":", Number(image.index), ",\"name\":", String(name),
            ",\"name_hex\":", String(Hex(image.name)), ",\"media\":", Number(image.media),

@@ -1,7 +1,6 @@
 #include "d88info/run.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +19,7 @@ namespace {
 // Static, as d88cut's: the reader holds its window and its memo of a track.
 d88::D88Image image;
 
-constexpr char kUsage[] = "Usage: %s [--tracks] [--json] FILE...\n";
+constexpr char kUsageOptions[] = " [--tracks] [--json] FILE...\n";
 constexpr char kHelp[] =
     "Shows what each D88 FILE holds: its images and their tracks, what is wrong\n"
     "with the container and which sectors the image flags, the ID sector and\n"
@@ -56,19 +55,6 @@ void Write(std::FILE* stream, text::Sink sink, const std::string& utf8) {
 
 void Print(const std::string& utf8) { Write(stdout, outputSink, utf8); }
 
-// printf's text as a string.
-std::string Format(const char* format, ...) {
-  va_list arguments, again;
-  va_start(arguments, format);
-  va_copy(again, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, arguments);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, again);
-  va_end(again);
-  va_end(arguments);
-  return text;
-}
-
 // Writes a line on standard error once standard output's pending lines are out.
 void Error(const std::string& utf8) {
   std::fflush(stdout);
@@ -76,9 +62,7 @@ void Error(const std::string& utf8) {
 }
 
 // A name from the command line as it is shown: nothing in it can drive a terminal.
-std::string Shown(const char* name) {
-  return text::ShowUtf8(reinterpret_cast<const unsigned char*>(name), std::strlen(name));
-}
+std::string Shown(const char* name) { return text::ShowUtf8(name); }
 
 struct Options {
   bool listRecords = false;
@@ -112,7 +96,7 @@ int Run(int argc, char** argv) {
   errorSink = Utf8SinkOf(stderr);
   const std::string program =
       Shown(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88info");
-  const std::string usage = Format(kUsage, program.c_str());
+  const std::string usage = Cat({"Usage: ", program, kUsageOptions});
   Options options;
   bool optionsEnd = false;
   std::vector<const char*> files;
@@ -130,8 +114,8 @@ int Run(int argc, char** argv) {
       Print(usage + kHelp);
       return 0;
     } else if (std::strcmp(arg, "--version") == 0) {
-      Print(Format("d88info %s\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n",
-                   D88CUT_VERSION));
+      Print(Cat(
+          {"d88info ", D88CUT_VERSION, "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n"}));
       return 0;
     } else {
       Error(Cat({"d88info: unknown option ", Shown(arg), "\n", usage}));

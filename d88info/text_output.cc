@@ -12,22 +12,8 @@
 namespace d88info {
 namespace {
 
-std::string Format(const char* format, long long a, long long b = 0, long long c = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
-
 std::string Count(long long count, const char* one, const char* many) {
   return Format("%lld ", count) + (count == 1 ? one : many);
-}
-
-std::string Shown(const std::string& utf8) {
-  return text::ShowUtf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
-}
-
-std::string ShownFromImage(const std::string& bytes) {
-  return text::ShowShiftJis(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 const char* MediaName(int32_t type) {
@@ -220,7 +206,7 @@ std::string IdSectorLine(const IdReport& id) {
   if (id.kind == disks::DiskKind::kSystem) verdict = "the system disk (Disk A)";
   if (id.kind == disks::DiskKind::kExcite) verdict = "the Excite disk (Disk B)";
   if (id.kind == disks::DiskKind::kUser) verdict = "a user disk";
-  std::string line = Cat({"  ID sector: \"", ShownFromImage(id.signature), "\", ", verdict});
+  std::string line = Cat({"  ID sector: \"", text::ShowShiftJis(id.signature), "\", ", verdict});
   if (!id.outcome.flagged.empty())
     line += Cat({", flagged ", disks::FlagText(id.outcome.flagged[0].flags)});
   return line + "\n";
@@ -248,7 +234,7 @@ std::string FileLine(const FileOfDisk& file) {
 }  // namespace
 
 std::string TextOfFile(const FileReport& file) {
-  std::string text = Shown(file.path) + ": ";
+  std::string text = text::ShowUtf8(file.path) + ": ";
   text += file.imageCount == 0 ? "no image" : Count(file.imageCount, "image", "images");
   if (file.moreFollow) text += ", more follow: only the first 64 are read";
   text += "\n";
@@ -257,7 +243,7 @@ std::string TextOfFile(const FileReport& file) {
 }
 
 std::string TextOfImage(const ImageReport& image, bool listRecords) {
-  std::string text = Format("image %lld: \"", image.index) + ShownFromImage(image.name) + "\"";
+  std::string text = Format("image %lld: \"", image.index) + text::ShowShiftJis(image.name) + "\"";
   char media[64];
   std::snprintf(media, sizeof media, ", media 0x%02X%s, ", image.media, MediaName(image.media));
   text += media;

@@ -80,9 +80,7 @@ TEST(ConsoleTest, BytesFromAnImageAreShownAsShiftJisAndNothingCanDriveATerminal)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(
-        text::ShowShiftJis(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
-        c.shown);
+    EXPECT_EQ(text::ShowShiftJis(c.bytes), c.shown);
   }
 }
 
@@ -111,9 +109,7 @@ TEST(ConsoleTest, NamesAreShownAsUtf8AndNothingCanDriveATerminal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(
-        text::ShowUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
-        c.shown);
+    EXPECT_EQ(text::ShowUtf8(c.bytes), c.shown);
   }
 }
 

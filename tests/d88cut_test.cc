@@ -391,7 +391,15 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
   noProg.tracks[3].erase(noProg.tracks[3].begin());  // PROG's first sector
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
   const Bytes excite = FormattedDisk(kExciteSignature, 2).Build();
-  const std::string notRegular = " (not a regular file).";
+  const std::string notRegular = "not a regular file).";
+  // Sets up `name` in the working directory as a link to `target`.
+  const auto linkTo = [](const char* target, const char* name) {
+    return [=](const fs::path& dir) {
+      std::error_code error;
+      fs::create_symlink(target, dir / name, error);
+      return !error && fs::exists(target);
+    };
+  };
 
   const struct {
     const char* what;
@@ -431,31 +439,23 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
        Line("SASURAI6" + kWriteFailed + std::strerror(EIO) + ").")},
       {"a name is a link to /dev/full",
        sample,
-       [](const fs::path& dir) {
-         std::error_code error;
-         fs::create_symlink("/dev/full", dir / "SASURAI2", error);
-         return !error && fs::exists("/dev/full");
-       },
+       linkTo("/dev/full", "SASURAI2"),
        {},
        2,
-       Line("SASURAI2" + kCreateFailed + notRegular.substr(2))},
+       Line("SASURAI2" + kCreateFailed + notRegular)},
       {"a name is a link to a device",
        sample,
-       [](const fs::path& dir) {
-         std::error_code error;
-         fs::create_symlink("/dev/null", dir / "OP", error);
-         return !error && fs::exists("/dev/null");
-       },
+       linkTo("/dev/null", "OP"),
        {},
        2,
-       Line("OP" + kCreateFailed + notRegular.substr(2))},
+       Line("OP" + kCreateFailed + notRegular)},
 #ifndef _WIN32
       {"a name is a FIFO that nobody reads",
        sample,
        [](const fs::path& dir) { return mkfifo((dir / "EXCITE1").c_str(), 0600) == 0; },
        {},
        2,
-       Line("EXCITE1" + kCreateFailed + notRegular.substr(2))},
+       Line("EXCITE1" + kCreateFailed + notRegular)},
 #endif
   };
   for (const auto& c : cases) {

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace text {
@@ -164,7 +163,9 @@ bool Cp932ToUtf8(const char* bytes, size_t length, std::string* utf8) {
 #endif
 }
 
-std::string ShowShiftJis(const unsigned char* bytes, size_t length) {
+std::string ShowShiftJis(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t length = text.size();
   std::string shown;
   for (size_t i = 0; i < length;) {
     const unsigned char byte = bytes[i];
@@ -190,7 +191,9 @@ std::string ShowShiftJis(const unsigned char* bytes, size_t length) {
   return shown;
 }
 
-std::string ShowUtf8(const unsigned char* bytes, size_t length) {
+std::string ShowUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t length = text.size();
   std::string shown;
   for (size_t i = 0; i < length;) {
     if (bytes[i] < 0x80) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -40,16 +41,16 @@ bool WriteUtf8(std::FILE* stream, Sink sink, const std::string& text);
 // are not valid there. Converted by the platform (iconv, MultiByteToWideChar).
 bool Cp932ToUtf8(const char* bytes, size_t length, std::string* utf8);
 
-// `length` bytes read from an image, shown as UTF-8: Shift-JIS where it is
+// Bytes read from an image, shown as UTF-8: Shift-JIS where it is
 // valid, every other byte and every control (C0, DEL) as \xNN, a backslash
 // as \\, so that nothing from an image can drive a terminal.
-std::string ShowShiftJis(const unsigned char* bytes, size_t length);
+std::string ShowShiftJis(std::string_view bytes);
 
 // A name in UTF-8 (a file name, the program as invoked), shown the same way:
 // UTF-8 where it is valid, every other byte and every C0 control and DEL as
 // \xNN, the C1 controls U+0080..U+009F and the bidi controls U+202A..U+202E
 // and U+2066..U+2069 as \u{NNNN}, a backslash as \\.
-std::string ShowUtf8(const unsigned char* bytes, size_t length);
+std::string ShowUtf8(std::string_view bytes);
 
 }  // namespace text
 
