@@ -25,12 +25,31 @@ std::string ToString(const SectorPlace& place) {
   return text;
 }
 
+std::string TrackName(int32_t track) {
+  char text[48];
+  std::snprintf(text, sizeof text, "track %d (C %d H %d)", track, track >> 1, track & 1);
+  return text;
+}
+
+std::string ToString(const SectorRecord& record) {
+  char text[48];
+  std::snprintf(text, sizeof text, "C %d H %d R %d N %d", record.c, record.h, record.r, record.n);
+  return text;
+}
+
 bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;
   name[0] = '\0';
   error = file.Open(path);
   if (error != 0) return false;
+  return Open(file);
+}
+
+bool D88Image::Open(sys::ByteSource& given) {
+  if (&given != &file) Close();
+  name[0] = '\0';
+  source = &given;
 
   unsigned char header[kHeaderSize];
   int64_t offset = 0;
@@ -47,7 +66,9 @@ bool D88Image::Open(const char* path) {
 
 void D88Image::Close() {
   file.Close();
+  source = nullptr;
   error = 0;
+  runError = 0;
   diskCount = 0;
   windowLength = 0;
   memoStart = -1;
@@ -56,6 +77,7 @@ void D88Image::Close() {
 }
 
 void D88Image::Deselect() {
+  selectError = 0;
   imageOffset = -1;
   currentDisk = -1;
   mediaType = -1;
@@ -64,13 +86,18 @@ void D88Image::Deselect() {
 }
 
 bool D88Image::SelectDisk(int32_t index) {
-  if (!file.IsOpen()) return false;
+  if (source == nullptr) return false;
   Deselect();
   name[0] = '\0';
   if (index < 0 || index >= diskCount) return false;
 
   unsigned char header[kHeaderSize];
-  if (ReadAt(diskOffset[index], header, kHeaderSize) != kHeaderSize) return false;
+  runError = 0;
+  if (ReadAt(diskOffset[index], header, kHeaderSize) != kHeaderSize) {
+    // Every run of this image says why it reads nothing.
+    selectError = runError;
+    return false;
+  }
   imageOffset = diskOffset[index];
   for (int32_t t = 0; t < kTrackCount; ++t) {
     trackOffset[t] = ToSigned(ReadLE32(header + kTrackTableOffset + 4 * t));
@@ -121,17 +148,17 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                               unsigned char* buffer, int32_t total) {
-  return ReadSectors(track, c, h, r, n, buffer, total, nullptr);
+  return ReadRun({track, c, h, r}, n, buffer, total).read;
 }
 
-int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                              unsigned char* buffer, int32_t total,
-                              std::vector<FlaggedPiece>* flagged) {
-  if (n < 0 || n > kMaxSizeCode || total < 0) return 0;
+RunRead D88Image::ReadRun(SectorPlace start, int32_t n, unsigned char* buffer, int32_t total) {
+  RunRead run;
+  run.stop = start;
+  if (n < 0 || n > kMaxSizeCode || total < 0) return run;
+  runError = selectError;
   const int32_t pieceSize = 128 << n;
-  int32_t sum = 0;
-  SectorPlace place = {track, c, h, r};
-  while (sum < total) {
+  SectorPlace place = start;
+  while (run.read < total) {
     // The pieces that this track serves: R = place.r up to the last of the
     // range, or for good when the run starts above it; only byte values of
     // R can be found. A place outside them is looked for alone, in vain.
@@ -139,27 +166,37 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
     if (place.r >= 0 && place.r < kSectorNumbers) {
       const int32_t last =
           place.r <= lastSector ? std::min(lastSector, kSectorNumbers - 1) : kSectorNumbers - 1;
-      const int32_t wanted = (total - sum - 1) / pieceSize + 1;
+      const int32_t wanted = (total - run.read - 1) / pieceSize + 1;
       count = std::min(last - place.r + 1, wanted);
     }
     Found found[kSectorNumbers];
     WalkTrack(place.track, place.c, place.h, place.r, n, count, found);
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t piece = std::min(pieceSize, total - sum);
-      if (found[i].position < 0) return sum;
-      if (ReadAt(found[i].position + kSectorHeaderSize, buffer + sum,
-                 std::min(found[i].dataSize, piece)) < piece) {
-        return sum;
+      const int32_t piece = std::min(pieceSize, total - run.read);
+      run.stop = place;
+      if (found[i].position < 0) {
+        run.error = runError;
+        return run;
       }
-      if (flagged != nullptr && found[i].flags.Flagged()) {
-        flagged->push_back({sum / pieceSize, place, found[i].flags});
+      const int64_t data = found[i].position + kSectorHeaderSize;
+      const int32_t got = ReadAt(data, buffer + run.read, std::min(found[i].dataSize, piece));
+      if (got < piece) {
+        run.stopHeld = got;
+        run.error = runError;
+        return run;
       }
-      sum += piece;
+      if (found[i].flags.Flagged()) {
+        run.flagged.push_back({run.read / pieceSize, place, found[i].flags});
+      }
+      run.pieces.push_back({data, piece});
+      run.read += piece;
       // The sector was found, so its place is small and cannot overflow.
       place = NextInRun(place);
     }
   }
-  return sum;
+  run.stop = {};
+  run.error = runError;
+  return run;
 }
 
 SectorPlace D88Image::NextInRun(SectorPlace place) const {
@@ -265,8 +302,10 @@ bool D88Image::ReadSectorHeader(int64_t position, SectorRecord* header) {
 
 int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count) {
   // Every position is computed in 64 bits from untrusted fields.
-  if (position < 0 || position > kMaxPosition || position >= file.Size()) return 0;
-  count = static_cast<int32_t>(std::min<int64_t>(count, file.Size() - position));
+  if (source == nullptr || position < 0 || position > kMaxPosition || position >= source->Size()) {
+    return 0;
+  }
+  count = static_cast<int32_t>(std::min<int64_t>(count, source->Size() - position));
   int32_t copied = 0;
   while (copied < count) {
     const int64_t at = position + copied;
@@ -280,8 +319,8 @@ int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count)
     if (count - copied >= kWindowSize) {
       // Long data goes straight to the caller.
       int reason = 0;
-      const int32_t got = file.ReadAt(at, buffer + copied, count - copied, &reason);
-      if (reason != 0 && error == 0) error = reason;
+      const int32_t got = source->ReadAt(at, buffer + copied, count - copied, &reason);
+      if (reason != 0) NoteFailure(reason);
       return copied + got;
     }
     if (!FillWindow(at)) break;
@@ -293,12 +332,17 @@ bool D88Image::FillWindow(int64_t position) {
   const int64_t end = windowStart + windowLength;
   const bool onward = position >= end && position - end <= kJumpReadSize;
   const auto size = static_cast<int32_t>(
-      std::min<int64_t>(onward ? kWindowSize : kJumpReadSize, file.Size() - position));
+      std::min<int64_t>(onward ? kWindowSize : kJumpReadSize, source->Size() - position));
   int reason = 0;
   windowStart = position;
-  windowLength = file.ReadAt(position, window, size, &reason);
-  if (reason != 0 && error == 0) error = reason;
+  windowLength = source->ReadAt(position, window, size, &reason);
+  if (reason != 0) NoteFailure(reason);
   return windowLength > 0;
+}
+
+void D88Image::NoteFailure(int reason) {
+  if (error == 0) error = reason;
+  if (runError == 0) runError = reason;
 }
 
 }  // namespace d88

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "d88/format.h"
-#include "d88/image_file.h"
+#include "sys/byte_source.h"
+#include "sys/file.h"
 
 namespace d88 {
 
@@ -19,8 +20,11 @@ struct SectorPlace {
   bool operator==(const SectorPlace& other) const = default;
 };
 
-// "track 5 (C 2 H 1 R 5)"
+// "track 5 (C 2 H 1 R 5)": how every message, listing and document names a sector.
 std::string ToString(const SectorPlace& place);
+
+// "track 5 (C 2 H 1)": a track is addressed as C * 2 + H.
+std::string TrackName(int32_t track);
 
 // What a record says of its sector beside its identifier, as the drive that
 // made the image found it. The reader reports these; it never acts on them.
@@ -44,11 +48,37 @@ struct SectorRecord {
   SectorFlags flags;
 };
 
+// "C 1 H 0 R 5 N 1": a record by its identifier.
+std::string ToString(const SectorRecord& record);
+
 // A piece of a run whose sector is flagged: its index in the run and where it lies.
 struct FlaggedPiece {
   int32_t piece;
   SectorPlace place;
   SectorFlags flags;
+};
+
+// Where bytes of a run stand in the file.
+struct Extent {
+  int64_t position;
+  int32_t length;
+  bool operator==(const Extent& other) const = default;
+};
+
+// What a read of a run of sectors gave, in one value: no second walk and no
+// asking the reader afterwards.
+struct RunRead {
+  int32_t read = 0;  // bytes of the whole pieces read, from the buffer's start
+  // Unless every piece was read: the sector at which the run stopped, and
+  // the data bytes that its record holds there (0 when it is missing), at
+  // most the piece that it came up short of.
+  SectorPlace stop = {};
+  int32_t stopHeld = 0;
+  // The first read of the file that failed during the run, or the failed
+  // read that left no image current to read from; 0 if none.
+  int error = 0;
+  std::vector<FlaggedPiece> flagged;  // the whole pieces read whose sector is flagged
+  std::vector<Extent> pieces;         // where each whole piece read lies in the file
 };
 
 // Every failure is a false or 0 result; nothing is printed and nothing throws.
@@ -66,10 +96,13 @@ class D88Image {
   // the file later are not read. With nullptr: closes the file and returns
   // true. Either way no image is current afterwards.
   bool Open(const char* path);
+  // The same for bytes that `source` serves (a fake in the tests, a file held
+  // in memory); it must outlive the reader's use of it.
+  bool Open(sys::ByteSource& source);
 
   // The reason for the failed Open, or for the first read of the file that
   // failed since it was opened; 0 if there was none. A failed read of the
-  // system is asked again (ImageFile::kAttempts in all) before it counts, and
+  // system is asked again (sys::InputFile::kAttempts in all) before it counts, and
   // the next read tries afresh, so a failure costs only what that read was to
   // deliver. Set right after a successful Open, indexing stopped at image
   // GetDiskCount(): no image from there on is read. See ErrorText.
@@ -110,9 +143,14 @@ class D88Image {
   bool HasTrack(int32_t track) const;
 
   // The size the open file had when it was opened, or 0.
-  int64_t GetFileSize() const { return file.Size(); }
+  int64_t GetFileSize() const { return source != nullptr ? source->Size() : 0; }
   // Which file is open, taken from its handle at Open; {} when none is.
-  const FileIdentity& GetFileIdentity() const { return file.Identity(); }
+  sys::FileIdentity GetFileIdentity() const {
+    return source != nullptr ? source->Identity() : sys::FileIdentity{};
+  }
+  // What the reader reads, for a writer that must not replace it; nullptr
+  // when no file is open.
+  sys::ByteSource* GetSource() const { return source; }
 
   // The sector after `place` in a run: the next R, or after R = last of the
   // sector range the next track, with H toggled and R = first.
@@ -126,16 +164,15 @@ class D88Image {
                      unsigned char* buffer, int32_t max);
 
   // Reads `total` bytes as consecutive pieces of 128 << n bytes, one per
-  // sector, into buffer, which holds `total` bytes, moving to the next track
-  // after R = last of the sector range. Returns the bytes of the whole pieces
-  // read before the first missing or short sector; 0 when n is outside
-  // 0..kMaxSizeCode or total < 0. The pieces on one track come from one walk
-  // of it, with the results of a walk for each.
+  // sector, from `start` into buffer, which holds `total` bytes, moving to
+  // the next track after R = last of the sector range, and stops at the first
+  // missing or short sector. Reads nothing when n is outside 0..kMaxSizeCode
+  // or total < 0. The pieces on one track come from one walk of it.
+  RunRead ReadRun(SectorPlace start, int32_t n, unsigned char* buffer, int32_t total);
+
+  // ReadRun's bytes of the whole pieces, for (track, c, h, r).
   int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                       unsigned char* buffer, int32_t total);
-  // The same, and appends to `flagged` each whole piece read whose sector is flagged.
-  int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                      unsigned char* buffer, int32_t total, std::vector<FlaggedPiece>* flagged);
 
   // Stores the 4-byte identifiers (C, H, R, N) of the sectors of `track` in
   // stored order into buffer, which holds `len` bytes: as many as fit and at
@@ -145,12 +182,6 @@ class D88Image {
   // Stores the headers of the records of `track` that ReadSectorIds lists,
   // at most `max`, into records, which holds `max`. Returns how many.
   int32_t ReadSectorRecords(int32_t track, SectorRecord* records, int32_t max);
-
-  // For tests: after `skip` more reads of the system succeed, the next `count`
-  // fail with `error`.
-  void InjectReadErrors(int skip, int count, int reason) {
-    file.InjectReadErrors(skip, count, reason);
-  }
 
  private:
   // Where a walk found a sector's record; position -1 when it did not.
@@ -179,10 +210,12 @@ class D88Image {
   bool ReadSectorHeader(int64_t position, SectorRecord* header);
   // Reads up to `count` bytes at `position` through the window; returns how
   // many arrived: fewer at the end of the file, past INT32_MAX, or when the
-  // read failed (error then says why).
+  // read failed (NoteFailure then keeps why).
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count);
   // Fills the window with the file from `position` on; false if nothing arrived.
   bool FillWindow(int64_t position);
+  // Keeps `reason`, a failed read's, as the file's and the run's first.
+  void NoteFailure(int reason);
 
   // The headers of the records of the last walk, in stored order from
   // memoStart: a walk that starts there again (a run's next file on the same
@@ -193,7 +226,8 @@ class D88Image {
   int64_t memoStart = -1;
   int32_t memoLength = 0;
 
-  ImageFile file;
+  sys::InputFile file;
+  sys::ByteSource* source = nullptr;  // &file, or what Open was given
   int32_t currentDisk = -1;
   int32_t diskCount = 0;
   int32_t firstSector = 1;
@@ -206,6 +240,8 @@ class D88Image {
   int32_t writeProtect = -1;
   char name[kNameSize + 1] = {};
   int error = 0;
+  int runError = 0;     // the first failure since the current run began
+  int selectError = 0;  // why the last selection could not read its header
 
   // The part of the file read last. Reading on from its end fills all of
   // it; after a jump only a small piece is read, so that a walk across long

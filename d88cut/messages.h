@@ -1,18 +1,18 @@
-// Every text the tool prints, in the two forms it is written in: the
-// Shift-JIS (code page 932) bytes that go to pipes and files as they are, and
-// UTF-8 for a terminal or a console that would show those bytes as garbage.
+// Every text the tool prints but the recognition lines (disks/known_disks.h),
+// in the two forms it is written in: the Shift-JIS (code page 932) bytes that
+// go to pipes and files as they are, and UTF-8 for a terminal or a console
+// that would show those bytes as garbage.
 // Escapes keep the Shift-JIS bytes independent of the encoding this file is
 // read in; a test holds each UTF-8 form against the platform's conversion of
 // its Shift-JIS bytes.
 #ifndef D88CUT_MESSAGES_H_
 #define D88CUT_MESSAGES_H_
 
+#include "text/message.h"
+
 namespace d88cut {
 
-struct Message {
-  const char* shiftJis;
-  const char* utf8;
-};
+using text::Message;
 
 // Wrong argument count; %s is the program name as invoked.
 inline constexpr Message kUsageMessage = {"Usage: %s [d88file]\n", "Usage: %s [d88file]\n"};
@@ -22,27 +22,6 @@ inline constexpr Message kOpenFailedMessage = {
     "\x83t\x83@\x83"
     "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n",
     "ファイルをオープンできません.\n"};
-
-// An image is the system disk (Disk A).
-inline constexpr Message kSystemDiskMessage = {
-    "Disk A \x82\xF0\x94"
-    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "Disk A を認識しました.\n"};
-
-// An image is the Excite disk (Disk B).
-inline constexpr Message kExciteDiskMessage = {
-    "Disk B (\x83G\x83L\x83T\x83"
-    "C\x83g) \x82\xF0\x94"
-    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "Disk B (エキサイト) を認識しました.\n"};
-
-// An image is a user disk.
-inline constexpr Message kUserDiskMessage = {
-    "\x83\x86\x81[\x83U\x81[\x83"
-    "f\x83"
-    "B\x83X\x83N\x82\xF0\x94"
-    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "ユーザーディスクを認識しました.\n"};
 
 // A file is about to be written; %s is its name.
 inline constexpr Message kCuttingMessage = {"cutting ... %s\n", "cutting ... %s\n"};
@@ -124,9 +103,9 @@ inline constexpr Message kVersionMessage = {kVersionText, kVersionText};
 
 // Every message above, for the test that checks their two forms.
 inline constexpr Message kAllMessages[] = {
-    kUsageMessage,       kOpenFailedMessage, kSystemDiskMessage,      kExciteDiskMessage,
-    kUserDiskMessage,    kCuttingMessage,    kShortReadMessage,       kCreateFailedMessage,
-    kWriteFailedMessage, kReadFailedMessage, kIndexReadFailedMessage, kImageLeftAloneMessage,
+    kUsageMessage,          kOpenFailedMessage,  kCuttingMessage,    kShortReadMessage,
+    kCreateFailedMessage,   kWriteFailedMessage, kReadFailedMessage, kIndexReadFailedMessage,
+    kImageLeftAloneMessage, kFlaggedMessage,     kHelpMessage,       kVersionMessage,
 };
 
 }  // namespace d88cut

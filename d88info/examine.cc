@@ -10,14 +10,11 @@
 namespace d88info {
 namespace {
 
-// Static, as d88cut's: large, and one examination at a time.
-unsigned char runBuffer[disks::kTransferBufferSize];
-d88::SectorRecord records[d88::kMaxRecordsPerTrack];
-
 // The problems of one walked track: what its records say against each other
 // and against their size codes.
-void CheckRecords(int32_t track, int32_t count, std::vector<std::string>* problems) {
-  const std::string name = TrackName(track);
+void CheckRecords(const d88::SectorRecord* records, int32_t track, int32_t count,
+                  std::vector<std::string>* problems) {
+  const std::string name = d88::TrackName(track);
   for (int32_t i = 1; i < count; ++i) {
     if (records[i].count == records[0].count) continue;
     problems->push_back(name + Format(": its records disagree about the number of sectors "
@@ -35,9 +32,8 @@ void CheckRecords(int32_t track, int32_t count, std::vector<std::string>* proble
   if (odd == 0) return;
   const d88::SectorRecord& record = records[first];
   problems->push_back(name + Format(odd == 1 ? ": %lld record holds" : ": %lld records hold", odd) +
-                      " other than 128 << N bytes, the first " +
-                      Format("C %lld H %lld R %lld", record.c, record.h, record.r) +
-                      Format(" N %lld with %lld", record.n, record.dataSize));
+                      " other than 128 << N bytes, the first " + d88::ToString(record) +
+                      Format(" with %lld", record.dataSize));
 }
 
 // The problems of the current image's track table.
@@ -46,7 +42,7 @@ void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* probl
   for (int32_t track = 0; track < d88::kTrackCount; ++track) {
     const int32_t offset = image.GetTrackOffset(track);
     if (offset == 0) continue;
-    const std::string name = TrackName(track);
+    const std::string name = d88::TrackName(track);
     const auto shown = static_cast<long long>(static_cast<uint32_t>(offset));
     if (!image.HasTrack(track)) {
       problems->push_back(name + Format(": its offset %lld lies past the end of the image", shown));
@@ -57,14 +53,16 @@ void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* probl
     }
     const auto [at, inserted] = firstAt.emplace(offset, track);
     if (!inserted) {
-      problems->push_back(name + ": its records start where those of " + TrackName(at->second) +
-                          " do");
+      problems->push_back(name + ": its records start where those of " +
+                          d88::TrackName(at->second) + " do");
     }
   }
 }
 
-TrackReport ExamineTrack(d88::D88Image& image, int32_t track, bool listRecords,
-                         std::vector<std::string>* problems) {
+}  // namespace
+
+TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
+                                   std::vector<std::string>* problems) {
   TrackReport report;
   report.track = track;
   report.records = image.ReadSectorRecords(track, records, d88::kMaxRecordsPerTrack);
@@ -76,20 +74,22 @@ TrackReport ExamineTrack(d88::D88Image& image, int32_t track, bool listRecords,
   if (listRecords) {
     report.listed.assign(records, records + std::min(report.records, kListedRecords));
   }
-  CheckRecords(track, report.records, problems);
+  CheckRecords(records, track, report.records, problems);
   return report;
 }
 
-IdReport ExamineIdSector(d88::D88Image& image) {
+IdReport Examiner::ExamineIdSector() {
   IdReport report;
   report.trackPresent = image.HasTrack(disks::kIdTrack);
   if (!report.trackPresent) return report;
-  report.outcome = disks::ReadRun(image, disks::IdSectorRun(), runBuffer);
+  report.outcome = disks::ReadRun(image, disks::IdSectorRun(), buffer);
   if (report.outcome.verdict != disks::Verdict::kWhole) return report;
-  report.signature.assign(reinterpret_cast<const char*>(runBuffer), disks::kSignatureLength);
-  report.kind = disks::Recognise(runBuffer);
+  report.signature.assign(reinterpret_cast<const char*>(buffer), disks::kSignatureLength);
+  report.disk = disks::Recognise(buffer);
   return report;
 }
+
+namespace {
 
 // True if the current image's track table could be one: every track that is
 // not absent starts after the header and within the image, no two at one place.
@@ -108,13 +108,7 @@ bool PlausibleTrackTable(const d88::D88Image& image) {
 
 }  // namespace
 
-std::string TrackName(int32_t track) {
-  char text[48];
-  std::snprintf(text, sizeof text, "track %d (C %d H %d)", track, track >> 1, track & 1);
-  return text;
-}
-
-FileReport OpenFile(d88::D88Image& image, const char* path) {
+FileReport Examiner::OpenFile(const char* path) {
   FileReport report;
   report.path = path;
   if (!image.Open(path)) {
@@ -142,7 +136,7 @@ FileReport OpenFile(d88::D88Image& image, const char* path) {
     // An image cut short still has a track table; other bytes do not, and
     // hold no ID sector that d88cut could read.
     if (index == 0 && (next < 0 || next > size) && !PlausibleTrackTable(image) &&
-        ExamineIdSector(image).outcome.verdict != disks::Verdict::kWhole) {
+        ExamineIdSector().outcome.verdict != disks::Verdict::kWhole) {
       report.problems.push_back(
           "not a D88 file: the size field of its first 688 bytes reaches past the end of the "
           "file, and their track table points nowhere");
@@ -161,7 +155,7 @@ FileReport OpenFile(d88::D88Image& image, const char* path) {
   return report;
 }
 
-ImageReport ExamineImage(d88::D88Image& image, int32_t index, bool listRecords) {
+ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
   disks::SelectForReading(image, index);
   ImageReport report;
   report.index = index;
@@ -190,19 +184,19 @@ ImageReport ExamineImage(d88::D88Image& image, int32_t index, bool listRecords) 
       report.absent.push_back(track);
       continue;
     }
-    report.tracks.push_back(ExamineTrack(image, track, listRecords, &report.problems));
+    report.tracks.push_back(ExamineTrack(track, listRecords, &report.problems));
   }
-  report.id = ExamineIdSector(image);
-  if (const disks::CutEntry* table = disks::FilesOf(report.id.kind)) {
-    for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+  report.id = ExamineIdSector();
+  if (report.id.disk != nullptr && report.id.disk->files != nullptr) {
+    for (const disks::CutEntry* entry = report.id.disk->files; entry->size != 0; ++entry) {
       const disks::SectorRun run = disks::RunOf(*entry);
-      report.files.push_back({entry, run, disks::ReadRun(image, run, runBuffer)});
+      report.files.push_back({entry, run, disks::ReadRun(image, run, buffer)});
     }
   }
   return report;
 }
 
-void CloseFile(d88::D88Image& image, FileReport* report) {
+void Examiner::CloseFile(FileReport* report) {
   if (report->error == 0) report->error = image.GetError();
   image.Open(nullptr);
 }

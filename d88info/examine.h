@@ -32,7 +32,7 @@ struct IdReport {
   bool trackPresent = false;
   disks::Outcome outcome;
   std::string signature;  // its first kSignatureLength bytes, when it was read whole
-  disks::DiskKind kind = disks::DiskKind::kNone;
+  const disks::KnownDisk* disk = nullptr;  // the disk its signature names, if any
 };
 
 // A file of a known disk's table, and what d88cut writes for it.
@@ -63,18 +63,33 @@ struct FileReport {
   std::vector<std::string> problems;  // what is wrong with the container
 };
 
-// Opens `path` with `image` and says what its container holds. On an error
-// no image is to be examined.
-FileReport OpenFile(d88::D88Image& image, const char* path);
+// One examination: a file at a time, through the program's one reader and
+// its large buffers, which the examiner refers to.
+class Examiner {
+ public:
+  // `buffer` holds disks::kTransferBufferSize bytes, `records`
+  // d88::kMaxRecordsPerTrack.
+  Examiner(d88::D88Image& reader, unsigned char* runBuffer, d88::SectorRecord* recordBuffer)
+      : image(reader), buffer(runBuffer), records(recordBuffer) {}
 
-// Examines image `index` of the open file.
-ImageReport ExamineImage(d88::D88Image& image, int32_t index, bool listRecords);
+  // Opens `path` and says what its container holds. On an error no image is
+  // to be examined.
+  FileReport OpenFile(const char* path);
 
-// Closes the file; a read that failed on the way becomes report->error.
-void CloseFile(d88::D88Image& image, FileReport* report);
+  // Examines image `index` of the open file.
+  ImageReport ExamineImage(int32_t index, bool listRecords);
 
-// "track 5 (C 2 H 1)": tracks are addressed as C * 2 + H.
-std::string TrackName(int32_t track);
+  // Closes the file; a read that failed on the way becomes report->error.
+  void CloseFile(FileReport* report);
+
+ private:
+  TrackReport ExamineTrack(int32_t track, bool listRecords, std::vector<std::string>* problems);
+  IdReport ExamineIdSector();
+
+  d88::D88Image& image;
+  unsigned char* buffer;
+  d88::SectorRecord* records;
+};
 
 }  // namespace d88info
 

@@ -8,6 +8,7 @@
 #include "d88/d88_image.h"
 #include "d88info/concat.h"
 #include "d88info/output.h"
+#include "sys/file.h"
 #include "text/console.h"
 
 namespace d88info {
@@ -55,7 +56,8 @@ std::string Strings(const std::vector<std::string>& strings) {
 
 std::string Place(const d88::SectorPlace& place) {
   return Cat({"\"track\":", Number(place.track), ",\"cylinder\":", Number(place.c),
-              ",\"head\":", Number(place.h), ",\"sector\":", Number(place.r)});
+              ",\"head\":", Number(place.h), ",\"sector\":", Number(place.r),
+              ",\"where\":", String(d88::ToString(place))});
 }
 
 const char* VerdictName(disks::Verdict verdict) {
@@ -72,17 +74,7 @@ const char* VerdictName(disks::Verdict verdict) {
 
 const char* DiskName(const IdReport& id) {
   if (id.outcome.verdict != disks::Verdict::kWhole || !id.trackPresent) return "none";
-  switch (id.kind) {
-    case disks::DiskKind::kSystem:
-      return "system";
-    case disks::DiskKind::kExcite:
-      return "excite";
-    case disks::DiskKind::kUser:
-      return "user";
-    case disks::DiskKind::kNone:
-      break;
-  }
-  return "unknown";
+  return id.disk != nullptr ? id.disk->key : "unknown";
 }
 
 // Where a run stopped, or null when it is whole.
@@ -141,8 +133,6 @@ std::string File(const FileOfDisk& file) {
               ",\"flagged\":", Flagged(file.outcome.flagged), "}"});
 }
 
-}  // namespace
-
 std::string JsonStart() { return Cat({"{\"version\":", Number(kJsonVersion), ",\"files\":["}); }
 
 std::string JsonEnd() { return "]}\n"; }
@@ -173,7 +163,26 @@ std::string JsonOfImage(const ImageReport& image, bool first) {
 std::string JsonOfFileEnd(const FileReport& file) {
   return Cat({"],\"more_images\":", file.moreFollow ? "true" : "false",
               ",\"problems\":", Strings(file.problems),
-              ",\"error\":", file.error == 0 ? "null" : String(d88::ErrorText(file.error)), "}"});
+              ",\"error\":", file.error == 0 ? "null" : String(sys::ErrorText(file.error)), "}"});
 }
+
+class JsonOutput final : public Output {
+ public:
+  std::string Start() override { return JsonStart(); }
+  std::string FileStart(const FileReport& file) override {
+    images = 0;
+    return JsonOfFileStart(file, files++ == 0);
+  }
+  std::string Image(const ImageReport& image) override { return JsonOfImage(image, images++ == 0); }
+  std::string FileEnd(const FileReport& file) override { return JsonOfFileEnd(file); }
+  std::string End() override { return JsonEnd(); }
+
+ private:
+  size_t files = 0, images = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> MakeJsonOutput() { return std::make_unique<JsonOutput>(); }
 
 }  // namespace d88info

@@ -4,6 +4,7 @@
 #ifndef D88INFO_OUTPUT_H_
 #define D88INFO_OUTPUT_H_
 
+#include <memory>
 #include <string>
 
 #include "d88info/examine.h"
@@ -14,18 +15,27 @@ namespace d88info {
 // key changes meaning or goes away; keys may be added without a new version.
 inline constexpr int kJsonVersion = 1;
 
-// Text: the file's line and its container's problems, then each image.
-std::string TextOfFile(const FileReport& file);
-std::string TextOfImage(const ImageReport& image, bool listRecords);
+// One way of writing what was found. Each call returns the UTF-8 to write
+// next; the calls come as Start, then for each file FileStart, Image for each
+// of its images and FileEnd, then End. A form keeps its own place in the
+// document (the commas between JSON items).
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual std::string Start() = 0;
+  // The file's line and its container's problems; for a file that could not
+  // be opened, whatever the form says of it before FileEnd.
+  virtual std::string FileStart(const FileReport& file) = 0;
+  virtual std::string Image(const ImageReport& image) = 0;
+  // Whether the file could be read.
+  virtual std::string FileEnd(const FileReport& file) = 0;
+  virtual std::string End() = 0;
+};
 
-// JSON: the document's start and end, and for each file its start, each of
-// its images (the first with first = true) and its end, which says whether
-// it could be read.
-std::string JsonStart();
-std::string JsonEnd();
-std::string JsonOfFileStart(const FileReport& file, bool first);
-std::string JsonOfImage(const ImageReport& image, bool first);
-std::string JsonOfFileEnd(const FileReport& file);
+// Lines of text; with `listRecords`, every track's identifiers too.
+std::unique_ptr<Output> MakeTextOutput(bool listRecords);
+// One JSON document.
+std::unique_ptr<Output> MakeJsonOutput();
 
 }  // namespace d88info
 

@@ -3,21 +3,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "d88/image_file.h"
 #include "d88info/concat.h"
 #include "d88info/examine.h"
 #include "d88info/output.h"
+#include "sys/file.h"
 #include "text/console.h"
+#include "text/printer.h"
 
 namespace d88info {
 namespace {
 
-// Static, as d88cut's: the reader holds its window and its memo of a track.
+// Static, as d88cut's: the reader holds its window and its memo of a track,
+// and the buffers are large.
 d88::D88Image image;
+unsigned char runBuffer[disks::kTransferBufferSize];
+d88::SectorRecord records[d88::kMaxRecordsPerTrack];
 
 constexpr char kUsageOptions[] = " [--tracks] [--json] FILE...\n";
 constexpr char kHelp[] =
@@ -34,33 +39,6 @@ constexpr char kHelp[] =
     "\n"
     "Exit status: 0 when every FILE could be read, 1 otherwise.\n";
 
-// What standard output and standard error take: UTF-8, through WriteConsoleW
-// for a Windows console. Set at the start of each run.
-text::Sink outputSink = text::Sink::kUtf8;
-text::Sink errorSink = text::Sink::kUtf8;
-
-// A console takes its text through WriteConsoleW; everything else, UTF-8 bytes.
-text::Sink Utf8SinkOf(std::FILE* stream) {
-  const text::Sink sink = text::SinkOf(stream);
-  return sink == text::Sink::kWideConsole ? sink : text::Sink::kUtf8;
-}
-
-void Write(std::FILE* stream, text::Sink sink, const std::string& utf8) {
-  if (sink == text::Sink::kWideConsole) {
-    text::WriteUtf8(stream, sink, utf8);
-  } else {
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-  }
-}
-
-void Print(const std::string& utf8) { Write(stdout, outputSink, utf8); }
-
-// Writes a line on standard error once standard output's pending lines are out.
-void Error(const std::string& utf8) {
-  std::fflush(stdout);
-  Write(stderr, errorSink, utf8);
-}
-
 // A name from the command line as it is shown: nothing in it can drive a terminal.
 std::string Shown(const char* name) { return text::ShowUtf8(name); }
 
@@ -71,29 +49,26 @@ struct Options {
 
 // Lists one file; false, with the reason on standard error, when it cannot
 // be opened or a read of it fails.
-bool DescribeFile(const char* path, const Options& options, bool first) {
-  FileReport file = OpenFile(image, path);
-  if (options.json) Print(JsonOfFileStart(file, first));
+bool DescribeFile(Examiner& examiner, Output& output, text::Printer& printer, const char* path,
+                  bool listRecords) {
+  FileReport file = examiner.OpenFile(path);
+  printer.OutText(output.FileStart(file));
   if (file.error == 0) {
-    if (!options.json) Print(TextOfFile(file));
     for (int32_t index = 0; index < file.listedImages; ++index) {
-      const ImageReport report = ExamineImage(image, index, options.listRecords);
-      Print(options.json ? JsonOfImage(report, index == 0)
-                         : TextOfImage(report, options.listRecords));
+      printer.OutText(output.Image(examiner.ExamineImage(index, listRecords)));
     }
-    CloseFile(image, &file);
+    examiner.CloseFile(&file);
   }
-  if (options.json) Print(JsonOfFileEnd(file));
+  printer.OutText(output.FileEnd(file));
   if (file.error == 0) return true;
-  Error(Cat({"d88info: ", Shown(path), ": ", d88::ErrorText(file.error), "\n"}));
+  printer.ErrText(Cat({"d88info: ", Shown(path), ": ", sys::ErrorText(file.error), "\n"}));
   return false;
 }
 
 }  // namespace
 
 int Run(int argc, char** argv) {
-  outputSink = Utf8SinkOf(stdout);
-  errorSink = Utf8SinkOf(stderr);
+  text::Printer printer(text::PipeForm::kUtf8);
   const std::string program =
       Shown(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88info");
   const std::string usage = Cat({"Usage: ", program, kUsageOptions});
@@ -111,34 +86,46 @@ int Run(int argc, char** argv) {
     } else if (std::strcmp(arg, "--json") == 0) {
       options.json = true;
     } else if (std::strcmp(arg, "--help") == 0) {
-      Print(usage + kHelp);
-      return 0;
+      printer.OutText(usage + kHelp);
+      return printer.Finish() == 0 ? 0 : 1;
     } else if (std::strcmp(arg, "--version") == 0) {
-      Print(Cat(
+      printer.OutText(Cat(
           {"d88info ", D88CUT_VERSION, "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n"}));
-      return 0;
+      return printer.Finish() == 0 ? 0 : 1;
     } else {
-      Error(Cat({"d88info: unknown option ", Shown(arg), "\n", usage}));
+      printer.ErrText(Cat({"d88info: unknown option ", Shown(arg), "\n", usage}));
       return 1;
     }
   }
   if (files.empty()) {
-    Error(usage);
+    printer.ErrText(usage);
     return 1;
   }
+  const std::unique_ptr<Output> output =
+      options.json ? MakeJsonOutput() : MakeTextOutput(options.listRecords);
+  Examiner examiner(image, runBuffer, records);
   bool allRead = true;
-  if (options.json) Print(JsonStart());
-  for (size_t i = 0; i < files.size(); ++i) {
-    allRead = DescribeFile(files[i], options, i == 0) && allRead;
+  printer.OutText(output->Start());
+  for (const char* file : files) {
+    allRead = DescribeFile(examiner, *output, printer, file, options.listRecords) && allRead;
   }
-  if (options.json) Print(JsonEnd());
+  printer.OutText(output->End());
+  const int lost = printer.Finish();
+  if (lost != 0) {
+    printer.ErrText(Cat({"d88info: standard output: ", std::strerror(lost), "\n"}));
+    return 1;
+  }
   return allRead ? 0 : 1;
 }
 
 int Finish(int status) {
+  const text::Sink sink = text::SinkOf(stderr) == text::Sink::kWideConsole
+                              ? text::Sink::kWideConsole
+                              : text::Sink::kUtf8;
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::fclose(stdout) == 0) return status;
-  std::fprintf(stderr, "d88info: standard output: %s\n", std::strerror(errno != 0 ? errno : EIO));
+  const int reason = errno != 0 ? errno : EIO;
+  text::WriteUtf8(stderr, sink, Cat({"d88info: standard output: ", std::strerror(reason), "\n"}));
   return 1;
 }
 

@@ -82,7 +82,7 @@ std::string Identifiers(const std::vector<d88::SectorRecord>& records) {
 
 // "track 5 (C 2 H 1)", or for a range "tracks 5-9 (C 2 H 1 to C 4 H 1)".
 std::string TracksName(int32_t first, int32_t last) {
-  if (first == last) return TrackName(first);
+  if (first == last) return d88::TrackName(first);
   return Format("tracks %lld-%lld", first, last) +
          Format(" (C %lld H %lld to", first >> 1, first & 1) +
          Format(" C %lld H %lld)", last >> 1, last & 1);
@@ -109,7 +109,7 @@ std::vector<TrackEntry> AllTracks(const ImageReport& image) {
 
 std::string ListedTrack(const TrackEntry& entry) {
   const TrackReport& report = *entry.report;
-  std::string line = Cat({"  ", TrackName(entry.track), ": ", Describe(entry.layout)});
+  std::string line = Cat({"  ", d88::TrackName(entry.track), ": ", Describe(entry.layout)});
   if (!report.listed.empty()) line += Cat({": ", Identifiers(report.listed)});
   const auto more = report.records - static_cast<int32_t>(report.listed.size());
   if (more > 0) line += Format(" ... and %lld more", more);
@@ -189,7 +189,7 @@ std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
       ++last;
     }
     if (first > 0) text += "; ";
-    text += TrackName(piece.place.track) + Format(" R%lld", piece.place.r);
+    text += d88::TrackName(piece.place.track) + Format(" R%lld", piece.place.r);
     if (last > first) text += Format("-%lld", flagged[last].place.r);
     text += Cat({" ", disks::FlagText(piece.flags)});
   }
@@ -198,14 +198,11 @@ std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
 
 std::string IdSectorLine(const IdReport& id) {
   if (!id.trackPresent)
-    return Cat({"  ID sector: none, ", TrackName(disks::kIdTrack), " is absent\n"});
+    return Cat({"  ID sector: none, ", d88::TrackName(disks::kIdTrack), " is absent\n"});
   if (id.outcome.verdict != disks::Verdict::kWhole) {
     return Cat({"  ID sector: none, ", Shortfall(disks::IdSectorRun(), id.outcome), "\n"});
   }
-  const char* verdict = "no known disk";
-  if (id.kind == disks::DiskKind::kSystem) verdict = "the system disk (Disk A)";
-  if (id.kind == disks::DiskKind::kExcite) verdict = "the Excite disk (Disk B)";
-  if (id.kind == disks::DiskKind::kUser) verdict = "a user disk";
+  const char* verdict = id.disk != nullptr ? id.disk->description : "no known disk";
   std::string line = Cat({"  ID sector: \"", text::ShowShiftJis(id.signature), "\", ", verdict});
   if (!id.outcome.flagged.empty())
     line += Cat({", flagged ", disks::FlagText(id.outcome.flagged[0].flags)});
@@ -231,8 +228,6 @@ std::string FileLine(const FileOfDisk& file) {
   return line + "\n";
 }
 
-}  // namespace
-
 std::string TextOfFile(const FileReport& file) {
   std::string text = text::ShowUtf8(file.path) + ": ";
   text += file.imageCount == 0 ? "no image" : Count(file.imageCount, "image", "images");
@@ -256,6 +251,27 @@ std::string TextOfImage(const ImageReport& image, bool listRecords) {
   text += IdSectorLine(image.id);
   for (const FileOfDisk& file : image.files) text += FileLine(file);
   return text;
+}
+
+class TextOutput final : public Output {
+ public:
+  explicit TextOutput(bool withRecords) : listRecords(withRecords) {}
+  std::string Start() override { return ""; }
+  std::string FileStart(const FileReport& file) override {
+    return file.error == 0 ? TextOfFile(file) : "";
+  }
+  std::string Image(const ImageReport& image) override { return TextOfImage(image, listRecords); }
+  std::string FileEnd(const FileReport&) override { return ""; }
+  std::string End() override { return ""; }
+
+ private:
+  bool listRecords;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> MakeTextOutput(bool listRecords) {
+  return std::make_unique<TextOutput>(listRecords);
 }
 
 }  // namespace d88info

@@ -1,5 +1,6 @@
-// How both commands read a container: which known disk an image is, and the
-// run of sectors behind each file of its table.
+// What the commands know of the disks: which known disk an image is, by the
+// signature in its ID sector, what each command calls it, and the run of
+// sectors behind each file of its table.
 #ifndef DISKS_KNOWN_DISKS_H_
 #define DISKS_KNOWN_DISKS_H_
 
@@ -7,6 +8,7 @@
 
 #include "d88/d88_image.h"
 #include "disks/file_tables.h"
+#include "text/message.h"
 
 namespace disks {
 
@@ -18,7 +20,18 @@ inline constexpr int32_t kLastSector = 26;
 // the run of every table entry fits.
 inline constexpr int32_t kTransferBufferSize = 77 * 2 * 26 * 256;
 
-enum class DiskKind { kNone, kSystem, kExcite, kUser };
+// One disk that the commands know.
+struct KnownDisk {
+  const char* signature;     // the first kSignatureLength bytes of its ID sector
+  const char* key;           // d88info's JSON "disk": "system"
+  const char* description;   // d88info's text: "the system disk (Disk A)"
+  text::Message recognised;  // d88cut's line: "Disk A を認識しました.\n"
+  const CutEntry* files;     // its file table, or nullptr for a disk that has none
+};
+
+// The system disk, the Excite disk and a user disk, in the order they are
+// compared; their signatures differ in their first bytes, so at most one matches.
+extern const KnownDisk kKnownDisks[3];
 
 // skip + size bytes of sectors of size code n from `start` onward, of which
 // the first `skip` are read but not kept.
@@ -37,11 +50,9 @@ SectorRun IdSectorRun();
 // selection needs no check: nothing can then be read.
 void SelectForReading(d88::D88Image& image, int32_t index);
 
-// The disk whose signature the first kSignatureLength bytes of `id` hold.
-DiskKind Recognise(const unsigned char* id);
-
-// The files of a disk of `kind`: its table, or nullptr for a disk that has none.
-const CutEntry* FilesOf(DiskKind kind);
+// The known disk whose signature the first kSignatureLength bytes of `id`
+// hold, or nullptr.
+const KnownDisk* Recognise(const unsigned char* id);
 
 }  // namespace disks
 

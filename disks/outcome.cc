@@ -11,14 +11,18 @@ bool Representable(const SectorRun& run) {
          run.skip <= std::numeric_limits<int32_t>::max() - run.size;
 }
 
-// The sector at which a read of `read` bytes, short of the whole run, stopped:
-// the read counts whole sectors of 128 << n bytes.
-d88::SectorPlace StopOf(const d88::D88Image& image, const SectorRun& run, int32_t read) {
-  d88::SectorPlace place = run.start;
-  for (int32_t sectors = read / (128 << run.n); sectors > 0; --sectors) {
-    place = image.NextInRun(place);
+// The pieces of `pieces` after the first `skip` bytes.
+std::vector<d88::Extent> AfterSkip(const std::vector<d88::Extent>& pieces, int32_t skip) {
+  std::vector<d88::Extent> kept;
+  for (const d88::Extent& piece : pieces) {
+    if (skip >= piece.length) {
+      skip -= piece.length;
+      continue;
+    }
+    kept.push_back({piece.position + skip, piece.length - skip});
+    skip = 0;
   }
-  return place;
+  return kept;
 }
 
 }  // namespace
@@ -28,13 +32,16 @@ Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffe
   outcome.stop = run.start;
   if (!Representable(run)) return outcome;
   const int32_t total = run.skip + run.size;
-  const d88::SectorPlace& s = run.start;
-  outcome.read = image.ReadSectors(s.track, s.c, s.h, s.r, run.n, buffer, total, &outcome.flagged);
+  d88::RunRead read = image.ReadRun(run.start, run.n, buffer, total);
+  outcome.read = read.read;
+  outcome.error = read.error;
+  outcome.flagged = std::move(read.flagged);
   // Flags of the skipped part are no part of what is kept.
   const int32_t pieceSize = 128 << run.n;
   std::erase_if(outcome.flagged, [&](const d88::FlaggedPiece& flagged) {
     return int64_t{flagged.piece + 1} * pieceSize <= run.skip;
   });
+  outcome.pieces = AfterSkip(read.pieces, run.skip);
   if (outcome.read == total) {
     outcome.verdict = Verdict::kWhole;
     outcome.kept = run.size;
@@ -43,12 +50,8 @@ Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffe
   // A run that stops within its skipped part keeps nothing, but was read.
   outcome.kept = outcome.read > run.skip ? outcome.read - run.skip : 0;
   outcome.verdict = outcome.read == 0 ? Verdict::kSkipped : Verdict::kShort;
-  outcome.stop = StopOf(image, run, outcome.read);
-  // What the stop sector holds goes after the bytes read, which it cannot
-  // fill: it came up short of a piece that fits there.
-  const d88::SectorPlace& at = outcome.stop;
-  outcome.stopHeld = image.ReadSector(at.track, at.c, at.h, at.r, run.n, buffer + outcome.read,
-                                      total - outcome.read);
+  outcome.stop = read.stop;
+  outcome.stopHeld = read.stopHeld;
   return outcome;
 }
 

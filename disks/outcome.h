@@ -26,8 +26,12 @@ struct Outcome {
   // holds there (0 when it is missing) of the 128 << n the run takes.
   d88::SectorPlace stop = {};
   int32_t stopHeld = 0;
+  // The first read of the image that failed during the run; 0 if none did.
+  int error = 0;
   // The sectors of the kept part that the image flags, in run order.
   std::vector<d88::FlaggedPiece> flagged;
+  // Where the kept bytes stand in the image file, in order: `kept` bytes in all.
+  std::vector<d88::Extent> pieces;
 };
 
 // Reads `run` from the current image into `buffer`, which holds skip + size

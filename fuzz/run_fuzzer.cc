@@ -84,8 +84,9 @@ void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry
     expected->files[entry->name] = run;
     if (flagged.empty()) continue;
     const Model::Flagged& first = flagged.front();
-    const std::string where = d88::ToString({first.track, first.c, first.h, first.r}) + " " +
-                              disks::FlagText({0, first.deleted, first.status});
+    const std::string where =
+        d88::ToString(d88::SectorPlace{first.track, first.c, first.h, first.r}) + " " +
+        disks::FlagText({0, first.deleted, first.status});
     char line[512];
     std::snprintf(line, sizeof line, d88cut::kFlaggedMessage.shiftJis, entry->name,
                   static_cast<int>(flagged.size()), where.c_str());
@@ -113,14 +114,16 @@ Expected Predict(const uint8_t* data, size_t size) {
     unsigned char idBuffer[disks::kIdSectorSize];
     CheckOutcome(disks::ReadRun(*reader, disks::IdSectorRun(), idBuffer), disks::IdSectorRun(), id);
     if (id.empty()) continue;
+    // The table's order: the system disk, the Excite disk, a user disk.
+    const disks::KnownDisk* known = disks::kKnownDisks;
     if (Starts(id, disks::kSystemDiskSignature)) {
-      expected.out += d88cut::kSystemDiskMessage.shiftJis;
+      expected.out += known[0].recognised.shiftJis;
       ExpectCuts(*reader, model, disks::kSystemDiskFiles, &expected);
     } else if (Starts(id, disks::kExciteDiskSignature)) {
-      expected.out += d88cut::kExciteDiskMessage.shiftJis;
+      expected.out += known[1].recognised.shiftJis;
       ExpectCuts(*reader, model, disks::kExciteDiskFiles, &expected);
     } else if (Starts(id, disks::kUserDiskSignature)) {
-      expected.out += d88cut::kUserDiskMessage.shiftJis;
+      expected.out += known[2].recognised.shiftJis;
     }
   }
   reader->Open(nullptr);

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "d88cut/messages.h"
+#include "disks/known_disks.h"
 
 namespace d88test {
 namespace {
@@ -46,7 +49,10 @@ TEST(ConsoleTest, EachStreamTakesWhatItsReaderShows) {
 }
 
 TEST(ConsoleTest, EveryMessageSaysInUtf8WhatItsShiftJisBytesSay) {
-  for (const d88cut::Message& message : d88cut::kAllMessages) {
+  std::vector<text::Message> messages(std::begin(d88cut::kAllMessages),
+                                      std::end(d88cut::kAllMessages));
+  for (const disks::KnownDisk& disk : disks::kKnownDisks) messages.push_back(disk.recognised);
+  for (const text::Message& message : messages) {
     SCOPED_TRACE(message.utf8);
     std::string converted;
     ASSERT_TRUE(text::Cp932ToUtf8(message.shiftJis, std::strlen(message.shiftJis), &converted));
@@ -77,6 +83,7 @@ TEST(ConsoleTest, BytesFromAnImageAreShownAsShiftJisAndNothingCanDriveATerminal)
        "\\x82 x"},
       {"bytes that are no Shift-JIS at all", "\xFD\xFE\xFF", "\\xFD\\xFE\\xFF"},
       {"an unassigned pair", "\x85\x40", "\\x85@"},
+      {"a trail byte of 0x80", "\x81\x80", "÷"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,9 +108,17 @@ TEST(ConsoleTest, NamesAreShownAsUtf8AndNothingCanDriveATerminal) {
        "\xE2\x80\xAE"
        "abc\xE2\x81\xA6",
        "\\u{202E}abc\\u{2066}"},
-      {"a mark that is no override", "\xE2\x80\x8E", "\xE2\x80\x8E"},
+      {"the direction marks and the Arabic letter mark", "\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C",
+       "\\u{200E}\\u{200F}\\u{061C}"},
+      {"the line and paragraph separators", "a\xE2\x80\xA8\xE2\x80\xA9", "a\\u{2028}\\u{2029}"},
+      {"every embedding and override", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+       "\\u{202A}\\u{202B}\\u{202C}\\u{202D}"},
+      {"the isolates", "\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u{2067}\\u{2068}\\u{2069}"},
+      {"a mark's neighbour, which is no mark", "\xE2\x80\x90", "\xE2\x80\x90"},
       {"an overlong form", "\xC0\xAF", "\\xC0\\xAF"},
       {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"the last surrogate", "\xED\xBF\xBF", "\\xED\\xBF\\xBF"},
+      {"the first code point after the surrogates", "\xEE\x80\x80", "\xEE\x80\x80"},
       {"a sequence cut short", "a\xE3\x81", "a\\xE3\\x81"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
   };

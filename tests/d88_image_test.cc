@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d88/format.h"
+#include "tests/fake_source.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using d88::D88Image;
-using d88::ImageFile;
 
 Bytes Filled(size_t size, uint8_t value) { return Bytes(size, value); }
 
@@ -61,9 +61,9 @@ TEST_F(ReaderTest, OpenFailsForWhatIsNoReadableFile) {
 #ifndef _WIN32
   // Decided on the open handle, which cannot block: nobody writes to the FIFO.
   if (mkfifo((dir.path() / "fifo").c_str(), 0600) == 0) {
-    cases.emplace_back(dir.path() / "fifo", d88::kNotRegularFile);
+    cases.emplace_back(dir.path() / "fifo", sys::kNotRegularFile);
   }
-  if (fs::exists("/dev/null")) cases.emplace_back("/dev/null", d88::kNotRegularFile);
+  if (fs::exists("/dev/null")) cases.emplace_back("/dev/null", sys::kNotRegularFile);
 #endif
   for (const auto& [path, error] : cases) {
     SCOPED_TRACE(path.string());
@@ -145,57 +145,57 @@ TEST_F(ReaderTest, AccessorsSayWhatTheirContractsPromiseInEveryState) {
   }
 }
 
-TEST_F(ReaderTest, AReadIsAskedAgainBeforeItFails) {
+TEST_F(ReaderTest, AFailedReadCostsOnlyWhatItWasToDeliver) {
   // Larger than the reader takes in, so that the reads below go to the file.
-  const fs::path path = dir.path() / "image.d88";
-  WriteFile(path, FormattedDisk("", 0, 100).Build());
+  const Bytes image = FormattedDisk("", 0, 100).Build();
   const struct {
     const char* what;
-    int skip, count;
-    int error;  // what GetError then gives
+    int skip;   // reads that succeed after the selection
+    int error;  // what the run and GetError then give
   } cases[] = {
-      {"one failure", 0, 1, 0},
-      {"two failures", 0, ImageFile::kAttempts - 1, 0},
-      {"every attempt fails", 0, ImageFile::kAttempts, EIO},
-      {"every attempt fails, later on", 1, ImageFile::kAttempts, EIO},
+      {"the first read of the walk", 0, EIO},
+      {"a later read of the walk", 1, EIO},
+      {"no failure", 1000, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    FakeSource source(image);
     D88Image fresh;
-    ASSERT_TRUE(fresh.Open(path.string().c_str()));
+    ASSERT_TRUE(fresh.Open(source));
     ASSERT_TRUE(fresh.SelectDisk(0));
+    fresh.SetSectorRange(1, 26);
     // The walk to R = 26 of track 99 takes two reads of the file.
-    fresh.InjectReadErrors(c.skip, c.count, EIO);
+    source.FailReads(c.skip, 1, EIO);
     uint8_t data[256];
-    const int32_t got = fresh.ReadSector(99, 49, 1, 26, 1, data, 256);
-    const int32_t again = fresh.ReadSector(0, 0, 0, 1, 1, data, 256);
+    const d88::RunRead run = fresh.ReadRun({99, 49, 1, 26}, 1, data, 256);
+    EXPECT_EQ(run.error, c.error);
     EXPECT_EQ(fresh.GetError(), c.error);
     if (c.error == 0) {
-      EXPECT_EQ(got, 256);
+      EXPECT_EQ(run.read, 256);
     }
-    EXPECT_EQ(again, 256) << "the next read tries afresh";
+    const d88::RunRead again = fresh.ReadRun({0, 0, 0, 1}, 1, data, 256);
+    EXPECT_EQ(again.read, 256) << "the next read tries afresh";
+    EXPECT_EQ(again.error, 0) << "a run says only its own failure";
   }
 }
 
 TEST_F(ReaderTest, TheFirstFailureIsTheOneKept) {
-  const fs::path path = dir.path() / "image.d88";
-  WriteFile(path, FormattedDisk("", 0, 100).Build());
-  ASSERT_TRUE(reader.Open(path.string().c_str()));
+  FakeSource source(FormattedDisk("", 0, 100).Build());
+  ASSERT_TRUE(reader.Open(source));
   ASSERT_TRUE(reader.SelectDisk(0));
   uint8_t data[256];
-  reader.InjectReadErrors(0, ImageFile::kAttempts, EIO);
+  source.FailReads(0, 1, EIO);
   EXPECT_EQ(reader.ReadSector(99, 49, 1, 1, 1, data, 256), 0);
-  reader.InjectReadErrors(0, ImageFile::kAttempts, ENOSPC);
+  source.FailReads(0, 1, ENOSPC);
   EXPECT_EQ(reader.ReadSector(2, 1, 0, 1, 1, data, 256), 0);
   EXPECT_EQ(reader.GetError(), EIO);
 }
 
 TEST_F(ReaderTest, AHeaderThatCannotBeReadEndsTheIndexAndSaysSo) {
   const Bytes image = FormattedDisk("", 0, 100).Build();
-  const fs::path path = dir.path() / "three.d88";
-  WriteFile(path, Concat({image, image, image}));
-  reader.InjectReadErrors(1, ImageFile::kAttempts, EIO);  // the second header
-  ASSERT_TRUE(reader.Open(path.string().c_str()));
+  FakeSource source(Concat({image, image, image}));
+  source.FailReads(1, 1, EIO);  // the second header
+  ASSERT_TRUE(reader.Open(source));
   EXPECT_EQ(reader.GetDiskCount(), 1);
   EXPECT_EQ(reader.GetError(), EIO);
 }
@@ -395,7 +395,7 @@ TEST_F(ReaderTest, WhatArrivesOfAFileThatShrankStaysReadable) {
     EXPECT_EQ(Bytes(data.begin(), data.begin() + 100),
               Bytes(image.begin() + track50 + 16, image.begin() + track50 + 116));
   }
-  EXPECT_EQ(reader.GetError(), d88::kFileChanged) << "a short read is no end of the image";
+  EXPECT_EQ(reader.GetError(), sys::kFileChanged) << "a short read is no end of the image";
 }
 
 // One sector lookup on a hand-made image.

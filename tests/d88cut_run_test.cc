@@ -6,55 +6,79 @@
 #include <cstring>
 #include <string>
 
+#include "d88cut/cutter.h"
 #include "d88cut/farewell.h"
 #include "d88cut/run.h"
-#include "d88cut/run_state.h"
+#include "disks/known_disks.h"
 #include "tests/capture.h"
+#include "tests/fake_source.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
 namespace d88test {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Runs d88cut on `path` in `work`, its streams captured in `logs`.
+int RunCaptured(const fs::path& work, const fs::path& logs, const std::string& path,
+                std::string* out, std::string* err) {
+  int status;
+  {
+    const WorkingDirectory inWork(work);
+    const CapturedOutput captured(logs / "out", logs / "err");
+    std::string program = "d88cut", image = path;
+    char* argv[] = {program.data(), image.data(), nullptr};
+    status = d88cut::Run(2, argv);
+  }
+  *out = ReadText(logs / "out");
+  *err = ReadText(logs / "err");
+  return status;
+}
+
 TEST(RunTest, ASecondRunInOneProcessIsAFreshRun) {
   ScratchDir work, logs;
-  WriteFile(work.path() / "image.d88", ReadFile(D88CUT_SAMPLE));
-  const auto run = [&](std::string* out, std::string* err) {
-    int status;
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  WriteFile(work.path() / "image.d88", sample);
+  // The first image, cut off inside PROG's run, and no second one.
+  WriteFile(work.path() / "short.d88", Bytes(sample.begin(), sample.begin() + 30000));
+  std::string clean, out, err;
+  ASSERT_EQ(RunCaptured(work.path(), logs.path(), "image.d88", &clean, &err), 0);
+  ASSERT_EQ(err, "");
+  EXPECT_EQ(RunCaptured(work.path(), logs.path(), "short.d88", &out, &err), 0);
+  EXPECT_NE(out, clean);
+  EXPECT_EQ(RunCaptured(work.path(), logs.path(), "image.d88", &out, &err), 0)
+      << "nothing of the run before is left";
+  EXPECT_EQ(out, clean);
+  EXPECT_EQ(err, "");
+}
+
+TEST(RunTest, EachRunReportsItsOwnReadFailure) {
+  ScratchDir work, logs;
+  FakeSource source(ReadFile(D88CUT_SAMPLE));
+  static d88::D88Image reader;  // large: a program-wide reader, as the command's
+  static unsigned char buffer[disks::kTransferBufferSize];
+  const std::string readFailed =
+      "\x83t\x83@\x83"
+      "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (" +
+      std::string(std::strerror(EIO)) + ").\n";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(reader.Open(source));
+    source.FailReads(0, 1, EIO);  // the first read of the ID sector's walk
     {
       const WorkingDirectory inWork(work.path());
       const CapturedOutput captured(logs.path() / "out", logs.path() / "err");
-      std::string program = "d88cut", path = "image.d88";
-      char* argv[] = {program.data(), path.data(), nullptr};
-      status = d88cut::Run(2, argv);
+      text::Printer printer(text::PipeForm::kStoredBytes);
+      d88cut::Cutter cutter(reader, buffer, printer);
+      cutter.CutImage(0);
+      cutter.CutImage(1);
+      EXPECT_TRUE(cutter.Incomplete());
+      printer.Finish();
     }
-    *out = ReadText(logs.path() / "out");
-    *err = ReadText(logs.path() / "err");
-    return status;
-  };
-  std::string clean, err;
-  ASSERT_EQ(run(&clean, &err), 0);
-  ASSERT_EQ(err, "");
-
-  // "イメージ 0 以降を読み込めません (...)." on each of two runs whose
-  // first read keeps failing.
-  const std::string indexFailed =
-      "\x83"
-      "C\x83\x81\x81[\x83W 0 \x88\xC8\x8D~\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
-      "\x82\xF1 (" +
-      std::string(std::strerror(EIO)) + ").";
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    SCOPED_TRACE(attempt);
-    d88cut::image.InjectReadErrors(0, d88::ImageFile::kAttempts, EIO);
-    std::string out;
-    EXPECT_EQ(run(&out, &err), 2);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(err, indexFailed + "\n");  // captured in binary mode
+    EXPECT_EQ(ReadText(logs.path() / "err"), readFailed) << "said once a run, by each run";
+    EXPECT_EQ(fs::file_size(work.path() / "EXCITE3"), 21248u) << "the second disk is cut";
   }
-  std::string out;
-  EXPECT_EQ(run(&out, &err), 0) << "nothing of the failed runs is left";
-  EXPECT_EQ(out, clean);
-  EXPECT_EQ(err, "");
 }
 
 TEST(RunTest, AWindowOfItsOwnSaysGoodbyeBeforeItCloses) {

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "d88/file_name.h"
-#include "d88/image_file.h"
+#include "sys/file.h"
+#ifdef _WIN32
+#include "sys/wide_names.h"
+#endif
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
@@ -428,13 +430,22 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
       {"the disk is full",
        sample,
        nullptr,
-       {"-P", "SASURAI2", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
+       {"-P", ".SASURAI2.0.tmp", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
        2,
        Line("SASURAI2" + kWriteFailed + std::strerror(ENOSPC) + ").")},
+      {"a file of the name that was there stays whole when the new one fails",
+       sample,
+       [](const fs::path& dir) {
+         WriteFile(dir / "SASURAI2", Bytes(100, 'o'));
+         return true;
+       },
+       {"-P", ".SASURAI2.0.tmp", "-e", "trace=close", "-e", "inject=close:error=EIO"},
+       2,
+       Line("SASURAI2" + kWriteFailed + std::strerror(EIO) + ").")},
       {"a file cannot be closed",
        sample,
        nullptr,
-       {"-P", "SASURAI6", "-e", "trace=close", "-e", "inject=close:error=EIO"},
+       {"-P", ".SASURAI6.0.tmp", "-e", "trace=close", "-e", "inject=close:error=EIO"},
        2,
        Line("SASURAI6" + kWriteFailed + std::strerror(EIO) + ").")},
       {"a name is a link to /dev/full",
@@ -483,6 +494,14 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
     // Whatever befell one file, the others are cut.
     EXPECT_EQ(ReadFile(dir.path() / "EXCITE3"), RunData(11, 10, 21248, 2));
     EXPECT_EQ(ReadFile(dir.path() / "SASURAI15"), RunData(113, 1, 4864, 1));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left";
+    }
+    const fs::path old = dir.path() / "SASURAI2";
+    if (c.status != 0 && fs::is_regular_file(fs::symlink_status(old)) &&
+        fs::file_size(old) != 29184) {
+      EXPECT_EQ(ReadFile(old), Bytes(100, 'o')) << "the old file was changed";
+    }
   }
 }
 
@@ -880,17 +899,10 @@ TEST_F(ToolTest, TheImageIsKnownThroughAnotherDriveLetter) {
 
 TEST_F(ToolTest, AnArgumentThatIsNoTextOpensNothing) {
   // An unpaired UTF-16 surrogate, which a Windows command line can hold.
-  wchar_t program[] = L"d88cut";
-  wchar_t name[] = {L'a', static_cast<wchar_t>(0xD800), L'.', L'd', L'8', L'8', 0};
-  wchar_t* argv[] = {program, name, nullptr};
-  static std::string passed;
-  const int status = d88::RunWithUtf8Arguments(2, argv, [](int, char** args) {
-    passed = args[1];
-    return 7;
-  });
-  EXPECT_EQ(status, 7);
+  const wchar_t name[] = {L'a', static_cast<wchar_t>(0xD800), L'.', L'd', L'8', L'8', 0};
+  const std::string passed = sys::Utf8Of(name);
   EXPECT_EQ(passed, "a\xED\xA0\x80.d88");
-  d88::ImageFile file;
+  sys::InputFile file;
   EXPECT_EQ(file.Open(passed.c_str()), EILSEQ);
 }
 #endif

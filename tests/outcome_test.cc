@@ -5,7 +5,9 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "tests/fake_source.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
@@ -125,6 +127,80 @@ TEST(OutcomeTest, SaysWhatARunGives) {
           << "the run's first sector leads the buffer";
     }
   }
+}
+
+TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
+  // Track 0: R = 1 with a data CRC error, R = 2 clean, R = 3 deleted data.
+  Disk disk;
+  disk.tracks[0] = {MakeSector(0, 0, 1, SectorData(0, 0, 1)), MakeSector(0, 0, 2, SectorData(0, 0, 2)),
+                    MakeSector(0, 0, 3, SectorData(0, 0, 3))};
+  disk.tracks[0][0].status = d88::kStatusDataCrcError;
+  disk.tracks[0][2].deleted = 0x10;
+  const Bytes bytes = disk.Build();
+  FakeSource source(bytes);
+  d88::D88Image image;
+  ASSERT_TRUE(image.Open(source));
+  ASSERT_TRUE(image.SelectDisk(0));
+  image.SetSectorRange(1, 26);
+  // Where R's data stands: after the header, records of 16 + 256 bytes.
+  const auto data = [](int r) { return int64_t{d88::kHeaderSize} + 272 * (r - 1) + 16; };
+
+  const struct {
+    const char* what;
+    disks::SectorRun run;
+    std::vector<int32_t> flaggedR;
+    std::vector<d88::Extent> pieces;
+  } cases[] = {
+      {"a flagged first sector", {{0, 0, 0, 1}, 1, 0, 512}, {1}, {{data(1), 256}, {data(2), 256}}},
+      {"a flagged sector after the run's last is not the run's",
+       {{0, 0, 0, 2}, 1, 0, 256},
+       {},
+       {{data(2), 256}}},
+      {"a flagged sector after a run that ends inside a sector",
+       {{0, 0, 0, 2}, 1, 0, 100},
+       {},
+       {{data(2), 100}}},
+      {"the skipped part's flags are not kept",
+       {{0, 0, 0, 1}, 1, 256, 256},
+       {},
+       {{data(2), 256}}},
+      {"a skip that ends inside a sector keeps its flags and its rest",
+       {{0, 0, 0, 1}, 1, 255, 1},
+       {1},
+       {{data(1) + 255, 1}}},
+      {"every flag of the run, in run order", {{0, 0, 0, 1}, 1, 0, 768}, {1, 3},
+       {{data(1), 256}, {data(2), 256}, {data(3), 256}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes buffer(1024);
+    const disks::Outcome outcome = disks::ReadRun(image, c.run, buffer.data());
+    std::vector<int32_t> flaggedR;
+    for (const d88::FlaggedPiece& piece : outcome.flagged) flaggedR.push_back(piece.place.r);
+    EXPECT_EQ(flaggedR, c.flaggedR);
+    EXPECT_EQ(outcome.pieces, c.pieces);
+    // The kept bytes stand at buffer + skip, piece after piece.
+    auto kept = buffer.begin() + c.run.skip;
+    for (const d88::Extent& piece : outcome.pieces) {
+      const auto at = bytes.begin() + piece.position;
+      EXPECT_EQ(Bytes(at, at + piece.length), Bytes(kept, kept + piece.length))
+          << "the bytes read are those that stand there";
+      kept += piece.length;
+    }
+  }
+}
+
+TEST(OutcomeTest, TheIdSectorIsFlaggedOnlyByItsOwnFlags) {
+  Disk disk = FormattedDisk("IPL:QWILTO :1.0", 0, 3);
+  disk.tracks[2][1].status = d88::kStatusDataCrcError;  // R = 2, after the ID sector
+  FakeSource source(disk.Build());
+  d88::D88Image image;
+  ASSERT_TRUE(image.Open(source));
+  disks::SelectForReading(image, 0);
+  Bytes buffer(256);
+  const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer.data());
+  EXPECT_EQ(id.verdict, disks::Verdict::kWhole);
+  EXPECT_TRUE(id.flagged.empty());
 }
 
 }  // namespace

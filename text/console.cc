@@ -1,18 +1,11 @@
 #include "text/console.h"
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <iconv.h>
-#include <unistd.h>
-#endif
-
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+
+#include "sys/console.h"
 
 namespace text {
 namespace {
@@ -73,8 +66,11 @@ size_t Utf8Sequence(const unsigned char* bytes, size_t length, uint32_t* code) {
   return size;
 }
 
+// The C1 controls, every Bidi_Control character (which can turn a line's
+// text around) and the line and paragraph separators.
 bool IsShownEscaped(uint32_t code) {
-  return (code >= 0x80 && code <= 0x9F) || (code >= 0x202A && code <= 0x202E) ||
+  return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+         code == 0x2028 || code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
          (code >= 0x2066 && code <= 0x2069);
 }
 
@@ -97,75 +93,24 @@ Sink ChooseSink(bool windowsConsole, bool terminal, const char* lcAll, const cha
 }
 
 Sink SinkOf(std::FILE* stream) {
-  bool console = false, terminal = false;
-#ifdef _WIN32
-  DWORD mode = 0;
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-  console = handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
-#else
-  terminal = isatty(fileno(stream)) != 0;
-#endif
-  return ChooseSink(console, terminal, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                    std::getenv("LANG"), std::getenv(kRawVariable));
+  return ChooseSink(sys::IsWindowsConsole(stream), sys::IsTerminal(stream), std::getenv("LC_ALL"),
+                    std::getenv("LC_CTYPE"), std::getenv("LANG"), std::getenv(kRawVariable));
 }
 
 bool WriteUtf8(std::FILE* stream, Sink sink, const std::string& text) {
-#ifdef _WIN32
-  if (sink == Sink::kWideConsole) {
-    if (text.empty()) return true;
-    const int length = static_cast<int>(text.size());
-    const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::vector<wchar_t> wide(static_cast<size_t>(units));
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), units);
-    std::fflush(stream);
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    DWORD written = 0;
-    if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(units), &written, nullptr) &&
-        written == static_cast<DWORD>(units)) {
-      return true;
-    }
-    errno = EIO;
-    return false;
-  }
-#endif
-  (void)sink;
+  if (sink == Sink::kWideConsole) return sys::WriteToConsole(stream, text);
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
 }
 
 bool Cp932ToUtf8(const char* bytes, size_t length, std::string* utf8) {
-  utf8->clear();
-  if (length == 0) return true;
-#ifdef _WIN32
-  const int size = static_cast<int>(length);
-  const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
-  if (units == 0) return false;
-  std::vector<wchar_t> wide(static_cast<size_t>(units));
-  MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units);
-  const int out = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  utf8->resize(static_cast<size_t>(out));
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8->data(), out, nullptr, nullptr);
-  return true;
-#else
-  const iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  // A Shift-JIS character takes at most 3 bytes of UTF-8 for each byte of its own.
-  std::vector<char> out(3 * length + 4);
-  char* in = const_cast<char*>(bytes);
-  size_t inLeft = length;
-  char* to = out.data();
-  size_t outLeft = out.size();
-  const bool converted =
-      iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
-  iconv_close(converter);
-  if (!converted) return false;
-  utf8->assign(out.data(), to);
-  return true;
-#endif
+  sys::Cp932Decoder decoder;
+  return decoder.Decode(bytes, length, utf8);
 }
 
 std::string ShowShiftJis(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t length = text.size();
+  sys::Cp932Decoder decoder;
   std::string shown;
   for (size_t i = 0; i < length;) {
     const unsigned char byte = bytes[i];
@@ -180,7 +125,7 @@ std::string ShowShiftJis(std::string_view text) {
     if (byte >= 0xA1 && byte <= 0xDF) size = 1;
     if (IsLeadByte(byte) && i + 1 < length && IsTrailByte(bytes[i + 1])) size = 2;
     std::string decoded;
-    if (size > 0 && Cp932ToUtf8(reinterpret_cast<const char*>(bytes + i), size, &decoded)) {
+    if (size > 0 && decoder.Decode(reinterpret_cast<const char*>(bytes + i), size, &decoded)) {
       shown += decoded;
       i += size;
       continue;

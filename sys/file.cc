@@ -1,4 +1,4 @@
-#include "d88/image_file.h"
+#include "sys/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "d88/file_name.h"
+#include "sys/wide_names.h"
 #else
 #include <unistd.h>
 #endif
@@ -16,23 +16,26 @@
 #include <cstring>
 #include <string>
 
-namespace d88 {
+namespace sys {
 
 const char* ErrorText(int error) {
   if (error == kFileChanged) return "the file changed while it was read";
   if (error == kNotRegularFile) return "not a regular file";
+  if (error == kDanglingLink) return "not writing through a dangling link";
   return std::strerror(error);
 }
 
+namespace {
+
 #ifdef _WIN32
 
-int OpenDescriptor(const char* name, int flags) {
+int OpenForReading(const char* name) {
   std::wstring wide;
   if (!WidePath(name, &wide)) {
     errno = EILSEQ;
     return -1;
   }
-  const int fd = _wopen(wide.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  const int fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0 && errno == EACCES) {
     // Windows refuses to open a directory as a file, and says so as a denial.
     const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -43,21 +46,17 @@ int OpenDescriptor(const char* name, int flags) {
   return fd;
 }
 
-int IdentifyRegularFile(int fd, FileIdentity* identity, int64_t* size) {
+int CloseDescriptor(int fd) { return _close(fd); }
+
+int Identify(int fd, FileIdentity* identity, int64_t* size) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
-  // Consoles, pipes and devices such as NUL are not disk files.
-  if (GetFileType(handle) != FILE_TYPE_DISK) return kNotRegularFile;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return EIO;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
-  identity->device = info.dwVolumeSerialNumber;
-  identity->file = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
-  *size = static_cast<int64_t>(uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
-  return 0;
+  return IdentifyHandle(handle, identity, size);
 }
 
-int64_t ImageFile::ReadOnce(int64_t position, unsigned char* buffer, int32_t count) {
+// One read of the system: the bytes that arrived, 0 at the end of the file,
+// or -1 with errno set.
+int64_t ReadOnce(int fd, int64_t position, unsigned char* buffer, int32_t count) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(position);
@@ -71,11 +70,13 @@ int64_t ImageFile::ReadOnce(int64_t position, unsigned char* buffer, int32_t cou
 
 #else
 
-int OpenDescriptor(const char* name, int flags) {
-  return open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+int OpenForReading(const char* name) {
+  return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
-int IdentifyRegularFile(int fd, FileIdentity* identity, int64_t* size) {
+int CloseDescriptor(int fd) { return close(fd); }
+
+int Identify(int fd, FileIdentity* identity, int64_t* size) {
   struct stat status;
   if (fstat(fd, &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
@@ -86,49 +87,35 @@ int IdentifyRegularFile(int fd, FileIdentity* identity, int64_t* size) {
   return 0;
 }
 
-int64_t ImageFile::ReadOnce(int64_t position, unsigned char* buffer, int32_t count) {
-  for (;;) {
-    const ssize_t arrived =
-        pread(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(position));
-    if (arrived >= 0 || errno != EINTR) return arrived;
-  }
+int64_t ReadOnce(int fd, int64_t position, unsigned char* buffer, int32_t count) {
+  return pread(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(position));
 }
 
 #endif
 
-int ImageFile::Open(const char* path) {
+}  // namespace
+
+int InputFile::Open(const char* path) {
   Close();
-  fd = OpenDescriptor(path, O_RDONLY);
+  fd = OpenForReading(path);
   if (fd < 0) return errno;
-  const int error = IdentifyRegularFile(fd, &identity, &size);
+  const int error = Identify(fd, &identity, &size);
   if (error != 0) Close();
   return error;
 }
 
-void ImageFile::Close() {
-#ifdef _WIN32
-  if (fd >= 0) _close(fd);
-#else
-  if (fd >= 0) close(fd);
-#endif
+void InputFile::Close() {
+  if (fd >= 0) CloseDescriptor(fd);
   fd = -1;
   size = 0;
   identity = {};
 }
 
-int32_t ImageFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) {
+int32_t InputFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) {
   int32_t got = 0;
   int failures = 0;
   while (got < count) {
-    int64_t arrived;
-    if (faultSkip > 0 || faultCount == 0) {
-      if (faultSkip > 0) --faultSkip;
-      arrived = ReadOnce(position + got, buffer + got, count - got);
-    } else {
-      --faultCount;
-      errno = faultError;
-      arrived = -1;
-    }
+    const int64_t arrived = ReadOnce(fd, position + got, buffer + got, count - got);
     if (arrived > 0) {
       got += static_cast<int32_t>(arrived);
       continue;
@@ -140,7 +127,8 @@ int32_t ImageFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count
       break;
     }
     // A medium or a network file system may fail a read that succeeds when
-    // asked again.
+    // asked again; an interrupted read counts as a failed one, so that a
+    // file system that interrupts every read cannot hold the run for ever.
     const int reason = errno;
     if (++failures == kAttempts) {
       *error = reason;
@@ -150,10 +138,14 @@ int32_t ImageFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count
   return got;
 }
 
-void ImageFile::InjectReadErrors(int skip, int count, int error) {
-  faultSkip = skip;
-  faultCount = count;
-  faultError = error;
+bool IdentityOf(std::FILE* stream, FileIdentity* identity) {
+  int64_t size = 0;
+#ifdef _WIN32
+  const int fd = _fileno(stream);
+#else
+  const int fd = fileno(stream);
+#endif
+  return fd >= 0 && Identify(fd, identity, &size) == 0;
 }
 
-}  // namespace d88
+}  // namespace sys

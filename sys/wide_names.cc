@@ -1,12 +1,11 @@
-#include "d88/file_name.h"
-
 #ifdef _WIN32
-#include <windows.h>
+#include "sys/wide_names.h"
 
 #include <cstring>
-#include <vector>
 
-namespace d88 {
+#include "sys/file.h"
+
+namespace sys {
 namespace {
 
 void AppendUtf8(uint32_t code, std::string* text) {
@@ -27,7 +26,8 @@ void AppendUtf8(uint32_t code, std::string* text) {
   }
 }
 
-// UTF-16 as UTF-8, each unpaired surrogate encoded on its own.
+}  // namespace
+
 std::string Utf8Of(const wchar_t* wide) {
   std::string text;
   for (size_t i = 0; wide[i] != 0; ++i) {
@@ -43,8 +43,6 @@ std::string Utf8Of(const wchar_t* wide) {
   return text;
 }
 
-}  // namespace
-
 bool WidePath(const char* name, std::wstring* wide) {
   const int length = static_cast<int>(std::strlen(name));
   if (length == 0) {
@@ -58,15 +56,17 @@ bool WidePath(const char* name, std::wstring* wide) {
          units;
 }
 
-int RunWithUtf8Arguments(int argc, wchar_t** argv, int (*run)(int, char**)) {
-  std::vector<std::string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8Of(argv[i]));
-  std::vector<char*> pointers;
-  for (std::string& argument : arguments) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-  return run(argc, pointers.data());
+int IdentifyHandle(HANDLE handle, FileIdentity* identity, int64_t* size) {
+  // Consoles, pipes and devices such as NUL are not disk files.
+  if (GetFileType(handle) != FILE_TYPE_DISK) return kNotRegularFile;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return EIO;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+  identity->device = info.dwVolumeSerialNumber;
+  identity->file = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  *size = static_cast<int64_t>(uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
+  return 0;
 }
 
-}  // namespace d88
-
+}  // namespace sys
 #endif  // _WIN32

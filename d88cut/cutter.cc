@@ -1,0 +1,88 @@
+#include "d88cut/cutter.h"
+
+#include <string>
+
+#include "d88cut/messages.h"
+#include "disks/outcome.h"
+#include "sys/file.h"
+#include "sys/new_file.h"
+
+namespace d88cut {
+
+void Cutter::ReportIndexError() {
+  if (image.GetError() == 0) return;
+  readFailureReported = true;
+  incomplete = true;
+  printer.Err(kIndexReadFailedMessage, static_cast<int>(image.GetDiskCount()),
+              sys::ErrorText(image.GetError()));
+}
+
+void Cutter::ReportReadError(int error) {
+  if (readFailureReported || error == 0) return;
+  readFailureReported = true;
+  incomplete = true;
+  printer.Err(kReadFailedMessage, sys::ErrorText(error));
+}
+
+void Cutter::CutImage(int32_t index) {
+  disks::SelectForReading(image, index);
+  const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer);
+  ReportReadError(id.error);
+  if (id.verdict != disks::Verdict::kWhole) return;
+  const disks::KnownDisk* disk = disks::Recognise(buffer);
+  if (disk == nullptr) return;
+  printer.Out(disk->recognised);
+  if (disk->files != nullptr) CutFiles(disk->files);
+}
+
+bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
+  if (run.skip < 0 || run.size < 0 || run.skip > disks::kTransferBufferSize - run.size) {
+    return false;
+  }
+  const disks::Outcome outcome = disks::ReadRun(image, run, buffer);
+  ReportReadError(outcome.error);
+  if (outcome.verdict == disks::Verdict::kSkipped) return false;
+
+  printer.Out(kCuttingMessage, name);
+  if (outcome.verdict == disks::Verdict::kShort) {
+    printer.Err(kShortReadMessage, name, static_cast<int>(run.size),
+                static_cast<int>(outcome.kept));
+  }
+  sys::OutputRules rules;
+  rules.image = image.GetSource();
+  const sys::WriteResult written =
+      sys::WriteNewFile(name, buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
+  switch (written.status) {
+    case sys::WriteStatus::kWritten:
+      break;
+    case sys::WriteStatus::kIsImage:
+      printer.Err(kImageLeftAloneMessage, name);
+      incomplete = true;
+      return false;
+    case sys::WriteStatus::kExists:
+    case sys::WriteStatus::kCreateFailed:
+      printer.Err(kCreateFailedMessage, name, sys::ErrorText(written.error));
+      incomplete = true;
+      return false;
+    case sys::WriteStatus::kWriteFailed:
+      printer.Err(kWriteFailedMessage, name, sys::ErrorText(written.error));
+      incomplete = true;
+      return false;
+  }
+  // The file holds what the image holds, but the image says that some of it
+  // may not be what the disk held.
+  if (!outcome.flagged.empty()) {
+    const d88::FlaggedPiece& first = outcome.flagged.front();
+    const std::string where = d88::ToString(first.place) + " " + disks::FlagText(first.flags);
+    printer.Err(kFlaggedMessage, name, static_cast<int>(outcome.flagged.size()), where.c_str());
+  }
+  return true;
+}
+
+void Cutter::CutFiles(const disks::CutEntry* table) {
+  for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
+    CutFile(entry->name, disks::RunOf(*entry));
+  }
+}
+
+}  // namespace d88cut

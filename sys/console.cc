@@ -1,0 +1,162 @@
+#include "sys/console.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "sys/wide_names.h"
+#else
+#include <iconv.h>
+#include <unistd.h>
+
+#include <vector>
+#endif
+
+#include <cerrno>
+
+namespace sys {
+
+#ifdef _WIN32
+
+namespace {
+
+HANDLE HandleOf(std::FILE* stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int length = static_cast<int>(utf8.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), units);
+  return wide;
+}
+
+}  // namespace
+
+bool IsWindowsConsole(std::FILE* stream) {
+  DWORD mode = 0;
+  const HANDLE handle = HandleOf(stream);
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool IsTerminal(std::FILE*) { return false; }
+
+bool WriteToConsole(std::FILE* stream, const std::string& text) {
+  if (text.empty()) return true;
+  const std::wstring wide = Wide(text);
+  std::fflush(stream);
+  DWORD written = 0;
+  if (WriteConsoleW(HandleOf(stream), wide.data(), static_cast<DWORD>(wide.size()), &written,
+                    nullptr) &&
+      written == static_cast<DWORD>(wide.size())) {
+    return true;
+  }
+  errno = EIO;
+  return false;
+}
+
+Cp932Decoder::Cp932Decoder() : converter(nullptr) {}
+Cp932Decoder::~Cp932Decoder() = default;
+
+bool Cp932Decoder::Decode(const char* bytes, size_t length, std::string* utf8) {
+  utf8->clear();
+  if (length == 0) return true;
+  const int size = static_cast<int>(length);
+  const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0);
+  if (units == 0) return false;
+  std::vector<wchar_t> wide(static_cast<size_t>(units));
+  MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, size, wide.data(), units);
+  const int out = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  utf8->resize(static_cast<size_t>(out));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8->data(), out, nullptr, nullptr);
+  return true;
+}
+
+int ConsoleProcessCount() {
+  DWORD processes[2];
+  return static_cast<int>(GetConsoleProcessList(processes, 2));
+}
+
+std::string CurrentDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return "";
+  std::vector<wchar_t> folder(size + 1);
+  if (GetCurrentDirectoryW(size + 1, folder.data()) == 0) return "";
+  return Utf8Of(folder.data());
+}
+
+void ShowAndWaitForEnter(const std::string& text) {
+  const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return;
+  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    CloseHandle(out);
+    return;
+  }
+  const std::wstring wide = Wide(text);
+  DWORD count = 0;
+  WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &count, nullptr);
+  // The console reads a line at a time: the read ends with Enter.
+  wchar_t line[256];
+  ReadConsoleW(in, line, 256, &count, nullptr);
+  CloseHandle(in);
+  CloseHandle(out);
+}
+
+#else
+
+bool IsWindowsConsole(std::FILE*) { return false; }
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+bool WriteToConsole(std::FILE*, const std::string&) {
+  errno = ENOTTY;
+  return false;
+}
+
+Cp932Decoder::Cp932Decoder() {
+  const iconv_t opened = iconv_open("UTF-8", "CP932");
+  converter = opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened;
+}
+
+Cp932Decoder::~Cp932Decoder() {
+  if (converter != nullptr) iconv_close(static_cast<iconv_t>(converter));
+}
+
+bool Cp932Decoder::Decode(const char* bytes, size_t length, std::string* utf8) {
+  utf8->clear();
+  if (length == 0) return true;
+  if (converter == nullptr) return false;
+  const auto descriptor = static_cast<iconv_t>(converter);
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+  // A Shift-JIS character takes at most 3 bytes of UTF-8 for each byte of its own.
+  std::vector<char> out(3 * length + 4);
+  char* in = const_cast<char*>(bytes);
+  size_t inLeft = length;
+  char* to = out.data();
+  size_t outLeft = out.size();
+  if (iconv(descriptor, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+    return false;
+  }
+  utf8->assign(out.data(), to);
+  return true;
+}
+
+int ConsoleProcessCount() { return 0; }
+
+std::string CurrentDirectory() {
+  std::vector<char> folder(4096);
+  return getcwd(folder.data(), folder.size()) != nullptr ? std::string(folder.data()) : "";
+}
+
+void ShowAndWaitForEnter(const std::string&) {}
+
+#endif
+
+}  // namespace sys

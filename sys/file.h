@@ -1,0 +1,66 @@
+// The platform floor for files: opening and identifying them, reading by
+// position and the texts of the system's reasons. POSIX and Windows stand
+// side by side in the .cc; nothing above this floor asks which system it is.
+#ifndef SYS_FILE_H_
+#define SYS_FILE_H_
+
+#include <cstdint>
+#include <cstdio>
+
+#include "sys/byte_source.h"
+
+namespace sys {
+
+// Reasons beside the system's error numbers (errno).
+// A read came up short of the size the file had when it was opened.
+inline constexpr int kFileChanged = -1;
+// The name reaches something other than a regular file or a directory: a
+// FIFO, a device, a socket. Only a regular file can hold an image or a cut.
+inline constexpr int kNotRegularFile = -2;
+// The name is a symbolic link to nothing: writing through it would create
+// a file somewhere else.
+inline constexpr int kDanglingLink = -3;
+
+// The text for an error number or one of the reasons above.
+const char* ErrorText(int error);
+
+// A regular file opened read-only through the platform's own handle and read
+// by position, so that no read depends on where an earlier one left it, and
+// what the file is (a regular file, which one) is asked of the handle.
+class InputFile final : public ByteSource {
+ public:
+  // A failed read of the system, EINTR and EAGAIN among them, is asked
+  // again this many times in all before it counts.
+  static constexpr int kAttempts = 3;
+
+  InputFile() = default;
+  ~InputFile() override { Close(); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Closes any open file and opens `path` (UTF-8 on Windows) read-only.
+  // Returns 0, or the reason: errno, EISDIR for a directory, kNotRegularFile.
+  // The open cannot block, whatever the name reaches.
+  int Open(const char* path);
+  void Close();
+  bool IsOpen() const { return fd >= 0; }
+
+  int64_t Size() const override { return size; }
+  FileIdentity Identity() const override { return identity; }
+  // Fewer bytes than asked only when a read still failed after kAttempts,
+  // or the file has shrunk (kFileChanged).
+  int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) override;
+
+ private:
+  int fd = -1;
+  int64_t size = 0;
+  FileIdentity identity;
+};
+
+// Which file `stream`'s handle reaches; false when it reaches none that can
+// be named (a terminal, a pipe that the system gives no identity).
+bool IdentityOf(std::FILE* stream, FileIdentity* identity);
+
+}  // namespace sys
+
+#endif  // SYS_FILE_H_

@@ -1,0 +1,348 @@
+#include "sys/new_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "sys/wide_names.h"
+#else
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "sys/file.h"
+
+namespace sys {
+namespace {
+
+// Where the folder part of `path` ends: after its last separator, or 0.
+size_t NameStart(const std::string& path) {
+  const size_t slash = path.find_last_of(
+#ifdef _WIN32
+      "/\\:"
+#else
+      "/"
+#endif
+  );
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The temporary file for `target`, beside it: ".NAME.N.tmp", which no cut
+// file's name can be (they have no dot), found again by the name it replaces.
+std::string TemporaryFor(const std::string& target, unsigned attempt) {
+  const size_t start = NameStart(target);
+  return target.substr(0, start) + "." + target.substr(start) + "." + std::to_string(attempt) +
+         ".tmp";
+}
+
+// Attempts at an exclusive name before giving up.
+constexpr unsigned kNameAttempts = 100;
+
+// True when the open file `existing` holds the same bytes as `image`, which
+// is as large: it may be the image itself, seen through a view that shows
+// another identity (a bindfs view, an overlay's lower folder).
+bool SameBytes(InputFile& existing, ByteSource& image, int* error) {
+  constexpr int32_t kChunk = 64 << 10;
+  std::vector<unsigned char> a(kChunk), b(kChunk);
+  const int64_t size = image.Size();
+  for (int64_t at = 0; at < size; at += kChunk) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
+    if (existing.ReadAt(at, a.data(), count, error) != count ||
+        image.ReadAt(at, b.data(), count, error) != count) {
+      return false;
+    }
+    if (!std::equal(a.begin(), a.begin() + count, b.begin())) return false;
+  }
+  return true;
+}
+
+// Whether the existing regular file `name` is the image; 0, or the reason the
+// question cannot be answered.
+int CheckNotImage(const char* name, ByteSource* image, bool* isImage) {
+  *isImage = false;
+  if (image == nullptr) return 0;
+  InputFile existing;
+  int error = existing.Open(name);
+  if (error != 0) return error;
+  if (existing.Identity() == image->Identity()) {
+    *isImage = true;
+    return 0;
+  }
+  if (existing.Size() != image->Size()) return 0;
+  *isImage = SameBytes(existing, *image, &error);
+  return *isImage ? 0 : error;
+}
+
+#ifdef _WIN32
+
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EIO;
+  }
+}
+
+HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+#endif
+
+}  // namespace
+
+WriteResult NewFile::Fail(WriteStatus status, int error) {
+  Discard();
+  return {status, error};
+}
+
+#ifdef _WIN32
+
+WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+  Discard();
+  rules = given;
+  target = path;
+  std::wstring wide;
+  if (!WidePath(path, &wide)) return {WriteStatus::kCreateFailed, EILSEQ};
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  replacing = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!replacing) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return {WriteStatus::kCreateFailed, ErrnoOf(error)};
+  } else {
+    // Opened for nothing but its attributes, following a link to its target.
+    const HANDLE existing =
+        CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if (link && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+        return {WriteStatus::kCreateFailed, kDanglingLink};
+      }
+      return {WriteStatus::kCreateFailed, ErrnoOf(error)};
+    }
+    FileIdentity identity;
+    int64_t size = 0;
+    int error = IdentifyHandle(existing, &identity, &size);
+    if (error == 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      wchar_t finalPath[MAX_PATH * 4];
+      const DWORD length = GetFinalPathNameByHandleW(existing, finalPath, MAX_PATH * 4, 0);
+      if (length > 0 && length < MAX_PATH * 4) target = Utf8Of(finalPath);
+    }
+    CloseHandle(existing);
+    if (error != 0) return {WriteStatus::kCreateFailed, error};
+    bool isImage = false;
+    error = CheckNotImage(target.c_str(), rules.image, &isImage);
+    if (isImage) return {WriteStatus::kIsImage, 0};
+    if (error != 0) return {WriteStatus::kCreateFailed, error};
+    if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
+    if (attributes & FILE_ATTRIBUTE_READONLY) return {WriteStatus::kCreateFailed, EACCES};
+  }
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = TemporaryFor(target, attempt);
+    std::wstring wideName;
+    WidePath(name.c_str(), &wideName);
+    const HANDLE created = CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created != INVALID_HANDLE_VALUE) {
+      handle = reinterpret_cast<intptr_t>(created);
+      temporary = name;
+      return {};
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return {WriteStatus::kCreateFailed, ErrnoOf(error)};
+    }
+  }
+  return {WriteStatus::kCreateFailed, EEXIST};
+}
+
+WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
+  while (length > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(HandleOf(handle), bytes, chunk, &written, nullptr) || written == 0) {
+      return Fail(WriteStatus::kWriteFailed, ErrnoOf(GetLastError()));
+    }
+    bytes += written;
+    length -= written;
+  }
+  return {};
+}
+
+WriteResult NewFile::Close() {
+  const bool flushed = !rules.sync || FlushFileBuffers(HandleOf(handle));
+  const DWORD flushError = GetLastError();
+  const bool closed = CloseHandle(HandleOf(handle));
+  const DWORD closeError = GetLastError();
+  handle = -1;
+  if (!flushed) return Fail(WriteStatus::kWriteFailed, ErrnoOf(flushError));
+  if (!closed) return Fail(WriteStatus::kWriteFailed, ErrnoOf(closeError));
+  return {};
+}
+
+WriteResult NewFile::Commit() {
+  std::wstring from, to;
+  WidePath(temporary.c_str(), &from);
+  WidePath(target.c_str(), &to);
+  const DWORD flags =
+      MOVEFILE_WRITE_THROUGH | (rules.noClobber ? 0 : DWORD{MOVEFILE_REPLACE_EXISTING});
+  if (!MoveFileExW(from.c_str(), to.c_str(), flags)) {
+    const int error = ErrnoOf(GetLastError());
+    return Fail(
+        error == EEXIST && rules.noClobber ? WriteStatus::kExists : WriteStatus::kCreateFailed,
+        error);
+  }
+  temporary.clear();
+  return {};
+}
+
+void NewFile::Discard() {
+  if (handle != -1) CloseHandle(HandleOf(handle));
+  handle = -1;
+  if (temporary.empty()) return;
+  std::wstring wide;
+  if (WidePath(temporary.c_str(), &wide)) DeleteFileW(wide.c_str());
+  temporary.clear();
+}
+
+#else
+
+WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+  Discard();
+  rules = given;
+  target = path;
+  struct stat status;
+  replacing = lstat(path, &status) == 0;
+  if (!replacing && errno != ENOENT) return {WriteStatus::kCreateFailed, errno};
+  if (replacing && S_ISLNK(status.st_mode)) {
+    // Written through to the link's target, in the target's folder.
+    char* resolved = realpath(path, nullptr);
+    if (resolved == nullptr) {
+      return {WriteStatus::kCreateFailed, errno == ENOENT ? kDanglingLink : errno};
+    }
+    target = resolved;
+    free(resolved);
+    if (stat(target.c_str(), &status) != 0) return {WriteStatus::kCreateFailed, errno};
+  }
+  if (replacing) {
+    if (S_ISDIR(status.st_mode)) return {WriteStatus::kCreateFailed, EISDIR};
+    if (!S_ISREG(status.st_mode)) return {WriteStatus::kCreateFailed, kNotRegularFile};
+    bool isImage = false;
+    const int error = CheckNotImage(target.c_str(), rules.image, &isImage);
+    if (isImage) return {WriteStatus::kIsImage, 0};
+    if (error != 0) return {WriteStatus::kCreateFailed, error};
+    if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
+    // Asked, never tried by opening it for writing: that alone copies an
+    // overlay's lower file up.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      return {WriteStatus::kCreateFailed, errno};
+    }
+    mode = status.st_mode & 07777;
+  }
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = TemporaryFor(target, attempt);
+    const int fd =
+        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      handle = fd;
+      temporary = name;
+      // A replaced file keeps its permissions; a new one gets the umask's.
+      if (replacing) fchmod(fd, static_cast<mode_t>(mode));
+      return {};
+    }
+    if (errno != EEXIST) return {WriteStatus::kCreateFailed, errno};
+  }
+  return {WriteStatus::kCreateFailed, EEXIST};
+}
+
+WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
+  int failures = 0;
+  while (length > 0) {
+    const ssize_t written = write(static_cast<int>(handle), bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+      continue;
+    }
+    const int error = written == 0 ? EIO : errno;
+    // An interrupted write is tried again, but not for ever.
+    if ((error == EINTR || error == EAGAIN) && ++failures < InputFile::kAttempts) continue;
+    return Fail(WriteStatus::kWriteFailed, error);
+  }
+  return {};
+}
+
+WriteResult NewFile::Close() {
+  const int fd = static_cast<int>(handle);
+  const bool flushed = !rules.sync || fsync(fd) == 0;
+  const int flushError = errno;
+  // Some file systems report a failed write only when the file is closed.
+  const bool closed = close(fd) == 0;
+  const int closeError = errno;
+  handle = -1;
+  if (!flushed) return Fail(WriteStatus::kWriteFailed, flushError);
+  if (!closed) return Fail(WriteStatus::kWriteFailed, closeError);
+  return {};
+}
+
+WriteResult NewFile::Commit() {
+  if (!rules.noClobber) {
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+      return Fail(WriteStatus::kCreateFailed, errno);
+    }
+    temporary.clear();
+    return {};
+  }
+  // A file that appeared since the check is not replaced: a hard link fails
+  // where the name is taken, and the temporary name then goes.
+  if (link(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    return Fail(error == EEXIST ? WriteStatus::kExists : WriteStatus::kCreateFailed, error);
+  }
+  unlink(temporary.c_str());
+  temporary.clear();
+  return {};
+}
+
+void NewFile::Discard() {
+  if (handle != -1) close(static_cast<int>(handle));
+  handle = -1;
+  if (!temporary.empty()) unlink(temporary.c_str());
+  temporary.clear();
+}
+
+#endif
+
+WriteResult WriteNewFile(const char* path, const unsigned char* bytes, size_t length,
+                         const OutputRules& rules) {
+  NewFile file;
+  WriteResult result = file.Create(path, rules);
+  if (result.ok()) result = file.Write(bytes, length);
+  if (result.ok()) result = file.Close();
+  if (result.ok()) result = file.Commit();
+  return result;
+}
+
+}  // namespace sys

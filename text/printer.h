@@ -1,0 +1,53 @@
+// The one way every command writes its lines: a line to standard output, an
+// error line to standard error once standard output's pending lines are out
+// (so that a log of both reads in the order things happened), each in the
+// form its stream takes, and the first lost line's reason kept.
+#ifndef TEXT_PRINTER_H_
+#define TEXT_PRINTER_H_
+
+#include <string>
+
+#include "text/console.h"
+#include "text/message.h"
+
+namespace text {
+
+// What a pipe or a file gets: a message's stored bytes (d88cut), or its
+// UTF-8 (d88info, d88put). A terminal or console gets what it shows.
+enum class PipeForm { kStoredBytes, kUtf8 };
+
+class Printer {
+ public:
+  // Asks now what each stream takes.
+  explicit Printer(PipeForm pipes);
+
+  // printf's text of `message` with the arguments, to standard output.
+  void Out(Message message, ...);
+  // The same to standard error.
+  void Err(Message message, ...);
+  // UTF-8 text as it is, in the form each stream takes.
+  void OutText(const std::string& utf8);
+  void ErrText(const std::string& utf8);
+
+  // The reason the first line on standard output was lost; 0 while none was.
+  int OutputError() const { return outputError; }
+  // True once a line on standard error was lost.
+  bool ErrorLost() const { return errorLost; }
+
+  // Writes out standard output and returns OutputError(). The stream's error
+  // flag is cleared, so that a later run in the process starts clean.
+  int Finish();
+
+ private:
+  void NoteLostOutput();
+  bool Write(std::FILE* stream, Sink sink, const std::string& utf8, const char* bytes);
+  void Flush();
+
+  Sink outputSink, errorSink;
+  int outputError = 0;
+  bool errorLost = false;
+};
+
+}  // namespace text
+
+#endif  // TEXT_PRINTER_H_
