@@ -118,7 +118,7 @@ WriteResult NewFile::Fail(WriteStatus status, int error) {
 
 #ifdef _WIN32
 
-WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   Discard();
   rules = given;
   target = path;
@@ -159,6 +159,12 @@ WriteResult NewFile::Create(const char* path, const OutputRules& given) {
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
     if (attributes & FILE_ATTRIBUTE_READONLY) return {WriteStatus::kCreateFailed, EACCES};
   }
+  return {};
+}
+
+WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+  const WriteResult checked = Check(path, given);
+  if (!checked.ok()) return checked;
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = TemporaryFor(target, attempt);
     std::wstring wideName;
@@ -229,7 +235,7 @@ void NewFile::Discard() {
 
 #else
 
-WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   Discard();
   rules = given;
   target = path;
@@ -261,6 +267,12 @@ WriteResult NewFile::Create(const char* path, const OutputRules& given) {
     }
     mode = status.st_mode & 07777;
   }
+  return {};
+}
+
+WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+  const WriteResult checked = Check(path, given);
+  if (!checked.ok()) return checked;
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = TemporaryFor(target, attempt);
     const int fd =

@@ -52,6 +52,8 @@ class NewFile {
   // anything but a regular file, a file the user may not write and the
   // image are refused before anything is created.
   WriteResult Create(const char* path, const OutputRules& rules);
+  // Create's checks alone: what Create would refuse, with nothing created.
+  WriteResult Check(const char* path, const OutputRules& rules);
   WriteResult Write(const unsigned char* bytes, size_t length);
   // Flushes (where the rules say so) and closes the temporary file.
   WriteResult Close();

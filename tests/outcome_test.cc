@@ -132,7 +132,8 @@ TEST(OutcomeTest, SaysWhatARunGives) {
 TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
   // Track 0: R = 1 with a data CRC error, R = 2 clean, R = 3 deleted data.
   Disk disk;
-  disk.tracks[0] = {MakeSector(0, 0, 1, SectorData(0, 0, 1)), MakeSector(0, 0, 2, SectorData(0, 0, 2)),
+  disk.tracks[0] = {MakeSector(0, 0, 1, SectorData(0, 0, 1)),
+                    MakeSector(0, 0, 2, SectorData(0, 0, 2)),
                     MakeSector(0, 0, 3, SectorData(0, 0, 3))};
   disk.tracks[0][0].status = d88::kStatusDataCrcError;
   disk.tracks[0][2].deleted = 0x10;
@@ -160,15 +161,14 @@ TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
        {{0, 0, 0, 2}, 1, 0, 100},
        {},
        {{data(2), 100}}},
-      {"the skipped part's flags are not kept",
-       {{0, 0, 0, 1}, 1, 256, 256},
-       {},
-       {{data(2), 256}}},
+      {"the skipped part's flags are not kept", {{0, 0, 0, 1}, 1, 256, 256}, {}, {{data(2), 256}}},
       {"a skip that ends inside a sector keeps its flags and its rest",
        {{0, 0, 0, 1}, 1, 255, 1},
        {1},
        {{data(1) + 255, 1}}},
-      {"every flag of the run, in run order", {{0, 0, 0, 1}, 1, 0, 768}, {1, 3},
+      {"every flag of the run, in run order",
+       {{0, 0, 0, 1}, 1, 0, 768},
+       {1, 3},
        {{data(1), 256}, {data(2), 256}, {data(3), 256}}},
   };
   for (const auto& c : cases) {

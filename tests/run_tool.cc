@@ -30,6 +30,7 @@ namespace {
 // this also gives the path its drive.
 const fs::path kToolPath = fs::absolute(D88CUT_PATH);
 const fs::path kInfoPath = fs::absolute(D88INFO_PATH);
+const fs::path kPutPath = fs::absolute(D88PUT_PATH);
 
 #ifdef _WIN32
 
@@ -147,6 +148,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir, Ou
 
 const fs::path& ToolPath() { return kToolPath; }
 const fs::path& InfoPath() { return kInfoPath; }
+const fs::path& PutPath() { return kPutPath; }
 
 std::string CodePageMismatch() {
   const char* wanted = std::getenv("D88CUT_TEST_CODE_PAGE");

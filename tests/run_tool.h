@@ -29,9 +29,10 @@ ToolResult RunProgram(const std::filesystem::path& program, const std::vector<st
 ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                    Output output = Output::kSeparate);
 
-// The built d88cut and d88info, as absolute paths.
+// The built d88cut, d88info and d88put, as absolute paths.
 const std::filesystem::path& ToolPath();
 const std::filesystem::path& InfoPath();
+const std::filesystem::path& PutPath();
 
 // Empty when D88CUT_TEST_CODE_PAGE names no code page or the one the system
 // runs with; otherwise what differs, so that a test meant to run under a code

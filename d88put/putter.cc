@@ -1,0 +1,302 @@
+#include "d88put/putter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include "d88/memory_source.h"
+#include "disks/reading.h"
+#include "sys/file.h"
+#include "sys/new_file.h"
+#include "text/console.h"
+
+namespace d88put {
+namespace {
+
+// A container is copied whole into memory; the reader reads no position
+// past this, so nothing larger can be put into.
+constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
+
+std::string Number(long long value) { return std::to_string(value); }
+
+std::string Where(int32_t index, const disks::KnownDisk& disk) {
+  return "image " + Number(index) + ", " + disk.description;
+}
+
+// Reads all `size` bytes of `file` into `bytes`; 0, or the reason.
+int ReadWhole(sys::InputFile& file, int64_t size, unsigned char* bytes) {
+  constexpr int32_t kChunk = 1 << 20;
+  for (int64_t at = 0; at < size; at += kChunk) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
+    int error = 0;
+    if (file.ReadAt(at, bytes + at, count, &error) != count) return error != 0 ? error : EIO;
+  }
+  return 0;
+}
+
+std::string Bytes(const unsigned char* bytes, int32_t length) {
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+}  // namespace
+
+void Putter::Refuse(const std::string& what) { printer.ErrText("d88put: " + what + "\n"); }
+
+void Putter::Fail(const std::string& what) { printer.ErrText("d88put: " + what + "\n"); }
+
+int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& options) {
+  puts.clear();
+  imageName = text::ShowUtf8(imagePath);
+  const std::string newName = text::ShowUtf8(newPath);
+  sys::InputFile input;
+  if (const int error = input.Open(imagePath)) {
+    Refuse(imageName + ": " + sys::ErrorText(error));
+    return kRefused;
+  }
+  // Every check on the new file comes before anything is read or written.
+  sys::NewFile output;
+  sys::OutputRules rules;
+  rules.image = &input;
+  rules.sync = true;
+  const sys::WriteResult checked = output.Check(newPath, rules);
+  if (checked.status == sys::WriteStatus::kIsImage) {
+    Refuse(newName + " is " + imageName + ", or a file with the same bytes (the image seen "
+           "another way, or a copy of it): the image is never written; remove it or name another "
+           "file");
+    return kRefused;
+  }
+  if (!checked.ok()) {
+    Refuse(newName + ": " + sys::ErrorText(checked.error));
+    return kRefused;
+  }
+  if (input.Size() > kMaxContainer) {
+    Refuse(imageName + ": larger than 2 GiB, more than a container can hold");
+    return kRefused;
+  }
+  std::vector<unsigned char> made(static_cast<size_t>(input.Size()));
+  if (const int error = ReadWhole(input, input.Size(), made.data())) {
+    Fail(imageName + ": " + sys::ErrorText(error));
+    return kFailed;
+  }
+  image.Open(input);
+  if (image.GetError() != 0) {
+    Fail(imageName + ": " + sys::ErrorText(image.GetError()));
+    return kFailed;
+  }
+  std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
+  if (!FindDisks(options, &disks)) return image.GetError() != 0 ? kFailed : kRefused;
+  if (!ReadFiles(options, disks)) return image.GetError() != 0 ? kFailed : kRefused;
+
+  for (const Put& put : puts) {
+    size_t from = 0;
+    for (const d88::Extent& piece : put.outcome.pieces) {
+      if (from >= put.bytes.size()) break;
+      const size_t length = std::min(put.bytes.size() - from, static_cast<size_t>(piece.length));
+      std::memcpy(made.data() + piece.position, put.bytes.data() + from, length);
+      from += length;
+    }
+  }
+  if (!ChangesNothingElse(made)) return kRefused;
+
+  size_t changed = 0;
+  for (const Put& put : puts) changed += put.bytes != put.held.substr(0, put.bytes.size());
+  const std::string summary = Number(static_cast<long long>(changed)) + " put, " +
+                              Number(static_cast<long long>(puts.size() - changed)) +
+                              " unchanged\n";
+  if (options.dryRun) {
+    for (const Put& put : puts) printer.OutText(Line(put, true));
+    printer.OutText("would write " + newName + ": " + summary);
+    return kPut;
+  }
+
+  sys::WriteResult written = output.Create(newPath, rules);
+  if (written.ok()) written = output.Write(made.data(), made.size());
+  if (written.ok()) written = output.Close();
+  if (!written.ok()) {
+    Fail(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
+    return kFailed;
+  }
+  // Read back as d88cut would read it, before it takes the new file's name.
+  bool same = check.Open(output.TemporaryName().c_str());
+  for (const Put& put : puts) {
+    if (!same) break;
+    disks::SelectForReading(check, put.image);
+    const disks::Outcome back = disks::ReadRun(check, disks::RunOf(*put.entry), buffer);
+    same = back.kept == put.outcome.kept &&
+           Bytes(buffer, back.kept) == put.bytes + put.held.substr(put.bytes.size());
+  }
+  same = same && check.GetError() == 0;
+  check.Open(nullptr);
+  if (!same) {
+    output.Discard();
+    Fail(newName + ": what was written reads back otherwise; it was removed");
+    return kFailed;
+  }
+  written = output.Commit();
+  if (!written.ok()) {
+    Fail(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
+    return kFailed;
+  }
+  for (const Put& put : puts) printer.OutText(Line(put, false));
+  printer.OutText("wrote " + newName + ": " + summary);
+  return kPut;
+}
+
+bool Putter::FindDisks(const PutOptions& options,
+                       std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks) {
+  const int32_t count = image.GetDiskCount();
+  std::vector<int32_t> chosen = options.images;
+  for (const int32_t index : chosen) {
+    if (index < count) continue;
+    Refuse("there is no image " + Number(index) + ": " + imageName + " holds " + Number(count));
+    return false;
+  }
+  if (chosen.empty()) {
+    for (int32_t index = 0; index < count; ++index) chosen.push_back(index);
+  }
+  for (const int32_t index : chosen) {
+    disks::SelectForReading(image, index);
+    const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer);
+    if (id.error != 0) {
+      Fail(imageName + ": " + sys::ErrorText(id.error));
+      return false;
+    }
+    if (id.verdict != disks::Verdict::kWhole) continue;
+    const disks::KnownDisk* disk = disks::Recognise(buffer);
+    if (disk != nullptr && disk->files != nullptr) disks->push_back({index, disk});
+  }
+  return true;
+}
+
+bool Putter::ReadFiles(const PutOptions& options,
+                       const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks) {
+  const auto pathOf = [&](const disks::CutEntry& entry) {
+    return options.folder.empty() ? std::string(entry.name) : options.folder + "/" + entry.name;
+  };
+  bool refused = false;
+  // Which images of each kind would get files.
+  std::map<const disks::KnownDisk*, std::vector<int32_t>> kinds;
+  for (const auto& [index, disk] : disks) kinds[disk].push_back(index);
+  for (const auto& [disk, indices] : kinds) {
+    if (indices.size() < 2) continue;
+    bool present = false;
+    for (const disks::CutEntry* entry = disk->files; entry->size != 0; ++entry) {
+      sys::InputFile file;
+      present = present || file.Open(pathOf(*entry).c_str()) != ENOENT;
+    }
+    if (!present) continue;
+    std::string list;
+    for (const int32_t index : indices) list += (list.empty() ? "" : ", ") + Number(index);
+    Refuse(imageName + " holds " + disk->description + " more than once (images " + list +
+           "), and each would get the same files: name the one the files were cut from with "
+           "--image N");
+    refused = true;
+  }
+  if (refused) return false;
+
+  for (const auto& [index, disk] : disks) {
+    for (const disks::CutEntry* entry = disk->files; entry->size != 0; ++entry) {
+      const std::string path = pathOf(*entry);
+      const std::string shown = text::ShowUtf8(path);
+      sys::InputFile file;
+      const int error = file.Open(path.c_str());
+      if (error == ENOENT) continue;
+      if (error != 0) {
+        Refuse(shown + ": " + sys::ErrorText(error));
+        refused = true;
+        continue;
+      }
+      if (file.Size() > entry->size) {
+        Refuse(shown + ": " + Number(file.Size()) + " bytes, longer than its run of " +
+               Number(entry->size) + " bytes in " + Where(index, *disk));
+        refused = true;
+        continue;
+      }
+      Put put{index, disk, entry, {}, {}, std::string(static_cast<size_t>(file.Size()), '\0')};
+      if (const int reason =
+              ReadWhole(file, file.Size(), reinterpret_cast<unsigned char*>(put.bytes.data()))) {
+        Refuse(shown + ": " + sys::ErrorText(reason));
+        refused = true;
+        continue;
+      }
+      disks::SelectForReading(image, index);
+      put.outcome = disks::ReadRun(image, disks::RunOf(*entry), buffer);
+      if (put.outcome.error != 0) {
+        Fail(imageName + ": " + sys::ErrorText(put.outcome.error));
+        return false;
+      }
+      put.held = Bytes(buffer, put.outcome.kept);
+      if (file.Size() > put.outcome.kept) {
+        Refuse(shown + ": " + Number(file.Size()) + " bytes, but " + Where(index, *disk) +
+               " holds only " + Number(put.outcome.kept) + " of its run's " +
+               Number(entry->size) + " bytes");
+        refused = true;
+        continue;
+      }
+      puts.push_back(std::move(put));
+    }
+  }
+  if (refused) return false;
+  if (puts.empty()) {
+    Refuse("none of the files of a system or Excite disk in " + imageName + " is in " +
+           (options.folder.empty() ? std::string("the current directory")
+                                   : text::ShowUtf8(options.folder)) +
+           ": nothing to put");
+    return false;
+  }
+  for (const Put& put : puts) {
+    if (put.outcome.flagged.empty()) continue;
+    const d88::FlaggedPiece& first = put.outcome.flagged.front();
+    printer.ErrText("d88put: " + std::string(put.entry->name) + ": " +
+                    Number(static_cast<long long>(put.outcome.flagged.size())) +
+                    " of its sectors are flagged in the image (the first " +
+                    d88::ToString(first.place) + " " + disks::FlagText(first.flags) +
+                    "); they keep their flags\n");
+  }
+  return true;
+}
+
+bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made) {
+  std::vector<disks::ReadPiece> expected = disks::ReadAsTheCommandsDo(image, buffer, records);
+  for (const Put& put : puts) {
+    for (disks::ReadPiece& piece : expected) {
+      if (piece.image != put.image || piece.file == nullptr ||
+          std::strcmp(piece.file, put.entry->name) != 0) {
+        continue;
+      }
+      piece.data = put.bytes + put.held.substr(put.bytes.size());
+    }
+  }
+  d88::MemorySource source(made);
+  check.Open(source);
+  const std::vector<disks::ReadPiece> found = disks::ReadAsTheCommandsDo(check, buffer, records);
+  check.Open(nullptr);
+  for (size_t i = 0; i < std::max(expected.size(), found.size()); ++i) {
+    const bool same = i < expected.size() && i < found.size() &&
+                      expected[i].what == found[i].what && expected[i].facts == found[i].facts &&
+                      expected[i].data == found[i].data;
+    if (same) continue;
+    const std::string& what = i < expected.size() ? expected[i].what : found[i].what;
+    Refuse("the files would change " + what + " in " + imageName +
+           ": a file's run reaches bytes that something else reads; nothing was written");
+    return false;
+  }
+  return true;
+}
+
+std::string Putter::Line(const Put& put, bool dryRun) const {
+  const std::string where = Where(put.image, *put.disk);
+  const std::string name = put.entry->name;
+  const auto size = static_cast<long long>(put.bytes.size());
+  if (put.bytes == put.held.substr(0, put.bytes.size())) {
+    return "unchanged " + name + " in " + where + ": " + Number(size) + " bytes, as it holds them\n";
+  }
+  std::string line = (dryRun ? "would put " : "put ") + name + " into " + where + ": ";
+  if (size == put.outcome.kept) return line + Number(size) + " bytes\n";
+  return line + Number(size) + " of the " + Number(put.outcome.kept) +
+         " bytes its run holds; the rest stays as it was\n";
+}
+
+}  // namespace d88put

@@ -1,0 +1,79 @@
+// One run of d88put: the files that d88cut cuts, edited, put back where the
+// cut took them from, into a new container that is otherwise the old one
+// byte for byte. What the run learns lives in the object; the readers and
+// the buffer are the program's.
+#ifndef D88PUT_PUTTER_H_
+#define D88PUT_PUTTER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "disks/known_disks.h"
+#include "disks/outcome.h"
+#include "text/printer.h"
+
+namespace d88put {
+
+struct PutOptions {
+  std::string folder;           // where the files are read from; "" for the current directory
+  std::vector<int32_t> images;  // the images to put into, in file order; empty for all
+  bool dryRun = false;          // say what would be put, and write nothing
+};
+
+// Exit statuses.
+inline constexpr int kPut = 0;
+inline constexpr int kRefused = 1;  // a usage error or a refusal: nothing was written
+inline constexpr int kFailed = 2;   // the image could not be read or the new file written
+
+class Putter {
+ public:
+  // `image` and `check` are two readers; `buffer` holds
+  // disks::kTransferBufferSize bytes and `records` d88::kMaxRecordsPerTrack.
+  Putter(d88::D88Image& reader, d88::D88Image& checker, unsigned char* transfer,
+         d88::SectorRecord* recordBuffer, text::Printer& lines)
+      : image(reader), check(checker), buffer(transfer), records(recordBuffer), printer(lines) {}
+
+  // Reads `imagePath`, never writing it, puts the files found in the folder
+  // into a copy of it and writes that as `newPath`. Returns kPut, kRefused
+  // or kFailed; every refusal is made before anything is written.
+  int Run(const char* imagePath, const char* newPath, const PutOptions& options);
+
+ private:
+  // One file to put: where its run lies, what the image holds there now and
+  // what goes there instead.
+  struct Put {
+    int32_t image;
+    const disks::KnownDisk* disk;
+    const disks::CutEntry* entry;
+    disks::Outcome outcome;
+    std::string held;   // the run's kept bytes in the image
+    std::string bytes;  // the file's
+  };
+
+  // The known disks with files among the chosen images; false on a refusal.
+  bool FindDisks(const PutOptions& options, std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
+  // Reads the files of `disks` that the folder holds; false on a refusal.
+  bool ReadFiles(const PutOptions& options,
+                 const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);
+  // Holds the container made against the one given; false, naming what
+  // would change, when a put reaches something else that is read.
+  bool ChangesNothingElse(const std::vector<unsigned char>& made);
+  // The line that says what was (or would be) done with `put`.
+  std::string Line(const Put& put, bool dryRun) const;
+  void Refuse(const std::string& what);
+  void Fail(const std::string& what);
+
+  d88::D88Image& image;
+  d88::D88Image& check;
+  unsigned char* buffer;
+  d88::SectorRecord* records;
+  text::Printer& printer;
+  std::string imageName;  // as the command line gave it, shown safely
+  std::vector<Put> puts;
+};
+
+}  // namespace d88put
+
+#endif  // D88PUT_PUTTER_H_

@@ -1,0 +1,263 @@
+// Runs the built d88put on synthetic containers: what d88cut cuts goes back
+// byte for byte, an edit changes only its own bytes, and every refusal and
+// fault leaves nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "d88/format.h"
+#include "tests/image_builder.h"
+#include "tests/run_tool.h"
+
+namespace d88test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kSystem[] = "IPL:QWILTO :1.0";
+const char kExcite[] = "EXC:QWILTO :1.0";
+
+// Each file of `dir` that d88cut wrote, by name.
+std::map<std::string, Bytes> FilesIn(const fs::path& dir) {
+  std::map<std::string, Bytes> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+// How many bytes of `a` and `b`, as long, differ.
+size_t Differing(const Bytes& a, const Bytes& b) {
+  size_t count = 0;
+  for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+class PutTest : public ::testing::Test {
+ protected:
+  ToolResult Put(const std::vector<std::string>& options, const fs::path& newFile) {
+    std::vector<std::string> argv = {"d88put"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {image.string(), newFile.string()});
+    return RunProgram(PutPath(), argv, files.path());
+  }
+  ToolResult Cut(const fs::path& container, const fs::path& into) {
+    return RunProgram(ToolPath(), {"d88cut", container.string()}, into);
+  }
+  // No file but the image and the listed ones stands in `elsewhere`.
+  void ExpectNothingWrittenBeside() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere.path())) {
+      EXPECT_EQ(entry.path(), image) << "d88put left " << entry.path();
+    }
+  }
+
+  ScratchDir files;      // the cut files, where d88put reads them
+  ScratchDir elsewhere;  // the image and the new file
+  fs::path image = elsewhere.path() / "disks.d88";
+  fs::path made = elsewhere.path() / "new.d88";
+};
+
+TEST_F(PutTest, PuttingBackWhatWasCutGivesTheSameContainer) {
+  Disk shortData = FormattedDisk(kSystem, 1);
+  shortData.tracks[5].erase(shortData.tracks[5].begin() + 4);  // DATA stops short
+  Disk flagged = FormattedDisk(kSystem, 1);
+  flagged.tracks[3][4].status = d88::kStatusDataCrcError;  // in PROG
+  flagged.tracks[3][5].deleted = 0x10;
+  Disk noProg = FormattedDisk(kSystem, 1);
+  noProg.tracks[3].clear();  // PROG is skipped, and the rest of its run absent
+  const Bytes excite = FormattedDisk(kExcite, 2).Build();
+  const Bytes unknown = FormattedDisk("XYZ:QWILTO :1.0", 3, 20).Build();
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  const struct {
+    const char* what;
+    Bytes container;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"the sample", sample, {}},
+      {"a run that stops short", Concat({shortData.Build(), excite}), {}},
+      {"flagged sectors keep their flags", Concat({flagged.Build(), excite}), {}},
+      {"a skipped file", Concat({noProg.Build(), excite}), {}},
+      {"an unknown disk beside them", Concat({unknown, sample}), {}},
+      {"bytes after the last image", Concat({sample, Bytes(300, 0x5A)}), {}},
+      {"two system disks, into the one the files came from",
+       Concat({FormattedDisk(kSystem, 4).Build(), sample}),
+       {"--image", "1", "--image", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir cut;
+    WriteFile(image, c.container);
+    ASSERT_EQ(Cut(image, cut.path()).status, 0);
+    fs::remove(made);
+    std::vector<std::string> argv = {"d88put", "-C", cut.path().string()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.insert(argv.end(), {image.string(), made.string()});
+    const ToolResult result = RunProgram(PutPath(), argv, files.path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(made), c.container) << "not the same container";
+    EXPECT_EQ(ReadFile(image), c.container) << "the image was changed";
+  }
+}
+
+TEST_F(PutTest, AnEditChangesItsOwnBytesAndNothingElse) {
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  WriteFile(image, sample);
+  ASSERT_EQ(Cut(image, files.path()).status, 0);
+  const std::map<std::string, Bytes> cut = FilesIn(files.path());
+  Bytes prog = cut.at("PROG");
+  for (size_t i = 0; i < prog.size(); i += 97) prog[i] ^= 0xFF;  // across its two tracks
+  WriteFile(files.path() / "PROG", prog);
+  Bytes excite = Bytes(cut.at("EXCITE3").begin(), cut.at("EXCITE3").begin() + 1000);
+  excite[999] ^= 1;  // a shorter file: the start of its run
+  WriteFile(files.path() / "EXCITE3", excite);
+  const ToolResult result = Put({}, made);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("put PROG into image 0, the system disk (Disk A): 11520 bytes\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("put EXCITE3 into image 1, the Excite disk (Disk B): 1000 of the "
+                            "21248 bytes its run holds; the rest stays as it was\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("wrote "), std::string::npos);
+
+  const Bytes put = ReadFile(made);
+  ASSERT_EQ(put.size(), sample.size());
+  // Every byte that differs is one of the edits.
+  EXPECT_EQ(Differing(put, sample),
+            Differing(prog, cut.at("PROG")) + 1);
+  ScratchDir again;
+  ASSERT_EQ(Cut(made, again.path()).status, 0);
+  std::map<std::string, Bytes> expected = cut;
+  expected["PROG"] = prog;
+  std::copy(excite.begin(), excite.end(), expected["EXCITE3"].begin());
+  EXPECT_EQ(FilesIn(again.path()), expected) << "a cut of the new file gives what was put";
+}
+
+TEST_F(PutTest, ADryRunSaysWhatItWouldPutAndWritesNothing) {
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  ASSERT_EQ(Cut(image, files.path()).status, 0);
+  WriteFile(files.path() / "OP", Bytes(10, 'x'));
+  const ToolResult result = Put({"--dry-run"}, made);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("would put OP into image 0, the system disk (Disk A): 10 of the 19456"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("unchanged PROG in image 0"), std::string::npos);
+  EXPECT_NE(result.out.find("would write "), std::string::npos);
+  ExpectNothingWrittenBeside();
+}
+
+TEST_F(PutTest, RefusalsWriteNothing) {
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  Disk shortData = FormattedDisk(kSystem, 1);
+  shortData.tracks[5].erase(shortData.tracks[5].begin() + 4);  // DATA holds 2560 bytes
+  // The ID sector's record stands inside PROG's fifth sector, where track 2
+  // is made to start: a PROG that changes those bytes changes the disk.
+  Bytes crafted = FormattedDisk(kSystem, 1).Build();
+  const uint32_t track3 = d88::ReadLE32(crafted.data() + 0x20 + 4 * 3);
+  const uint32_t inside = track3 + 4 * 272 + 16;
+  const Bytes record = {1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
+  std::copy(record.begin(), record.end(), crafted.begin() + inside);
+  std::copy(kSystem, kSystem + 15, crafted.begin() + inside + 16);
+  for (int i = 0; i < 4; ++i) crafted[0x20 + 4 * 2 + i] = static_cast<uint8_t>(inside >> (8 * i));
+
+  const auto file = [](const char* name, Bytes bytes) {
+    return [=](const fs::path& dir) { WriteFile(dir / name, bytes); };
+  };
+  const struct {
+    const char* what;
+    Bytes container;
+    std::function<void(const fs::path&)> setup;  // in the folder of the files
+    std::vector<std::string> options;
+    std::string newName;  // in the folder of the image
+    std::string err;      // a part of what is said
+  } cases[] = {
+      {"a file one byte too long", sample, file("PROG", Bytes(11521, 1)), {}, "new.d88",
+       "PROG: 11521 bytes, longer than its run of 11520 bytes"},
+      {"a file longer than what a short run holds", Concat({shortData.Build()}),
+       file("DATA", Bytes(2561, 1)), {}, "new.d88",
+       "DATA: 2561 bytes, but image 0, the system disk (Disk A) holds only 2560 of its run's 8192"},
+      {"no file to put", sample, nullptr, {}, "new.d88", "nothing to put"},
+      {"a folder in a file's name", sample,
+       [](const fs::path& dir) { fs::create_directory(dir / "OP"); }, {}, "new.d88",
+       "OP: " + std::string(std::strerror(EISDIR))},
+      {"two system disks and no --image", Concat({sample, sample}),
+       file("PROG", Bytes(10, 1)), {}, "new.d88",
+       "holds the system disk (Disk A) more than once (images 0, 2)"},
+      {"an image that is not there", sample, file("PROG", Bytes(10, 1)), {"--image", "5"},
+       "new.d88", "there is no image 5: "},
+      {"a put that reaches the ID sector", crafted, file("PROG", Bytes(11520, 0)), {}, "new.d88",
+       "would change the records of track 2 (C 1 H 0) of image 0"},
+      {"the new file is the image", sample, file("PROG", Bytes(10, 1)), {}, "disks.d88",
+       "is " },
+      {"the new file is a folder", sample, file("PROG", Bytes(10, 1)), {}, ".",
+       std::strerror(EISDIR)},
+      {"an unknown option", sample, nullptr, {"--force"}, "new.d88", "unknown option --force"},
+      {"an image index out of range", sample, nullptr, {"--image", "64"}, "new.d88",
+       "--image takes an image's index, 0 to 63: 64"},
+      {"a missing value", sample, nullptr, {"-C"}, "new.d88", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFile(image, c.container);
+    if (c.setup) c.setup(files.path());
+    const ToolResult result = Put(c.options, elsewhere.path() / c.newName);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(image), c.container);
+    ExpectNothingWrittenBeside();
+    fs::remove_all(files.path());
+    fs::create_directory(files.path());
+  }
+}
+
+TEST_F(PutTest, AFailedWriteLeavesTheNewFileAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << "strace is not there on Windows";
+#endif
+  if (RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, files.path()).status != 0) {
+    GTEST_SKIP() << "strace is not installed here, or may not trace";
+  }
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  WriteFile(files.path() / "PROG", Bytes(10, 1));
+  const std::string temporary = (elsewhere.path() / ".new.d88.0.tmp").string();
+  const struct {
+    const char* what;
+    std::vector<std::string> inject;
+    int error;
+  } cases[] = {
+      {"a full disk", {"-P", temporary, "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
+       ENOSPC},
+      {"a flush that fails", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}, EIO},
+      {"a rename that fails", {"-e", "trace=rename", "-e", "inject=rename:error=EACCES"}, EACCES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(made, Bytes(5, 'o'));
+    std::vector<std::string> argv = {"strace", "-qq", "-o", "/dev/null"};
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    argv.insert(argv.end(), {"-E", std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
+                                       ":detect_leaks=0"});
+    argv.insert(argv.end(), c.inject.begin(), c.inject.end());
+    argv.insert(argv.end(), {PutPath().string(), image.string(), made.string()});
+    const ToolResult result = RunProgram("strace", argv, files.path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(std::strerror(c.error)), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
+    EXPECT_FALSE(fs::exists(temporary)) << "the temporary file is left";
+  }
+}
+
+}  // namespace
+}  // namespace d88test
