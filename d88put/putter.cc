@@ -62,7 +62,8 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   rules.sync = true;
   const sys::WriteResult checked = output.Check(newPath, rules);
   if (checked.status == sys::WriteStatus::kIsImage) {
-    Refuse(newName + " is " + imageName + ", or a file with the same bytes (the image seen "
+    Refuse(newName + " is " + imageName +
+           ", or a file with the same bytes (the image seen "
            "another way, or a copy of it): the image is never written; remove it or name another "
            "file");
     return kRefused;
@@ -230,8 +231,8 @@ bool Putter::ReadFiles(const PutOptions& options,
       put.held = Bytes(buffer, put.outcome.kept);
       if (file.Size() > put.outcome.kept) {
         Refuse(shown + ": " + Number(file.Size()) + " bytes, but " + Where(index, *disk) +
-               " holds only " + Number(put.outcome.kept) + " of its run's " +
-               Number(entry->size) + " bytes");
+               " holds only " + Number(put.outcome.kept) + " of its run's " + Number(entry->size) +
+               " bytes");
         refused = true;
         continue;
       }
@@ -291,7 +292,8 @@ std::string Putter::Line(const Put& put, bool dryRun) const {
   const std::string name = put.entry->name;
   const auto size = static_cast<long long>(put.bytes.size());
   if (put.bytes == put.held.substr(0, put.bytes.size())) {
-    return "unchanged " + name + " in " + where + ": " + Number(size) + " bytes, as it holds them\n";
+    return "unchanged " + name + " in " + where + ": " + Number(size) +
+           " bytes, as it holds them\n";
   }
   std::string line = (dryRun ? "would put " : "put ") + name + " into " + where + ": ";
   if (size == put.outcome.kept) return line + Number(size) + " bytes\n";

@@ -53,7 +53,8 @@ class Putter {
   };
 
   // The known disks with files among the chosen images; false on a refusal.
-  bool FindDisks(const PutOptions& options, std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
+  bool FindDisks(const PutOptions& options,
+                 std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
   // Reads the files of `disks` that the folder holds; false on a refusal.
   bool ReadFiles(const PutOptions& options,
                  const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);

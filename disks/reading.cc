@@ -73,12 +73,12 @@ std::vector<ReadPiece> ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* 
         Append(&facts, record.flags.deleted);
         Append(&facts, record.flags.status);
       }
-      pieces.push_back({"the records of " + d88::TrackName(track) + OfImage(index), facts, "",
-                        index, nullptr});
+      pieces.push_back(
+          {"the records of " + d88::TrackName(track) + OfImage(index), facts, "", index, nullptr});
     }
     const Outcome id = ReadRun(image, IdSectorRun(), buffer);
-    pieces.push_back({"the ID sector" + OfImage(index), Facts(id), Bytes(buffer, id.kept), index,
-                      nullptr});
+    pieces.push_back(
+        {"the ID sector" + OfImage(index), Facts(id), Bytes(buffer, id.kept), index, nullptr});
     const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer) : nullptr;
     if (disk == nullptr || disk->files == nullptr) continue;
     for (const CutEntry* entry = disk->files; entry->size != 0; ++entry) {

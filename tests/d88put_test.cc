@@ -120,11 +120,11 @@ TEST_F(PutTest, AnEditChangesItsOwnBytesAndNothingElse) {
   WriteFile(files.path() / "EXCITE3", excite);
   const ToolResult result = Put({}, made);
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("put PROG into image 0, the system disk (Disk A): 11520 bytes\n"),
+  EXPECT_NE(result.out.find(Line("put PROG into image 0, the system disk (Disk A): 11520 bytes")),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("put EXCITE3 into image 1, the Excite disk (Disk B): 1000 of the "
-                            "21248 bytes its run holds; the rest stays as it was\n"),
+  EXPECT_NE(result.out.find(Line("put EXCITE3 into image 1, the Excite disk (Disk B): 1000 of the "
+                                 "21248 bytes its run holds; the rest stays as it was")),
             std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("wrote "), std::string::npos);
@@ -132,8 +132,7 @@ TEST_F(PutTest, AnEditChangesItsOwnBytesAndNothingElse) {
   const Bytes put = ReadFile(made);
   ASSERT_EQ(put.size(), sample.size());
   // Every byte that differs is one of the edits.
-  EXPECT_EQ(Differing(put, sample),
-            Differing(prog, cut.at("PROG")) + 1);
+  EXPECT_EQ(Differing(put, sample), Differing(prog, cut.at("PROG")) + 1);
   ScratchDir again;
   ASSERT_EQ(Cut(made, again.path()).status, 0);
   std::map<std::string, Bytes> expected = cut;
@@ -181,28 +180,56 @@ TEST_F(PutTest, RefusalsWriteNothing) {
     std::string newName;  // in the folder of the image
     std::string err;      // a part of what is said
   } cases[] = {
-      {"a file one byte too long", sample, file("PROG", Bytes(11521, 1)), {}, "new.d88",
+      {"a file one byte too long",
+       sample,
+       file("PROG", Bytes(11521, 1)),
+       {},
+       "new.d88",
        "PROG: 11521 bytes, longer than its run of 11520 bytes"},
-      {"a file longer than what a short run holds", Concat({shortData.Build()}),
-       file("DATA", Bytes(2561, 1)), {}, "new.d88",
+      {"a file longer than what a short run holds",
+       Concat({shortData.Build()}),
+       file("DATA", Bytes(2561, 1)),
+       {},
+       "new.d88",
        "DATA: 2561 bytes, but image 0, the system disk (Disk A) holds only 2560 of its run's 8192"},
       {"no file to put", sample, nullptr, {}, "new.d88", "nothing to put"},
-      {"a folder in a file's name", sample,
-       [](const fs::path& dir) { fs::create_directory(dir / "OP"); }, {}, "new.d88",
+      {"a folder in a file's name",
+       sample,
+       [](const fs::path& dir) { fs::create_directory(dir / "OP"); },
+       {},
+       "new.d88",
        "OP: " + std::string(std::strerror(EISDIR))},
-      {"two system disks and no --image", Concat({sample, sample}),
-       file("PROG", Bytes(10, 1)), {}, "new.d88",
+      {"two system disks and no --image",
+       Concat({sample, sample}),
+       file("PROG", Bytes(10, 1)),
+       {},
+       "new.d88",
        "holds the system disk (Disk A) more than once (images 0, 2)"},
-      {"an image that is not there", sample, file("PROG", Bytes(10, 1)), {"--image", "5"},
-       "new.d88", "there is no image 5: "},
-      {"a put that reaches the ID sector", crafted, file("PROG", Bytes(11520, 0)), {}, "new.d88",
+      {"an image that is not there",
+       sample,
+       file("PROG", Bytes(10, 1)),
+       {"--image", "5"},
+       "new.d88",
+       "there is no image 5: "},
+      {"a put that reaches the ID sector",
+       crafted,
+       file("PROG", Bytes(11520, 0)),
+       {},
+       "new.d88",
        "would change the records of track 2 (C 1 H 0) of image 0"},
-      {"the new file is the image", sample, file("PROG", Bytes(10, 1)), {}, "disks.d88",
-       "is " },
-      {"the new file is a folder", sample, file("PROG", Bytes(10, 1)), {}, ".",
+      {"the new file is the image", sample, file("PROG", Bytes(10, 1)), {}, "disks.d88", "is "},
+      {"the new file is a folder",
+       sample,
+       file("PROG", Bytes(10, 1)),
+       {},
+       ".",
        std::strerror(EISDIR)},
       {"an unknown option", sample, nullptr, {"--force"}, "new.d88", "unknown option --force"},
-      {"an image index out of range", sample, nullptr, {"--image", "64"}, "new.d88",
+      {"an image index out of range",
+       sample,
+       nullptr,
+       {"--image", "64"},
+       "new.d88",
        "--image takes an image's index, 0 to 63: 64"},
       {"a missing value", sample, nullptr, {"-C"}, "new.d88", ""},
   };
@@ -237,7 +264,8 @@ TEST_F(PutTest, AFailedWriteLeavesTheNewFileAsItWas) {
     std::vector<std::string> inject;
     int error;
   } cases[] = {
-      {"a full disk", {"-P", temporary, "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
+      {"a full disk",
+       {"-P", temporary, "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
        ENOSPC},
       {"a flush that fails", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}, EIO},
       {"a rename that fails", {"-e", "trace=rename", "-e", "inject=rename:error=EACCES"}, EACCES},

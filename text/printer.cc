@@ -52,7 +52,8 @@ void Printer::Err(Message message, ...) {
       Formatted(sink == Sink::kBytes ? message.shiftJis : message.utf8, arguments);
   va_end(arguments);
   Flush();
-  if (!Write(stderr, sink, text, text.c_str())) errorLost = true;
+  // Written out at once: some C runtimes buffer standard error in a file.
+  if (!Write(stderr, sink, text, text.c_str()) || std::fflush(stderr) != 0) errorLost = true;
 }
 
 void Printer::OutText(const std::string& utf8) {
@@ -64,7 +65,8 @@ void Printer::OutText(const std::string& utf8) {
 
 void Printer::ErrText(const std::string& utf8) {
   Flush();
-  if (!WriteUtf8(stderr, errorSink == Sink::kBytes ? Sink::kUtf8 : errorSink, utf8)) {
+  if (!WriteUtf8(stderr, errorSink == Sink::kBytes ? Sink::kUtf8 : errorSink, utf8) ||
+      std::fflush(stderr) != 0) {
     errorLost = true;
   }
 }
