@@ -1,6 +1,7 @@
 #include "d88info/run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,10 @@ bool DescribeFile(Examiner& examiner, Output& output, text::Printer& printer, co
 
 int Run(int argc, char** argv) {
   text::Printer printer(text::PipeForm::kUtf8);
+#ifdef SIGPIPE
+  // A reader that goes away ends the listing with status 1, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   const std::string program =
       Shown(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88info");
   const std::string usage = Cat({"Usage: ", program, kUsageOptions});

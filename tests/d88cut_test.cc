@@ -505,6 +505,19 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
   }
 }
 
+TEST_F(ToolTest, AFileSystemThatInterruptsEveryReadCannotHoldTheRunForEver) {
+  if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  // From the third read of the image on, every read is interrupted.
+  const ToolResult result = RunProgram("strace",
+                                       Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
+                                               "inject=pread64:error=EINTR:when=3+"},
+                                              image),
+                                       work.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find(kReadFailed + std::strerror(EINTR)), std::string::npos);
+}
+
 TEST_F(ToolTest, ATerminalGetsUtf8AndAPipeTheStoredBytes) {
 #ifdef _WIN32
   GTEST_SKIP() << "no pseudo-terminal here";
