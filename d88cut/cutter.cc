@@ -43,15 +43,26 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
   ReportReadError(outcome.error);
   if (outcome.verdict == disks::Verdict::kSkipped) return false;
 
+  const std::string path = options.folder + name;
+  sys::OutputRules rules;
+  rules.image = image.GetSource();
+  rules.noClobber = options.noClobber;
+  // A file that is there and is to be left needs no announcement; the image
+  // under the name is refused as ever, after it.
+  if (options.noClobber) {
+    sys::NewFile file;
+    if (file.Check(path.c_str(), rules).status == sys::WriteStatus::kExists) {
+      printer.Err(kNoClobberMessage, name);
+      return false;
+    }
+  }
   printer.Out(kCuttingMessage, name);
   if (outcome.verdict == disks::Verdict::kShort) {
     printer.Err(kShortReadMessage, name, static_cast<int>(run.size),
                 static_cast<int>(outcome.kept));
   }
-  sys::OutputRules rules;
-  rules.image = image.GetSource();
   const sys::WriteResult written =
-      sys::WriteNewFile(name, buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
+      sys::WriteNewFile(path.c_str(), buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
   switch (written.status) {
     case sys::WriteStatus::kWritten:
       break;
@@ -60,6 +71,9 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
       incomplete = true;
       return false;
     case sys::WriteStatus::kExists:
+      // It appeared since it was looked for: it is left all the same.
+      printer.Err(kNoClobberMessage, name);
+      return false;
     case sys::WriteStatus::kCreateFailed:
       printer.Err(kCreateFailedMessage, name, sys::ErrorText(written.error));
       incomplete = true;

@@ -5,6 +5,7 @@
 #define D88CUT_CUTTER_H_
 
 #include <cstdint>
+#include <string>
 
 #include "d88/d88_image.h"
 #include "disks/known_disks.h"
@@ -12,12 +13,19 @@
 
 namespace d88cut {
 
+// What the command line asks of the cut beside the image.
+struct CutOptions {
+  std::string folder;      // where the files go, with its separator; "" for the current directory
+  bool noClobber = false;  // leave a file that is already there as it is
+};
+
 class Cutter {
  public:
   // `image` is open; `buffer` holds disks::kTransferBufferSize bytes. Lines
   // go through `printer`.
-  Cutter(d88::D88Image& reader, unsigned char* transfer, text::Printer& lines)
-      : image(reader), buffer(transfer), printer(lines) {}
+  Cutter(d88::D88Image& reader, unsigned char* transfer, text::Printer& lines,
+         CutOptions given = {})
+      : image(reader), buffer(transfer), printer(lines), options(std::move(given)) {}
 
   // Reports a header that could not be read, which ended the index.
   void ReportIndexError();
@@ -34,6 +42,8 @@ class Cutter {
   // the image, which is left alone, or cannot be created or written; these
   // are reported on standard error and leave the run incomplete. A file
   // written that holds sectors the image flags is said to on standard error.
+  // With CutOptions::noClobber a file that is there is left, which is said
+  // on standard error instead of the announcement.
   bool CutFile(const char* name, const disks::SectorRun& run);
 
   // Cuts every entry of `table` before its terminator, whatever each cut gives.
@@ -51,6 +61,7 @@ class Cutter {
   d88::D88Image& image;
   unsigned char* buffer;
   text::Printer& printer;
+  CutOptions options;
   bool readFailureReported = false;
   bool incomplete = false;
 };

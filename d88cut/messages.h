@@ -73,9 +73,42 @@ inline constexpr Message kFlaggedMessage = {
     "\x82\xAA %d \x8C\xC2\x82\xA0\x82\xE8\x82\xDC\x82\xB7 (\x8D\xC5\x8F\x89\x82\xCD %s).\n",
     "%s には異常の記録されたセクタが %d 個あります (最初は %s).\n"};
 
+// With --no-clobber, a file of a cut file's name was there and is left: name.
+inline constexpr Message kNoClobberMessage = {
+    "%s "
+    "\x82\xCD\x8A\xF9\x82\xC9\x82\xA0\x82\xE9\x82\xCC\x82\xC5\x8F\xE3\x8F\x91\x82\xAB\x82\xB5\x82"
+    "\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "%s は既にあるので上書きしませんでした.\n"};
+
+// An option that d88cut does not know: the option.
+inline constexpr Message kUnknownOptionMessage = {
+    "\x95s\x96\xBE\x82\xC8\x83I\x83v\x83V\x83\x87\x83\x93\x82\xC5\x82\xB7: %s\n",
+    "不明なオプションです: %s\n"};
+
+// An option given without its value: the option.
+inline constexpr Message kMissingValueMessage = {
+    "\x83I\x83v\x83V\x83\x87\x83\x93 %s \x82\xC9\x82\xCD\x92l\x82\xAA\x95K\x97v\x82\xC5\x82\xB7.\n",
+    "オプション %s には値が必要です.\n"};
+
+// The folder of -C is missing or cannot be written: the folder, the reason.
+inline constexpr Message kFolderMessage = {
+    "\x83t\x83H\x83\x8B\x83_ %s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 "
+    "(%s).\n",
+    "フォルダ %s に書き込めません (%s).\n"};
+
+// --image names an image the file does not hold: the index, the count.
+inline constexpr Message kNoSuchImageMessage = {
+    "\x83"
+    "C\x83\x81\x81[\x83W %d \x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1 "
+    "(\x82\xB1\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x83"
+    "C\x83\x81\x81[\x83W\x82\xCD %d \x8C\xC2\x82\xC5\x82\xB7).\n",
+    "イメージ %d はありません (このファイルのイメージは %d 個です).\n"};
+
 // --help: what the tool does, where the files go, what the exit status says.
 inline constexpr char kHelpText[] =
     "Usage: d88cut IMAGE.d88\n"
+    "       d88cut [-C DIR] [--image N]... [-n] [--] IMAGE.d88\n"
     "       d88cut --help | --version\n"
     "\n"
     "Cuts the data files of the system disk (Disk A) and the Excite disk (Disk B)\n"
@@ -86,8 +119,16 @@ inline constexpr char kHelpText[] =
     "only read. On a terminal the messages are written in UTF-8 (D88CUT_RAW=1\n"
     "keeps their Shift-JIS bytes); to pipes and files, in Shift-JIS.\n"
     "\n"
+    "  -C, --directory DIR  write the files into DIR, which must exist\n"
+    "  --image N            cut only image N (0-63, as d88info lists them); may be\n"
+    "                       given more than once\n"
+    "  -n, --no-clobber     leave a file that is already there as it is\n"
+    "  --                   the next argument is the image, even if it starts with -\n"
+    "The options are taken when more than one argument is given.\n"
+    "\n"
     "Exit status: 0 when every file was written with all that the image holds\n"
-    "for it; 1 for a wrong argument count or an image that cannot be opened; 2\n"
+    "for it; 1 for a usage error, an image that cannot be opened, a missing or\n"
+    "unwritable DIR or an image N that is not there; 2\n"
     "when the run could not write all that the image holds (a read failure, a\n"
     "file that could not be created, written or closed, or a lost line).\n"
     "\n"

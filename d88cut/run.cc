@@ -1,11 +1,17 @@
 #include "d88cut/run.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "d88cut/cutter.h"
 #include "d88cut/messages.h"
 #include "disks/known_disks.h"
+#include "sys/file.h"
+#include "sys/new_file.h"
 #include "text/printer.h"
 
 namespace d88cut {
@@ -17,6 +23,75 @@ d88::D88Image image;
 // Every read lands at the start of this buffer; it is never cleared.
 unsigned char transferBuffer[disks::kTransferBufferSize];
 
+// What a command line of two or more arguments asks for.
+struct CommandLine {
+  const char* image = nullptr;
+  CutOptions cut;
+  std::vector<int32_t> images;  // in file order, each once; empty for all
+  bool help = false, version = false;
+};
+
+// A decimal image index, or -1 for anything else; one past INT32_MAX's
+// digits is taken as too large, which no file holds.
+int32_t ImageIndex(const char* text) {
+  if (*text == '\0') return -1;
+  int64_t value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    value = std::min<int64_t>(value * 10 + (*c - '0'), std::numeric_limits<int32_t>::max());
+  }
+  return static_cast<int32_t>(value);
+}
+
+// Reads the options; false, with the line that says why, on a usage error.
+bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* line) {
+  std::vector<const char*> names;
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
+      names.push_back(arg);
+      continue;
+    }
+    const std::string option = arg;
+    // The value of -C, --directory and --image: the next argument.
+    const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (option == "--") {
+      optionsEnd = true;
+    } else if (option == "--help") {
+      line->help = true;
+    } else if (option == "--version") {
+      line->version = true;
+    } else if (option == "-n" || option == "--no-clobber") {
+      line->cut.noClobber = true;
+    } else if (option == "-C" || option == "--directory") {
+      const char* folder = value();
+      if (folder == nullptr) {
+        printer.Err(kMissingValueMessage, arg);
+        return false;
+      }
+      line->cut.folder = folder;
+    } else if (option == "--image") {
+      const char* number = value();
+      const int32_t index = number != nullptr ? ImageIndex(number) : -1;
+      if (index < 0) {
+        printer.Err(kMissingValueMessage, arg);
+        return false;
+      }
+      line->images.push_back(index);
+    } else {
+      printer.Err(kUnknownOptionMessage, arg);
+      return false;
+    }
+  }
+  if (line->help || line->version) return true;
+  if (names.size() != 1) return false;
+  line->image = names[0];
+  std::sort(line->images.begin(), line->images.end());
+  line->images.erase(std::unique(line->images.begin(), line->images.end()), line->images.end());
+  return true;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -26,28 +101,53 @@ int Run(int argc, char** argv) {
   // have read, not the files still to be cut.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    printer.Out(kHelpMessage);
-    return printer.Finish() == 0 ? 0 : 1;
+  CommandLine line;
+  // The one-argument form takes its argument as the image, whatever it
+  // looks like, but for exactly --help and --version.
+  if (argc == 2) {
+    line.help = std::strcmp(argv[1], "--help") == 0;
+    line.version = std::strcmp(argv[1], "--version") == 0;
+    line.image = argv[1];
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    printer.Out(kVersionMessage, D88CUT_VERSION);
-    return printer.Finish() == 0 ? 0 : 1;
-  }
-  if (argc != 2) {
-    // With no program name (an empty argument vector), name the tool itself.
-    const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
+  // With no program name (an empty argument vector), name the tool itself.
+  const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
+  if (argc < 2 || (argc > 2 && !ParseOptions(argc, argv, printer, &line))) {
     printer.Err(kUsageMessage, named ? argv[0] : "d88cut");
     return 1;
   }
-  if (!image.Open(argv[1])) {
+  if (line.help) {
+    printer.Out(kHelpMessage);
+    return printer.Finish() == 0 ? 0 : 1;
+  }
+  if (line.version) {
+    printer.Out(kVersionMessage, D88CUT_VERSION);
+    return printer.Finish() == 0 ? 0 : 1;
+  }
+  if (!line.cut.folder.empty()) {
+    if (const int error = sys::CheckFolder(line.cut.folder.c_str())) {
+      printer.Err(kFolderMessage, line.cut.folder.c_str(), sys::ErrorText(error));
+      return 1;
+    }
+    const char last = line.cut.folder.back();
+    if (last != '/' && last != '\\') line.cut.folder += '/';
+  }
+  if (!image.Open(line.image)) {
     printer.Err(kOpenFailedMessage);
     return 1;
   }
-  Cutter cutter(image, transferBuffer, printer);
-  cutter.ReportIndexError();
   const int32_t count = image.GetDiskCount();
-  for (int32_t index = 0; index < count; ++index) cutter.CutImage(index);
+  for (const int32_t index : line.images) {
+    if (index < count) continue;
+    printer.Err(kNoSuchImageMessage, static_cast<int>(index), static_cast<int>(count));
+    image.Open(nullptr);
+    return 1;
+  }
+  Cutter cutter(image, transferBuffer, printer, line.cut);
+  cutter.ReportIndexError();
+  if (line.images.empty()) {
+    for (int32_t index = 0; index < count; ++index) line.images.push_back(index);
+  }
+  for (const int32_t index : line.images) cutter.CutImage(index);
   const int lost = printer.Finish();
   if (lost != 0) printer.Err(kWriteFailedMessage, "stdout", std::strerror(lost));
   return cutter.Incomplete() || lost != 0 ? 2 : 0;

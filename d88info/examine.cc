@@ -118,6 +118,7 @@ FileReport Examiner::OpenFile(const char* path) {
   const int64_t size = image.GetFileSize();
   report.imageCount = report.listedImages = image.GetDiskCount();
   if (size < d88::kHeaderSize) {
+    report.notD88 = true;
     report.problems.push_back(
         Format("not a D88 file: %lld bytes, too few for an image header", size));
     return report;
@@ -137,6 +138,7 @@ FileReport Examiner::OpenFile(const char* path) {
     // hold no ID sector that d88cut could read.
     if (index == 0 && (next < 0 || next > size) && !PlausibleTrackTable(image) &&
         ExamineIdSector().outcome.verdict != disks::Verdict::kWhole) {
+      report.notD88 = true;
       report.problems.push_back(
           "not a D88 file: the size field of its first 688 bytes reaches past the end of the "
           "file, and their track table points nowhere");

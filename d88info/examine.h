@@ -61,6 +61,7 @@ struct FileReport {
   int32_t listedImages = 0;           // those worth listing: a size field of 0 repeats one image
   bool moreFollow = false;            // another image starts after the last that is read
   std::vector<std::string> problems;  // what is wrong with the container
+  bool notD88 = false;                // one of them: it is no D88 file at all
 };
 
 // One examination: a file at a time, through the program's one reader and

@@ -38,7 +38,8 @@ constexpr char kHelp[] =
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
-    "Exit status: 0 when every FILE could be read, 1 otherwise.\n";
+    "Exit status: 1 when a FILE is no D88 file, cannot be opened or read, or the\n"
+    "output could not be written; 0 otherwise.\n";
 
 // A name from the command line as it is shown: nothing in it can drive a terminal.
 std::string Shown(const char* name) { return text::ShowUtf8(name); }
@@ -48,8 +49,8 @@ struct Options {
   bool json = false;
 };
 
-// Lists one file; false, with the reason on standard error, when it cannot
-// be opened or a read of it fails.
+// Lists one file; false when it is no D88 file, or, with the reason on
+// standard error, when it cannot be opened or a read of it fails.
 bool DescribeFile(Examiner& examiner, Output& output, text::Printer& printer, const char* path,
                   bool listRecords) {
   FileReport file = examiner.OpenFile(path);
@@ -61,7 +62,7 @@ bool DescribeFile(Examiner& examiner, Output& output, text::Printer& printer, co
     examiner.CloseFile(&file);
   }
   printer.OutText(output.FileEnd(file));
-  if (file.error == 0) return true;
+  if (file.error == 0) return !file.notD88;
   printer.ErrText(Cat({"d88info: ", Shown(path), ": ", sys::ErrorText(file.error), "\n"}));
   return false;
 }

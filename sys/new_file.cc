@@ -347,6 +347,28 @@ void NewFile::Discard() {
 
 #endif
 
+#ifdef _WIN32
+
+int CheckFolder(const char* path) {
+  std::wstring wide;
+  if (!WidePath(path, &wide)) return EILSEQ;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOf(GetLastError());
+  // A folder's read-only attribute does not keep files from being made in it.
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
+}
+
+#else
+
+int CheckFolder(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return errno;
+  if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+  return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+#endif
+
 WriteResult WriteNewFile(const char* path, const unsigned char* bytes, size_t length,
                          const OutputRules& rules) {
   NewFile file;

@@ -75,6 +75,10 @@ class NewFile {
   intptr_t handle = -1;  // a descriptor, or a Windows HANDLE
 };
 
+// 0 when `path` is a folder that outputs can be created in; otherwise the
+// reason (ENOENT, ENOTDIR, EACCES, ...).
+int CheckFolder(const char* path);
+
 // Create, Write, Close and Commit in one.
 WriteResult WriteNewFile(const char* path, const unsigned char* bytes, size_t length,
                          const OutputRules& rules);

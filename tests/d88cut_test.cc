@@ -505,6 +505,161 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
   }
 }
 
+TEST_F(ToolTest, OptionsSayWhereTheFilesGoWhichImagesAndWhetherToReplace) {
+  // Image 0 a system disk, 1 an Excite disk, 2 another system disk.
+  WriteFile(image, Concat({SampleSystemDisk().Build(), FormattedDisk(kExciteSignature, 2).Build(),
+                           FormattedDisk(kSystemSignature, 3).Build()}));
+  const std::string excite = DiskOutput(kDiskB, kExciteFiles);
+  const std::string noClobber =
+      " \x82\xCD\x8A\xF9\x82\xC9\x82\xA0\x82\xE9\x82\xCC\x82\xC5\x8F\xE3\x8F\x91\x82\xAB\x82\xB5"
+      "\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.";
+  const std::string usage = Line("Usage: d88cut [d88file]");
+  const std::string unknown =
+      "\x95s\x96\xBE\x82\xC8\x83I\x83v\x83V\x83\x87\x83\x93\x82\xC5\x82\xB7: ";
+  const auto missing = [](const std::string& option) {
+    return "\x83I\x83v\x83V\x83\x87\x83\x93 " + option +
+           " \x82\xC9\x82\xCD\x92l\x82\xAA\x95K\x97v\x82\xC5\x82\xB7.";
+  };
+  const std::string folder = "\x83t\x83H\x83\x8B\x83_ ";  // "フォルダ %s に書き込めません (%s)."
+  const std::string folderTail =
+      " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (";
+  const std::string noImage =
+      "\x83"
+      "C\x83\x81\x81[\x83W 3 \x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1 "
+      "(\x82\xB1\x82\xCC\x83t"
+      "\x83@\x83"
+      "C\x83\x8B\x82\xCC\x83"
+      "C\x83\x81\x81[\x83W\x82\xCD 3 \x8C\xC2\x82\xC5\x82\xB7).";
+  const std::string img = image.string();
+  const struct {
+    const char* what;
+    std::vector<std::string> args;  // after the program's name
+    std::function<void(const fs::path&)> setup;
+    int status;
+    std::string out, err;
+    const char* where;  // the folder of the files, below the working one; "" for it
+    uint8_t prog;       // the disk whose PROG stands there; 0 for none
+    bool excite;        // whether the Excite disk's EXCITE1 stands there
+  } cases[] = {
+      {"-C",
+       {"-C", "out", img},
+       nullptr,
+       0,
+       DiskOutput(kDiskA, kSystemFiles) + excite + DiskOutput(kDiskA, kSystemFiles),
+       "",
+       "out",
+       3,
+       true},
+      {"--directory and --",
+       {"--directory", "out", "--", img},
+       nullptr,
+       0,
+       DiskOutput(kDiskA, kSystemFiles) + excite + DiskOutput(kDiskA, kSystemFiles),
+       "",
+       "out",
+       3,
+       true},
+      {"one image",
+       {"--image", "0", img},
+       nullptr,
+       0,
+       DiskOutput(kDiskA, kSystemFiles),
+       "",
+       "",
+       1,
+       false},
+      {"images in file order, each once",
+       {"--image", "2", "--image", "1", "--image", "2", img},
+       nullptr,
+       0,
+       excite + DiskOutput(kDiskA, kSystemFiles),
+       "",
+       "",
+       3,
+       true},
+      {"no clobbering",
+       {"-n", "--image", "1", img},
+       [](const fs::path& dir) { WriteFile(dir / "EXCITE2", Bytes(3, 'o')); },
+       0,
+       Line(kDiskB) + Line("cutting ... EXCITE1") + Line("cutting ... EXCITE3"),
+       Line("EXCITE2" + noClobber),
+       "",
+       0,
+       true},
+      {"a name that starts with -",
+       {"--", "-image.d88"},
+       [&](const fs::path& dir) { fs::copy_file(image, dir / "-image.d88"); },
+       0,
+       DiskOutput(kDiskA, kSystemFiles) + excite + DiskOutput(kDiskA, kSystemFiles),
+       "",
+       "",
+       3,
+       true},
+      {"a folder that is not there",
+       {"-C", "nowhere", img},
+       nullptr,
+       1,
+       "",
+       Line(folder + "nowhere" + folderTail + std::strerror(ENOENT) + ")."),
+       "",
+       0,
+       false},
+      {"a folder that is a file",
+       {"-C", "file", img},
+       [](const fs::path& dir) { WriteFile(dir / "file", Bytes(1)); },
+       1,
+       "",
+       Line(folder + "file" + folderTail + std::strerror(ENOTDIR) + ")."),
+       "",
+       0,
+       false},
+      {"an image that is not there",
+       {"--image", "3", img},
+       nullptr,
+       1,
+       "",
+       Line(noImage),
+       "",
+       0,
+       false},
+      {"an unknown option",
+       {"--force", img},
+       nullptr,
+       1,
+       "",
+       Line(unknown + "--force") + usage,
+       "",
+       0,
+       false},
+      {"a missing value", {img, "-C"}, nullptr, 1, "", Line(missing("-C")) + usage, "", 0, false},
+      {"no image", {"-n", "-C", "."}, nullptr, 1, "", usage, "", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "out");
+    if (c.setup) c.setup(dir.path());
+    std::vector<std::string> argv = {"d88cut"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const ToolResult result = RunTool(argv, dir.path());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    const fs::path files = dir.path() / c.where;
+    EXPECT_EQ(fs::exists(files / "PROG"), c.prog != 0);
+    if (c.prog != 0) {
+      EXPECT_EQ(ReadFile(files / "PROG"), RunData(3, 1, 11520, c.prog));
+    }
+    EXPECT_EQ(fs::exists(files / "EXCITE1"), c.excite);
+    if (c.excite) {
+      EXPECT_EQ(ReadFile(files / "EXCITE1"), RunData(3, 9, 19968, 2));
+    }
+    if (fs::exists(dir.path() / "EXCITE2") && c.setup && c.status == 0 && c.prog == 0) {
+      EXPECT_EQ(ReadFile(dir.path() / "EXCITE2"), Bytes(3, 'o')) << "it was replaced";
+    }
+  }
+}
+
 TEST_F(ToolTest, AFileSystemThatInterruptsEveryReadCannotHoldTheRunForEver) {
   if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   WriteFile(image, ReadFile(D88CUT_SAMPLE));

@@ -227,7 +227,8 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ToolResult result = InfoOn(c.container);
-    EXPECT_EQ(result.status, 0);
+    // Too short for a header is no D88 file.
+    EXPECT_EQ(result.status, c.container.size() < d88::kHeaderSize ? 1 : 0);
     EXPECT_EQ(result.err, "");
     for (const auto& block : c.blocks) {
       EXPECT_NE(result.out.find(Lines(block)), std::string::npos) << "missing:\n"
@@ -271,6 +272,17 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
   records.tracks[4][4].data.resize(100);
   Disk locked = SampleSystemDisk();
   locked.writeProtect = 0x10;
+  // Record 3 of track 4 says its track holds 3: the walk ends there.
+  Disk ending = SampleSystemDisk();
+  ending.tracks[4][2].count = 3;
+  Disk twoOdd = SampleSystemDisk();
+  twoOdd.tracks[4][4].data.resize(100);
+  twoOdd.tracks[4][9].data.resize(50);
+  Disk topBit = SampleSystemDisk();
+  topBit.trackOffset[6] = 0x80000100u;
+  const Bytes beforeId =
+      Bytes(system.begin(), system.begin() + d88::ReadLE32(system.data() + 0x28));
+  const Bytes headerOnly = Bytes(system.begin(), system.begin() + d88::kHeaderSize);
 
   const std::string notD88 = "not a D88 file: ";
   const struct {
@@ -278,17 +290,46 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
     Bytes container;
     std::vector<std::string> problems;  // file-level ones start with no blank
     std::vector<std::string> absent;    // lines that must not be there
+    int status = 0;
   } cases[] = {
       {"a text file",
        text,
        {"problem: not a D88 file: the size field of its first 688 bytes reaches past the end of "
         "the file, and their track table points nowhere"},
-       {"image 0:"}},
-      {"an empty file", {}, {"problem: not a D88 file: 0 bytes, too few for an image header"}, {}},
+       {"image 0:"},
+       1},
+      {"an empty file",
+       {},
+       {"problem: not a D88 file: 0 bytes, too few for an image header"},
+       {},
+       1},
       {"the first 100 bytes of an image",
        Bytes(sample.begin(), sample.begin() + 100),
        {"problem: not a D88 file: 100 bytes, too few for an image header"},
+       {},
+       1},
+      {"an image cut before its ID sector",
+       beforeId,
+       {"  ID sector: none, track 2 (C 1 H 0 R 1) missing"},
+       {notD88}},
+      {"a file that holds only a header",
+       headerOnly,
+       {"  ID sector: none, track 2 (C 1 H 0 R 1) missing"},
+       {notD88}},
+      {"records whose count ends the walk",
+       ending.Build(),
+       {"  problem: track 4 (C 2 H 0): its records disagree about the number of sectors (26 and "
+        "3)"},
        {}},
+      {"two records of the wrong size: the first is named",
+       twoOdd.Build(),
+       {"  problem: track 4 (C 2 H 0): 2 records hold other than 128 << N bytes, the first C 2 H 0 "
+        "R 5 N 1 with 100"},
+       {}},
+      {"a track offset with its top bit set",
+       topBit.Build(),
+       {"  problem: track 6 (C 3 H 0): its offset 2147483904 lies past the end of the image"},
+       {"track 6 (C 3 H 0): its offset 2147483904 points into the image header"}},
       {"a size field of 0x7FFFFFFF",
        Concat({huge.Build(), FormattedDisk(kExciteSignature).Build()}),
        {"  problem: it reaches past the end of the file: " +
@@ -303,7 +344,7 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
        {"  problem: it reaches past the end of the file: " +
             std::to_string(sample.size() - 1000000) + " bytes are missing",
         "  tracks 28-113 (C 14 H 0 to C 56 H 1): no records"},
-       {}},
+       {"after the last image"}},
       {"bytes after the last image",
        trailing,
        {"problem: 100 bytes after the last image are no image: too few for a header"},
@@ -331,7 +372,7 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const ToolResult result = InfoOn(c.container);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, c.status) << "1 exactly for a file that is no D88 file";
     EXPECT_EQ(result.err, "");
     for (const std::string& line : c.problems) {
       EXPECT_NE(result.out.find(Line(line)), std::string::npos) << line << "\nin:\n" << result.out;
@@ -341,7 +382,7 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
     }
     // The JSON says the same: each problem among its problems.
     const ToolResult json = InfoOn(c.container, {"--json"});
-    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.status, c.status);
     for (const std::string& line : c.problems) {
       const size_t colon = line.find("problem: ");
       if (colon == std::string::npos) continue;
@@ -402,6 +443,17 @@ TEST_F(InfoTest, SaysWhichSectorsTheImageFlags) {
        shortData,
        {"  file DATA: short, 2560 of 8192 bytes, track 5 (C 2 H 1 R 5) missing, 2 sectors "
         "flagged: track 4 (C 2 H 0) R21-22 data CRC error"}},
+      {"neighbours with different flags are no range",
+       [&] {
+         Disk disk = flagged({5}, 0xB0);
+         disk.tracks[3][5].status = 0xF0;
+         return disk;
+       }(),
+       {prog + ", 2 sectors flagged: track 3 (C 1 H 1) R5 data CRC error; track 3 (C 1 H 1) R6 "
+               "no data mark"}},
+      {"the ID sector's own flag",
+       flagged({1}, 0xB0, 0, 0, 2),
+       {"  ID sector: \"IPL:QWILTO :1.0\", the system disk (Disk A), flagged data CRC error"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
