@@ -211,8 +211,10 @@ void WriteChainContainer(const fs::path& path, int images, int64_t chain, int da
 constexpr int64_t kBlockBytes =
     int64_t{kFormattedTracks} * kSectorsPerTrack * (d88::kSectorHeaderSize + kSectorSize);
 
-// A whole run on the chain container; state.range(0) is the number of images.
-void ChainRun(benchmark::State& state, const std::string& name, int64_t chain, int dataSize) {
+// A whole run of `run` on the chain container; state.range(0) is the number
+// of images.
+void ChainRun(benchmark::State& state, const std::string& name, int64_t chain, int dataSize,
+              int (*run)(int, char**) = d88cut::Run) {
   const int images = static_cast<int>(state.range(0));
   const fs::path path = Scratch().path() / (name + std::to_string(images) + ".d88");
   try {
@@ -222,7 +224,7 @@ void ChainRun(benchmark::State& state, const std::string& name, int64_t chain, i
     return;
   }
   const bool cut = chain <= kLongestChainThatIsCut;
-  WholeRun(state, path, cut ? images * kSystemDiskBytes : 0);
+  WholeRun(state, path, cut ? images * kSystemDiskBytes : 0, run);
   state.counters["chain"] = static_cast<double>(chain);
   state.counters["file_MiB"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
 }
@@ -271,6 +273,24 @@ BENCHMARK(BM_WholeRunWideChain)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// d88info on the same containers: it walks every track to its end, where a
+// cut stops at the sectors it wants, so its cost is held against d88cut's.
+void BM_InfoRunWorstCase(benchmark::State& state) {
+  ChainRun(state, "dense" + std::to_string(state.range(1)) + "-", state.range(1), 0, d88info::Run);
+}
+BENCHMARK(BM_InfoRunWorstCase)
+    ->Args({64, kLongestChainThatIsCut})
+    ->Args({64, 1000000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_InfoRunWideChain(benchmark::State& state) {
+  const int64_t room = 0x7FFFFFFF - int64_t{state.range(0)} * d88::kHeaderSize -
+                       (d88::kSectorHeaderSize + kSectorSize) - kBlockBytes;
+  ChainRun(state, "wide", room / kWideStep, 0xFFFF, d88info::Run);
+}
+BENCHMARK(BM_InfoRunWideChain)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -71,8 +71,8 @@ void D88Image::Close() {
   runError = 0;
   diskCount = 0;
   windowLength = 0;
-  memoStart = -1;
   memoLength = 0;
+  walkBase = 0;
   Deselect();
 }
 
@@ -265,18 +265,33 @@ bool D88Image::FindTrack(int32_t track, int64_t* position) const {
 }
 
 bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorRecord* header) {
-  if (start == memoStart && p < memoLength) {
-    *header = memo[p];
+  if (p == 0) {
+    // A walk from a record of the chain follows the chain from there; from
+    // anywhere else it begins a new one.
+    const int64_t* first = memoPosition;
+    const int64_t* end = first + memoLength;
+    const int64_t* found = std::lower_bound(first, end, start);
+    walkBase = found != end && *found == start ? static_cast<int32_t>(found - memoPosition) : 0;
+    if (found == end || *found != start) memoLength = 0;
+  }
+  const int32_t index = walkBase + p;
+  if (index < memoLength) {
+    *header = memo[index];
     return true;
   }
   if (!ReadSectorHeader(position, header)) return false;
-  // A walk from another start begins a new memo; one that got further than
-  // the memo extends it.
-  if (p == 0 && start != memoStart) {
-    memoStart = start;
-    memoLength = 0;
+  // The chain grows by the walk that got furthest; one that would pass the
+  // memo's end drops the records before its own start, which leaves room:
+  // a walk reads fewer than kMaxRecordsPerTrack, half the memo.
+  if (index != memoLength) return true;
+  if (memoLength == kMemoSize) {
+    std::copy(memo + walkBase, memo + memoLength, memo);
+    std::copy(memoPosition + walkBase, memoPosition + memoLength, memoPosition);
+    memoLength -= walkBase;
+    walkBase = 0;
   }
-  if (start == memoStart && p == memoLength) memo[memoLength++] = *header;
+  memo[memoLength] = *header;
+  memoPosition[memoLength++] = position;
   return true;
 }
 

@@ -217,14 +217,19 @@ class D88Image {
   // Keeps `reason`, a failed read's, as the file's and the run's first.
   void NoteFailure(int reason);
 
-  // The headers of the records of the last walk, in stored order from
-  // memoStart: a walk that starts there again (a run's next file on the same
-  // track, or every track of an image whose tracks share one start) takes
-  // them from memory. Positions are the file's, so the memo outlives a
+  // The headers of one chain of records, as walks read them, with their
+  // file positions, which grow along the chain. A walk that starts at a
+  // record of the chain (a run's next file on the same track, every track
+  // of an image whose tracks share one start, or tracks that start at
+  // another record of one long chain) takes its records from memory from
+  // there on, so that no header is read from the file twice while the
+  // chain lasts. Positions are the file's, so the memo outlives a
   // selection; Open forgets it.
-  SectorRecord memo[kMaxRecordsPerTrack];
-  int64_t memoStart = -1;
+  static constexpr int32_t kMemoSize = 2 * kMaxRecordsPerTrack;
+  SectorRecord memo[kMemoSize];
+  int64_t memoPosition[kMemoSize];
   int32_t memoLength = 0;
+  int32_t walkBase = 0;  // where the current walk's record 0 stands in the memo
 
   sys::InputFile file;
   sys::ByteSource* source = nullptr;  // &file, or what Open was given
