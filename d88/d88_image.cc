@@ -31,6 +31,14 @@ std::string TrackName(int32_t track) {
   return text;
 }
 
+std::string TracksName(int32_t first, int32_t last) {
+  if (first == last) return TrackName(first);
+  char text[80];
+  std::snprintf(text, sizeof text, "tracks %d-%d (C %d H %d to C %d H %d)", first, last, first >> 1,
+                first & 1, last >> 1, last & 1);
+  return text;
+}
+
 std::string ToString(const SectorRecord& record) {
   char text[48];
   std::snprintf(text, sizeof text, "C %d H %d R %d N %d", record.c, record.h, record.r, record.n);

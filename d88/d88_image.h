@@ -25,6 +25,8 @@ std::string ToString(const SectorPlace& place);
 
 // "track 5 (C 2 H 1)": a track is addressed as C * 2 + H.
 std::string TrackName(int32_t track);
+// "tracks 5-9 (C 2 H 1 to C 4 H 1)", or TrackName when first == last.
+std::string TracksName(int32_t first, int32_t last);
 
 // What a record says of its sector beside its identifier, as the drive that
 // made the image found it. The reader reports these; it never acts on them.

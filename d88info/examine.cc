@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -36,8 +37,11 @@ void CheckRecords(const d88::SectorRecord* records, int32_t track, int32_t count
                       Format(" with %lld", record.dataSize));
 }
 
-// The problems of the current image's track table.
-void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* problems) {
+// The problems of the current image's track table. Tracks whose records
+// start where those of an earlier track do are noted in `repeats`, and said
+// as ranges, so that a table of 164 such tracks takes few lines.
+void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* problems,
+                     std::map<int32_t, int32_t>* repeats) {
   std::map<int32_t, int32_t> firstAt;  // offset -> the first track that starts there
   for (int32_t track = 0; track < d88::kTrackCount; ++track) {
     const int32_t offset = image.GetTrackOffset(track);
@@ -52,10 +56,22 @@ void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* probl
       problems->push_back(name + Format(": its offset %lld points into the image header", shown));
     }
     const auto [at, inserted] = firstAt.emplace(offset, track);
-    if (!inserted) {
-      problems->push_back(name + ": its records start where those of " +
-                          d88::TrackName(at->second) + " do");
+    if (!inserted) (*repeats)[track] = at->second;
+  }
+  for (auto run = repeats->begin(); run != repeats->end();) {
+    auto last = run;
+    for (auto next = std::next(last);
+         next != repeats->end() && next->first == last->first + 1 && next->second == run->second;
+         ++next) {
+      last = next;
     }
+    const bool one = run == last;
+    problems->push_back(d88::TracksName(run->first, last->first) +
+                        (one ? ": its records start where those of "
+                             : ": their records start "
+                               "where those of ") +
+                        d88::TrackName(run->second) + " do");
+    run = std::next(last);
   }
 }
 
@@ -72,7 +88,15 @@ TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
     if (records[i].flags.Flagged()) ++report.flagged;
   }
   if (listRecords) {
-    report.listed.assign(records, records + std::min(report.records, kListedRecords));
+    const int64_t start = int64_t{image.GetImageOffset()} + image.GetTrackOffset(track);
+    const auto [first, inserted] =
+        listedAt.emplace(start, std::make_pair(image.GetCurrentDisk(), track));
+    if (inserted) {
+      report.listed.assign(records, records + std::min(report.records, kListedRecords));
+    } else {
+      report.sameAsImage = first->second.first;
+      report.sameAsTrack = first->second.second;
+    }
   }
   CheckRecords(records, track, report.records, problems);
   return report;
@@ -109,6 +133,7 @@ bool PlausibleTrackTable(const d88::D88Image& image) {
 }  // namespace
 
 FileReport Examiner::OpenFile(const char* path) {
+  listedAt.clear();
   FileReport report;
   report.path = path;
   if (!image.Open(path)) {
@@ -176,7 +201,8 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
     report.problems.push_back(Format("it reaches past the end of the file: %lld bytes are missing",
                                      end - image.GetFileSize()));
   }
-  CheckTrackTable(image, &report.problems);
+  std::map<int32_t, int32_t> repeats;  // track -> the earlier track it starts with
+  CheckTrackTable(image, &report.problems, &repeats);
   int32_t last = -1;
   for (int32_t track = 0; track < d88::kTrackCount; ++track) {
     if (image.HasTrack(track)) last = track;
@@ -186,7 +212,11 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
       report.absent.push_back(track);
       continue;
     }
-    report.tracks.push_back(ExamineTrack(track, listRecords, &report.problems));
+    // A track that starts where an earlier one does has its records, and
+    // their problems, which are said once.
+    std::vector<std::string> ignored;
+    const bool repeat = repeats.count(track) != 0;
+    report.tracks.push_back(ExamineTrack(track, listRecords, repeat ? &ignored : &report.problems));
   }
   report.id = ExamineIdSector();
   if (report.id.disk != nullptr && report.id.disk->files != nullptr) {

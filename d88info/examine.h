@@ -5,7 +5,9 @@
 #define D88INFO_EXAMINE_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_image.h"
@@ -25,6 +27,9 @@ struct TrackReport {
   int32_t sizeCode = -1;                  // the records' N; -1 when they differ or there are none
   int32_t flagged = 0;                    // records whose flags are set
   std::vector<d88::SectorRecord> listed;  // with --tracks, the first kListedRecords
+  // With --tracks, a track whose records start where those of a track
+  // listed before in the same file do is not listed again: that track.
+  int32_t sameAsImage = -1, sameAsTrack = -1;
 };
 
 // The ID sector and the disk it makes.
@@ -90,6 +95,9 @@ class Examiner {
   d88::D88Image& image;
   unsigned char* buffer;
   d88::SectorRecord* records;
+  // Where the tracks listed so far in this file start: the image and track
+  // first listed from there. The same start gives the same records.
+  std::map<int64_t, std::pair<int32_t, int32_t>> listedAt;
 };
 
 }  // namespace d88info

@@ -101,8 +101,12 @@ std::string Track(const TrackReport& track) {
            ",\"head\":", Number(track.track & 1), ",\"records\":", Number(track.records),
            ",\"size_code\":", track.sizeCode < 0 ? "null" : Number(track.sizeCode),
            ",\"flagged\":", Number(track.flagged)});
-  // With --tracks: the records listed, each [C, H, R, N], and how many more there are.
-  if (!track.listed.empty()) {
+  // With --tracks: the records listed, each [C, H, R, N], and how many more
+  // there are; or the track listed before whose records these are.
+  if (track.sameAsTrack >= 0) {
+    json += Cat({",\"same_as\":{\"image\":", Number(track.sameAsImage),
+                 ",\"track\":", Number(track.sameAsTrack), "}"});
+  } else if (!track.listed.empty()) {
     json += ",\"ids\":[";
     for (size_t i = 0; i < track.listed.size(); ++i) {
       const d88::SectorRecord& record = track.listed[i];

@@ -81,13 +81,6 @@ std::string Identifiers(const std::vector<d88::SectorRecord>& records) {
 }
 
 // "track 5 (C 2 H 1)", or for a range "tracks 5-9 (C 2 H 1 to C 4 H 1)".
-std::string TracksName(int32_t first, int32_t last) {
-  if (first == last) return d88::TrackName(first);
-  return Format("tracks %lld-%lld", first, last) +
-         Format(" (C %lld H %lld to", first >> 1, first & 1) +
-         Format(" C %lld H %lld)", last >> 1, last & 1);
-}
-
 // Every track up to the last that the reader walks, in order: those it
 // walks with their reports, the absent ones among them without.
 struct TrackEntry {
@@ -110,6 +103,10 @@ std::vector<TrackEntry> AllTracks(const ImageReport& image) {
 std::string ListedTrack(const TrackEntry& entry) {
   const TrackReport& report = *entry.report;
   std::string line = Cat({"  ", d88::TrackName(entry.track), ": ", Describe(entry.layout)});
+  if (report.sameAsTrack >= 0) {
+    return line + Cat({": as ", d88::TrackName(report.sameAsTrack)}) +
+           Format(" of image %lld\n", report.sameAsImage);
+  }
   if (!report.listed.empty()) line += Cat({": ", Identifiers(report.listed)});
   const auto more = report.records - static_cast<int32_t>(report.listed.size());
   if (more > 0) line += Format(" ... and %lld more", more);
@@ -156,7 +153,7 @@ std::string TrackSummary(const ImageReport& image, bool listRecords) {
       ++end;
     }
     if (!(all[i].layout == common)) {
-      text += Cat({"  ", TracksName(all[i].track, all[end - 1].track), ": ",
+      text += Cat({"  ", d88::TracksName(all[i].track, all[end - 1].track), ": ",
                    Describe(all[i].layout), "\n"});
     }
     i = end;

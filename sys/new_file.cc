@@ -64,20 +64,21 @@ bool SameBytes(InputFile& existing, ByteSource& image, int* error) {
   return true;
 }
 
-// Whether the existing regular file `name` is the image; 0, or the reason the
-// question cannot be answered.
-int CheckNotImage(const char* name, ByteSource* image, bool* isImage) {
+// Whether the existing regular file `name`, which `identity` and `size`
+// describe, is the image; 0, or the reason the question cannot be answered.
+int CheckNotImage(const char* name, const FileIdentity& identity, int64_t size, ByteSource* image,
+                  bool* isImage) {
   *isImage = false;
   if (image == nullptr) return 0;
-  InputFile existing;
-  int error = existing.Open(name);
-  if (error != 0) return error;
-  if (existing.Identity() == image->Identity()) {
+  if (identity == image->Identity()) {
     *isImage = true;
     return 0;
   }
-  if (existing.Size() != image->Size()) return 0;
-  *isImage = SameBytes(existing, *image, &error);
+  if (size != image->Size()) return 0;
+  InputFile existing;
+  int error = existing.Open(name);
+  if (error != 0) return error;
+  *isImage = existing.Identity() == image->Identity() || SameBytes(existing, *image, &error);
   return *isImage ? 0 : error;
 }
 
@@ -153,7 +154,7 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
     CloseHandle(existing);
     if (error != 0) return {WriteStatus::kCreateFailed, error};
     bool isImage = false;
-    error = CheckNotImage(target.c_str(), rules.image, &isImage);
+    error = CheckNotImage(target.c_str(), identity, size, rules.image, &isImage);
     if (isImage) return {WriteStatus::kIsImage, 0};
     if (error != 0) return {WriteStatus::kCreateFailed, error};
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
@@ -256,7 +257,10 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
     if (S_ISDIR(status.st_mode)) return {WriteStatus::kCreateFailed, EISDIR};
     if (!S_ISREG(status.st_mode)) return {WriteStatus::kCreateFailed, kNotRegularFile};
     bool isImage = false;
-    const int error = CheckNotImage(target.c_str(), rules.image, &isImage);
+    const FileIdentity identity = {static_cast<uint64_t>(status.st_dev),
+                                   static_cast<uint64_t>(status.st_ino)};
+    const int error =
+        CheckNotImage(target.c_str(), identity, status.st_size, rules.image, &isImage);
     if (isImage) return {WriteStatus::kIsImage, 0};
     if (error != 0) return {WriteStatus::kCreateFailed, error};
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};

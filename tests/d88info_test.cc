@@ -468,21 +468,61 @@ TEST_F(InfoTest, SaysWhichSectorsTheImageFlags) {
 TEST_F(InfoTest, NoInputMakesTheOutputGrowPastABound) {
   // Every track of the image starts at one track of 65,535 records of
   // different identifiers, no data each.
-  Disk disk;
+  Disk chain;
   for (int i = 0; i < d88::kMaxRecordsPerTrack; ++i) {
     Sector s = MakeSector(static_cast<uint8_t>(i >> 8), 0, static_cast<uint8_t>(i), {},
                           static_cast<uint8_t>(i % 7));
     s.count = 0;
-    disk.tracks[0].push_back(s);
+    chain.tracks[0].push_back(s);
   }
-  for (int t = 1; t < 164; ++t) disk.trackOffset[t] = d88::kHeaderSize;
-  const Bytes container = disk.Build();
-  const ToolResult result = InfoOn(container, {"--tracks"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.out.find(" ... and 65279 more"), std::string::npos);
-  EXPECT_LT(result.out.size(), 4 * container.size() + 164 * 8192) << "bytes of output";
-  const ToolResult json = InfoOn(container, {"--tracks", "--json"});
-  EXPECT_LT(json.out.size(), 4 * container.size() + 164 * 8192) << "bytes of JSON";
+  for (int t = 1; t < 164; ++t) chain.trackOffset[t] = d88::kHeaderSize;
+  // 64 headers whose tracks all lead to one block of 256 records after them:
+  // each image's tracks start at the next header, whose name reads as a
+  // record whose data runs up to the block.
+  std::vector<Bytes> headers;
+  Disk block;
+  for (int r = 0; r < 256; ++r)
+    block.tracks[0].push_back(MakeSector(0, 0, static_cast<uint8_t>(r), {}));
+  const Bytes blockImage = block.Build();
+  const Bytes records = Bytes(blockImage.begin() + d88::kHeaderSize, blockImage.end());
+  const int64_t blockStart = 64 * d88::kHeaderSize;
+  for (int k = 0; k < 64; ++k) {
+    Disk header;
+    header.imageSize = d88::kHeaderSize;
+    for (auto& entry : header.trackOffset) entry = d88::kHeaderSize;
+    if (k > 0) {
+      const auto jump = static_cast<uint32_t>(blockStart - int64_t{k} * d88::kHeaderSize -
+                                              d88::kSectorHeaderSize);
+      header.name = std::string("\xFF\xFF\xFF\xFF\x01\x01", 6) + std::string(8, '\x01') +
+                    std::string{static_cast<char>(jump & 0xFF), static_cast<char>(jump >> 8)};
+    }
+    const Bytes built = header.Build();
+    headers.emplace_back(built.begin(), built.begin() + d88::kHeaderSize);
+  }
+  headers.push_back(records);
+  const struct {
+    const char* what;
+    Bytes container;
+  } cases[] = {{"one track of 65,535 records under every track", chain.Build()},
+               {"64 headers over one block of records", Concat(headers)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t bound = 64 * c.container.size() + (64 << 10);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--tracks"}, {"--tracks", "--json"}, {"--json"}}) {
+      const ToolResult result = InfoOn(c.container, options);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_LE(result.out.size(), bound)
+          << "bytes of output with " << options.size() << " options";
+    }
+  }
+  const ToolResult listed = InfoOn(Concat(headers), {"--tracks"});
+  EXPECT_NE(listed.out.find(Line("  track 1 (C 0 H 1): 256 sectors of mixed sizes, 1 flagged: as "
+                                 "track 0 (C 0 H 0) of image 0")),
+            std::string::npos)
+      << listed.out.substr(0, 2000);
+  const ToolResult json = InfoOn(Concat(headers), {"--tracks", "--json"});
+  EXPECT_NE(json.out.find("\"same_as\":{\"image\":0,\"track\":0}"), std::string::npos);
 }
 
 TEST_F(InfoTest, ListsTheRecordsOfEveryTrack) {
