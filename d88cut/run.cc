@@ -135,6 +135,8 @@ int Run(int argc, char** argv) {
     printer.Err(kOpenFailedMessage);
     return 1;
   }
+  // A standard stream opened on the image (`1<>IMAGE`) gets nothing.
+  const bool keptOff = printer.KeepOff(image.GetFileIdentity());
   const int32_t count = image.GetDiskCount();
   for (const int32_t index : line.images) {
     if (index < count) continue;
@@ -150,7 +152,7 @@ int Run(int argc, char** argv) {
   for (const int32_t index : line.images) cutter.CutImage(index);
   const int lost = printer.Finish();
   if (lost != 0) printer.Err(kWriteFailedMessage, "stdout", std::strerror(lost));
-  return cutter.Incomplete() || lost != 0 ? 2 : 0;
+  return cutter.Incomplete() || lost != 0 || keptOff ? 2 : 0;
 }
 
 }  // namespace d88cut

@@ -107,6 +107,13 @@ int Run(int argc, char** argv) {
     printer.ErrText(usage);
     return 1;
   }
+  // A standard stream opened on one of the files gets nothing, from the
+  // first file on.
+  bool keptOff = false;
+  for (const char* file : files) {
+    sys::InputFile probe;
+    if (probe.Open(file) == 0) keptOff = printer.KeepOff(probe.Identity()) || keptOff;
+  }
   const std::unique_ptr<Output> output =
       options.json ? MakeJsonOutput() : MakeTextOutput(options.listRecords);
   Examiner examiner(image, runBuffer, records);
@@ -121,7 +128,7 @@ int Run(int argc, char** argv) {
     printer.ErrText(Cat({"d88info: standard output: ", std::strerror(lost), "\n"}));
     return 1;
   }
-  return allRead ? 0 : 1;
+  return allRead && !keptOff ? 0 : 1;
 }
 
 int Finish(int status) {

@@ -55,6 +55,8 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     Refuse(imageName + ": " + sys::ErrorText(error));
     return kRefused;
   }
+  // A standard stream opened on the image gets nothing.
+  keptOff = printer.KeepOff(input.Identity());
   // Every check on the new file comes before anything is read or written.
   sys::NewFile output;
   sys::OutputRules rules;

@@ -40,6 +40,9 @@ class Putter {
   // or kFailed; every refusal is made before anything is written.
   int Run(const char* imagePath, const char* newPath, const PutOptions& options);
 
+  // True when a standard stream was the image, and got nothing.
+  bool KeptOff() const { return keptOff; }
+
  private:
   // One file to put: where its run lies, what the image holds there now and
   // what goes there instead.
@@ -73,6 +76,7 @@ class Putter {
   text::Printer& printer;
   std::string imageName;  // as the command line gave it, shown safely
   std::vector<Put> puts;
+  bool keptOff = false;  // a standard stream is the image
 };
 
 }  // namespace d88put

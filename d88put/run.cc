@@ -117,7 +117,7 @@ int Run(int argc, char** argv) {
                        options.images.end());
   Putter putter(image, check, transferBuffer, records, printer);
   const int status = putter.Run(names[0], names[1], options);
-  if (printer.Finish() != 0) return kFailed;
+  if (printer.Finish() != 0 || (putter.KeptOff() && status == kPut)) return kFailed;
   return status;
 }
 

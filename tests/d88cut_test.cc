@@ -660,6 +660,38 @@ TEST_F(ToolTest, OptionsSayWhereTheFilesGoWhichImagesAndWhetherToReplace) {
   }
 }
 
+TEST_F(ToolTest, AStandardStreamThatIsTheImageGetsNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no shell to open a stream on the image here";
+#endif
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  const std::string img = image.string();
+  const struct {
+    const char* what;
+    std::string command;  // run by sh in the working directory
+    int status;
+    std::string said;  // on the other stream
+  } cases[] = {
+      {"d88cut's standard output", ToolPath().string() + " '" + img + "' 1<>'" + img + "'", 2,
+       "stdout is the image being read"},
+      {"d88cut's standard error", ToolPath().string() + " '" + img + "' 2<>'" + img + "'", 2,
+       "stderr is the image being read"},
+      {"d88info's standard output", InfoPath().string() + " '" + img + "' 1<>'" + img + "'", 1,
+       "stdout is the image being read"},
+      {"d88put's standard output, with the files the rows before cut",
+       PutPath().string() + " '" + img + "' new.d88 1<>'" + img + "'", 2,
+       "stdout is the image being read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(image, sample);
+    const ToolResult result = RunProgram("sh", {"sh", "-c", c.command}, work.path());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE((result.out + result.err).find(c.said), std::string::npos);
+    EXPECT_EQ(ReadFile(image), sample) << "a line was written into the image";
+  }
+}
+
 TEST_F(ToolTest, AFileSystemThatInterruptsEveryReadCannotHoldTheRunForEver) {
   if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   WriteFile(image, ReadFile(D88CUT_SAMPLE));

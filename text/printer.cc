@@ -4,8 +4,19 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "sys/file.h"
+
 namespace text {
 namespace {
+
+// What is said on the other stream when one is a file being read.
+constexpr Message kKeptOffMessage = {"%s is the image being read: nothing is written to it.\n",
+                                     "%s is the image being read: nothing is written to it.\n"};
+
+bool Is(std::FILE* stream, const sys::FileIdentity& file) {
+  sys::FileIdentity identity;
+  return sys::IdentityOf(stream, &identity) && identity == file;
+}
 
 Sink SinkFor(std::FILE* stream, PipeForm pipes) {
   const Sink sink = SinkOf(stream);
@@ -33,7 +44,18 @@ bool Printer::Write(std::FILE* stream, Sink sink, const std::string& utf8, const
   return WriteUtf8(stream, sink, utf8);
 }
 
+bool Printer::KeepOff(const sys::FileIdentity& file) {
+  const bool output = !outputKept && Is(stdout, file);
+  const bool error = !errorKept && Is(stderr, file);
+  outputKept = outputKept || output;
+  errorKept = errorKept || error;
+  if (output) Err(kKeptOffMessage, "stdout");
+  if (error) Out(kKeptOffMessage, "stderr");
+  return outputKept || errorKept;
+}
+
 void Printer::Out(Message message, ...) {
+  if (outputKept) return;
   va_list arguments;
   va_start(arguments, message);
   const Sink sink = outputSink;
@@ -45,6 +67,7 @@ void Printer::Out(Message message, ...) {
 }
 
 void Printer::Err(Message message, ...) {
+  if (errorKept) return;
   va_list arguments;
   va_start(arguments, message);
   const Sink sink = errorSink;
@@ -57,6 +80,7 @@ void Printer::Err(Message message, ...) {
 }
 
 void Printer::OutText(const std::string& utf8) {
+  if (outputKept) return;
   errno = 0;
   if (!WriteUtf8(stdout, outputSink == Sink::kBytes ? Sink::kUtf8 : outputSink, utf8)) {
     NoteLostOutput();
@@ -64,6 +88,7 @@ void Printer::OutText(const std::string& utf8) {
 }
 
 void Printer::ErrText(const std::string& utf8) {
+  if (errorKept) return;
   Flush();
   if (!WriteUtf8(stderr, errorSink == Sink::kBytes ? Sink::kUtf8 : errorSink, utf8) ||
       std::fflush(stderr) != 0) {
@@ -76,6 +101,7 @@ void Printer::NoteLostOutput() {
 }
 
 void Printer::Flush() {
+  if (outputKept) return;
   errno = 0;
   if (std::fflush(stdout) != 0) NoteLostOutput();
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "sys/byte_source.h"
 #include "text/console.h"
 #include "text/message.h"
 
@@ -29,6 +30,11 @@ class Printer {
   void OutText(const std::string& utf8);
   void ErrText(const std::string& utf8);
 
+  // Keeps every line from a standard stream that is the file `file` (by its
+  // handle's identity), so that nothing is written into it, and says so on
+  // the other stream. True when one is, now or at an earlier call.
+  bool KeepOff(const sys::FileIdentity& file);
+
   // The reason the first line on standard output was lost; 0 while none was.
   int OutputError() const { return outputError; }
   // True once a line on standard error was lost.
@@ -46,6 +52,7 @@ class Printer {
   Sink outputSink, errorSink;
   int outputError = 0;
   bool errorLost = false;
+  bool outputKept = false, errorKept = false;  // streams that are a file being read
 };
 
 }  // namespace text
