@@ -58,12 +58,24 @@ const DISKS = {
   none: 'no ID sector could be read',
 };
 
+// Where a run stopped, named as the commands name a sector ("where").
 function where(stop) {
-  return `track ${stop.track} (C ${stop.cylinder} H ${stop.head} R ${stop.sector})` +
-    (stop.held === 0 ? ' missing' : ` holds ${stop.held} bytes`);
+  return stop.where + (stop.held === 0 ? ' missing' : ` holds ${stop.held} bytes`);
 }
 
-// Flagged sectors as d88info's text says them: consecutive sectors of one
+// A name from the file or the image, as the commands show names: the
+// direction marks and separators, which could turn the text around them,
+// escaped; the page puts it in a <bdi> of its own as well.
+function shown(name) {
+  return name.replace(/[\u061C\u200E\u200F\u2028\u2029\u202A-\u202E\u2066-\u2069]/g,
+    (c) => `\\u{${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}}`);
+}
+
+function isolated(name) {
+  return element('bdi', {}, shown(name));
+}
+
+// Flagged sectors, shorter than d88info's text: consecutive sectors of one
 // track with the same flag as a range, "track 3 R5-7 data CRC error".
 function flaggedRanges(flagged) {
   const ranges = [];
@@ -99,11 +111,11 @@ function problems(list) {
 }
 
 function imageReport(image) {
-  const name = image.name === '' ? '(no name)' : `“${image.name}”`;
+  const name = image.name === '' ? '(no name)' : ['“', isolated(image.name), '”'];
   const disk = DISKS[image.disk] ?? image.disk;
   const flaggedTracks = image.tracks.filter((t) => t.flagged > 0);
   return element('section', { class: 'image' },
-    element('h4', {}, `Image ${image.index}: ${name}, ${disk}`),
+    element('h4', {}, `Image ${image.index}: `, name, `, ${disk}`),
     element('p', {}, `${image.size} bytes at offset ${image.offset}, media 0x` +
       image.media.toString(16).toUpperCase().padStart(2, '0') +
       `, ${image.tracks.length} tracks` + (image.write_protected ? ', write-protected' : '') +
@@ -167,8 +179,8 @@ function cutSection(result, stem) {
 
 function showResult(result) {
   const stem = result.name.replace(/\.[^.]*$/, '') || 'd88cut';
-  const section = element('section', { class: 'result', 'aria-label': result.name },
-    element('h2', {}, result.name));
+  const section = element('section', { class: 'result', 'aria-label': shown(result.name) },
+    element('h2', {}, isolated(result.name)));
   let info = null;
   try {
     info = JSON.parse(result.info);
@@ -186,14 +198,14 @@ const status = document.getElementById('status');
 
 async function take(files) {
   for (const file of files) {
-    status.textContent = `Working on ${file.name}`;
+    status.textContent = `Working on ${shown(file.name)}`;
     status.classList.add('working');
     try {
       const bytes = await file.arrayBuffer();
       showResult(await run(file.name, bytes));
-      status.textContent = `Done: ${file.name}.`;
+      status.textContent = `Done: ${shown(file.name)}.`;
     } catch (error) {
-      status.textContent = `${file.name} could not be read: ${error.message}`;
+      status.textContent = `${shown(file.name)} could not be read: ${error.message}`;
     }
     status.classList.remove('working');
   }

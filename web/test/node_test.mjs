@@ -10,6 +10,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 
+import { examine } from '../src/job.js';
+
 const [moduleJs, samplePath, nativeBuild] = process.argv.slice(2).map((arg) => resolve(arg));
 const createD88Module = createRequire(import.meta.url)(moduleJs);
 const module = await createD88Module();
@@ -31,29 +33,15 @@ const cases = [
   ['empty.d88', Buffer.alloc(0)],
 ];
 
+// The page's own job, as the worker runs it.
 function webRun(name, bytes) {
-  FS.mkdir('/job');
-  FS.mkdir('/job/out');
-  FS.writeFile(`/job/${name}`, bytes);
-  const cutStatus = module.ccall('RunCut', 'number', ['string', 'string', 'string', 'string'],
-                                 [`/job/${name}`, '/job/out', '/job/cut.out', '/job/cut.err']);
-  const infoStatus = module.ccall('RunInfo', 'number', ['string', 'string', 'string'],
-                                  [`/job/${name}`, '/job/info.json', '/job/info.err']);
+  const job = examine(module, name, new Uint8Array(bytes));
   const files = {};
-  for (const file of FS.readdir('/job/out')) {
-    if (file !== '.' && file !== '..') files[file] = Buffer.from(FS.readFile(`/job/out/${file}`));
-  }
-  const result = {
-    cutStatus, infoStatus, files,
-    out: Buffer.from(FS.readFile('/job/cut.out')),
-    err: Buffer.from(FS.readFile('/job/cut.err')),
-    info: JSON.parse(Buffer.from(FS.readFile('/job/info.json')).toString('utf8')),
+  for (const file of job.files) files[file.name] = Buffer.from(file.bytes);
+  return {
+    cutStatus: job.cutStatus, infoStatus: job.infoStatus, files,
+    out: Buffer.from(job.cutOut), err: Buffer.from(job.cutErr), info: JSON.parse(job.info),
   };
-  for (const file of FS.readdir('/job/out')) if (file !== '.' && file !== '..') FS.unlink(`/job/out/${file}`);
-  for (const file of FS.readdir('/job')) if (file !== '.' && file !== '..' && file !== 'out') FS.unlink(`/job/${file}`);
-  FS.rmdir('/job/out');
-  FS.rmdir('/job');
-  return result;
 }
 
 function nativeRun(name, bytes) {
@@ -82,11 +70,16 @@ function withoutPaths(info) {
   return info;
 }
 
+// The image under names that are the job's own files and folders, or no
+// plain name at all: each is cut as the sample is.
+const names = ['info.json', 'info.err', 'cut.out', 'cut.err', 'out', 'image', '.', '..', '',
+               'a/b.d88'];
+
 let passed = 0;
 let failed = 0;
-for (const [name, bytes] of cases) {
+for (const [name, bytes] of [...cases, ...names.map((n) => [n, sample])]) {
   const web = webRun(name, bytes);
-  const native = nativeRun(name, bytes);
+  const native = nativeRun(names.includes(name) ? 'sample.d88' : name, bytes);
   const checks = [
     ['exit status of d88cut', web.cutStatus === native.cutStatus],
     ['lines of d88cut', web.out.equals(native.out)],
