@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "d88cut/messages.h"
 #include "d88cut/run.h"
 #include "d88info/run.h"
+#include "d88put/run.h"
 #include "disks/file_tables.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
@@ -36,6 +38,7 @@ struct Expected {
   std::string out;
   std::string err;
   std::map<std::string, Bytes> files;  // the last cut of each name wins
+  std::map<std::string, int32_t> cutFrom;  // the image each of those files came from
   // What d88info's JSON says of each file of a known disk, in order.
   std::vector<std::string> verdicts;
 };
@@ -67,7 +70,7 @@ void CheckOutcome(const disks::Outcome& outcome, const disks::SectorRun& run, co
 }
 
 void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry* table,
-                Expected* expected) {
+                int32_t index, Expected* expected) {
   static unsigned char buffer[disks::kTransferBufferSize];
   for (const disks::CutEntry* entry = table; entry->size != 0; ++entry) {
     std::vector<Model::Flagged> flagged;
@@ -82,6 +85,7 @@ void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry
                               static_cast<int>(run.size()));
     }
     expected->files[entry->name] = run;
+    expected->cutFrom[entry->name] = index;
     if (flagged.empty()) continue;
     const Model::Flagged& first = flagged.front();
     const std::string where =
@@ -118,10 +122,10 @@ Expected Predict(const uint8_t* data, size_t size) {
     const disks::KnownDisk* known = disks::kKnownDisks;
     if (Starts(id, disks::kSystemDiskSignature)) {
       expected.out += known[0].recognised.shiftJis;
-      ExpectCuts(*reader, model, disks::kSystemDiskFiles, &expected);
+      ExpectCuts(*reader, model, disks::kSystemDiskFiles, index, &expected);
     } else if (Starts(id, disks::kExciteDiskSignature)) {
       expected.out += known[1].recognised.shiftJis;
-      ExpectCuts(*reader, model, disks::kExciteDiskFiles, &expected);
+      ExpectCuts(*reader, model, disks::kExciteDiskFiles, index, &expected);
     } else if (Starts(id, disks::kUserDiskSignature)) {
       expected.out += known[2].recognised.shiftJis;
     }
@@ -149,13 +153,63 @@ void CheckCutFiles(const Expected& expected) {
 // Runs a command in process on the input, its output captured in `out` and
 // `err`; returns its exit status.
 int RunCaptured(int (*run)(int, char**), std::vector<std::string> argv, const char* out,
-                const char* err) {
+                const char* err, const char* after = nullptr) {
   argv.emplace_back(kInput);
+  if (after != nullptr) argv.emplace_back(after);
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   const d88test::CapturedOutput captured(out, err);
   return run(static_cast<int>(argv.size()), pointers.data());
+}
+
+// Puts back what the cut gave, into the images it came from: the container
+// made is the input, byte for byte, and once a file is edited a cut of the
+// new container gives the edit, unless the put is refused because the
+// edited run reaches bytes that something else reads.
+void CheckTheWayBack(const Expected& expected) {
+  if (expected.files.empty()) return;
+  std::set<int32_t> images;
+  for (const auto& [name, index] : expected.cutFrom) images.insert(index);
+  std::vector<std::string> argv = {"d88put"};
+  for (const int32_t index : images) argv.insert(argv.end(), {"--image", std::to_string(index)});
+  // Files of one kind from two images cannot go back in one put.
+  std::map<std::string, std::set<int32_t>> kinds;
+  for (const auto& [name, index] : expected.cutFrom) {
+    kinds[name.rfind("EXCITE", 0) == 0 ? "excite" : "system"].insert(index);
+  }
+  for (const auto& [kind, indices] : kinds) {
+    if (indices.size() > 1) return;
+  }
+  std::remove("new.d88");
+  int status = RunCaptured(d88put::Run, argv, "put.txt", "put-errors.txt", "new.d88");
+  Check(status == 0, "what was cut goes back");
+  Check(d88test::ReadFile("new.d88") == d88test::ReadFile(kInput),
+        "putting back what was cut gives the same container");
+
+  const auto& [name, bytes] = *expected.files.begin();
+  Bytes edited = bytes;
+  edited[0] ^= 0xFF;
+  d88test::WriteFile(name, edited);
+  std::remove("new.d88");
+  status = RunCaptured(d88put::Run, argv, "put.txt", "put-errors.txt", "new.d88");
+  if (status == 1) {
+    Check(d88test::ReadText("put-errors.txt").find("would change") != std::string::npos,
+          "an edit is refused only where it would change something else");
+    Check(!std::filesystem::exists("new.d88"), "a refused put writes nothing");
+    return;
+  }
+  Check(status == 0, "an edited file goes back");
+  ForEachOutputName([](const char* file) { std::remove(file); });
+  std::rename("new.d88", "edited.d88");
+  {
+    std::string program = "d88cut", image = "edited.d88";
+    char* args[] = {program.data(), image.data(), nullptr};
+    const d88test::CapturedOutput captured("cut-again.txt", "cut-again-errors.txt");
+    d88cut::Run(2, args);
+  }
+  Check(d88test::ReadFile(name) == edited, "a cut of the new container gives the edit");
+  std::remove("edited.d88");
 }
 
 }  // namespace
@@ -176,16 +230,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCutFiles(expected);
 
   status = RunCaptured(d88info::Run, {"d88info", "--tracks"}, "info.txt", "info-errors.txt");
-  Check(status == 0, "d88info reads every file that opens");
+  const bool notD88 = d88test::ReadText("info.txt").find("\nproblem: not a D88 file") !=
+                      std::string::npos;
+  Check(status == (notD88 ? 1 : 0), "d88info says 1 exactly for a file that is no D88 file");
   Check(d88test::ReadText("info-errors.txt").empty(), "d88info reports no failure");
 
   status = RunCaptured(d88info::Run, {"d88info", "--json"}, "info.json", "info-errors.txt");
-  Check(status == 0, "d88info --json reads every file that opens");
+  Check(status == (notD88 ? 1 : 0), "d88info --json says the same");
   const std::string json = d88test::ReadText("info.json");
   size_t at = 0;
   for (const std::string& verdict : expected.verdicts) {
     at = json.find(verdict, at);
     Check(at != std::string::npos, "the JSON says of every file what the model reads of it");
   }
+  CheckTheWayBack(expected);
   return 0;
 }
