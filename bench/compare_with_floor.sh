@@ -27,3 +27,19 @@ for program in "$tool" "$floor"; do
 done
 echo "== wall time, A = d88cut, B = floor"
 (cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$tool" "$sample" -- "$floor" "$sample")
+
+# d88put against the floor's put: the 26 files that the cut above left, put
+# back into the sample, and into two images of a container of 64.
+put="$build/d88put/d88put"
+# An edit, so that each put writes a container other than the sample.
+printf 'X' | dd of="$work/cut/PROG" bs=1 count=1 conv=notrunc 2> /dev/null
+echo "== system calls of d88put, the sample"
+(cd "$work/cut" && strace -c -f -o "$work/strace.txt" "$put" "$sample" "$work/new.d88" > /dev/null 2>&1)
+cat "$work/strace.txt"
+echo "== wall time, A = d88put, B = floor put, the sample"
+(cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$put" "$sample" "$work/new.d88" -- \
+  "$floor" put "$sample" "$work/new.d88")
+for _ in $(seq 32); do cat "$sample"; done > "$work/64.d88"
+echo "== wall time, A = d88put --image 62 --image 63, B = floor put, 64 images"
+(cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$put" --image 62 --image 63 "$work/64.d88" \
+  "$work/new.d88" -- "$floor" put "$work/64.d88" "$work/new.d88" 62 63)

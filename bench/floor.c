@@ -3,11 +3,17 @@
  * track in memory, gathers each file's sectors and writes the file in one
  * call. It trusts its input and checks next to nothing: it is for timing
  * d88cut on well-formed containers such as the sample, and for nothing else.
+ * With `put`, the same for d88put: it reads the container into memory,
+ * writes each file of the current directory over its run's sectors, and
+ * writes the result to a new file beside NEW, flushed and renamed over it;
+ * into the images INDEX... only, where they are given.
  *
  *   floor IMAGE
+ *   floor put IMAGE NEW [INDEX...]
  */
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -76,7 +82,66 @@ static void cut(size_t image, const struct entry* files) {
   }
 }
 
+static void put(size_t image, const struct entry* files) {
+  for (const struct entry* e = files; e->name != NULL; ++e) {
+    const int fd = open(e->name, O_RDONLY);
+    if (fd < 0) continue;
+    const ssize_t got = read(fd, buffer, (size_t)e->size);
+    close(fd);
+    int track = e->track, r = e->sector;
+    for (ssize_t at = 0; at < got; at += 256) {
+      unsigned char* data = (unsigned char*)find(image, track, r);
+      if (data == NULL) break;
+      memcpy(data, buffer + at, got - at < 256 ? (size_t)(got - at) : 256);
+      if (r == 26) {
+        ++track;
+        r = 1;
+      } else {
+        ++r;
+      }
+    }
+    printf("put %s\n", e->name);
+  }
+}
+
+static int put_main(int argc, char** argv) {
+  const int fd = open(argv[2], O_RDONLY);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    perror(argv[2]);
+    return 1;
+  }
+  const size_t size = (size_t)status.st_size;
+  unsigned char* copy = malloc(size);
+  if (copy == NULL || read(fd, copy, size) != (ssize_t)size) {
+    perror(argv[2]);
+    return 1;
+  }
+  close(fd);
+  file = copy;
+  size_t image = 0;
+  for (int disk = 0; disk < 64 && image + 0x2B0 <= size; ++disk) {
+    int chosen = argc == 4;
+    for (int i = 4; i < argc; ++i) chosen = chosen || atoi(argv[i]) == disk;
+    const unsigned char* id = chosen ? find(image, 2, 1) : NULL;
+    if (id != NULL && memcmp(id, "IPL:QWILTO :1.0", 15) == 0) put(image, system_files);
+    if (id != NULL && memcmp(id, "EXC:QWILTO :1.0", 15) == 0) put(image, excite_files);
+    image += le32(file + image + 0x1C);
+  }
+  char temporary[4096];
+  snprintf(temporary, sizeof temporary, "%s.tmp", argv[3]);
+  const int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (out < 0 || write(out, copy, size) != (ssize_t)size || fsync(out) != 0 || close(out) != 0 ||
+      rename(temporary, argv[3]) != 0) {
+    perror(argv[3]);
+    return 1;
+  }
+  free(copy);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 4 && strcmp(argv[1], "put") == 0) return put_main(argc, argv);
   if (argc != 2) {
     fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
     return 1;

@@ -67,6 +67,7 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
     case sys::WriteStatus::kWritten:
       break;
     case sys::WriteStatus::kIsImage:
+    case sys::WriteStatus::kHoldsImage:
       printer.Err(kImageLeftAloneMessage, name);
       incomplete = true;
       return false;

@@ -64,13 +64,14 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   rules.sync = true;
   const sys::WriteResult checked = output.Check(newPath, rules);
   if (checked.status == sys::WriteStatus::kIsImage) {
-    Refuse(newName + " is " + imageName +
-           ", or a file with the same bytes (the image seen "
-           "another way, or a copy of it): the image is never written; remove it or name another "
-           "file");
+    Refuse(newName + " is " + imageName + ": the image is never written");
     return kRefused;
   }
-  if (!checked.ok()) {
+  // A file of the image's bytes may be the image seen another way: it is
+  // never replaced, but where the put makes those same bytes it already
+  // holds what was asked for.
+  const bool holdsImage = checked.status == sys::WriteStatus::kHoldsImage;
+  if (!checked.ok() && !holdsImage) {
     Refuse(newName + ": " + sys::ErrorText(checked.error));
     return kRefused;
   }
@@ -83,14 +84,18 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     Fail(imageName + ": " + sys::ErrorText(error));
     return kFailed;
   }
-  image.Open(input);
-  if (image.GetError() != 0) {
-    Fail(imageName + ": " + sys::ErrorText(image.GetError()));
-    return kFailed;
-  }
+  // The container is read from its copy in memory, which was read from the
+  // file whole: no read of it can fail or differ. The copy becomes the new
+  // container once everything is read of it.
+  d88::MemorySource source(made);
+  image.Open(source);
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
-  if (!FindDisks(options, &disks)) return image.GetError() != 0 ? kFailed : kRefused;
-  if (!ReadFiles(options, disks)) return image.GetError() != 0 ? kFailed : kRefused;
+  if (!FindDisks(options, &disks) || !ReadFiles(options, disks)) return kRefused;
+
+  // What the commands read of the container as it is, to hold the
+  // container made against.
+  std::vector<disks::ReadPiece> expected = disks::ReadAsTheCommandsDo(image, buffer, records);
+  image.Open(nullptr);
 
   for (const Put& put : puts) {
     size_t from = 0;
@@ -101,16 +106,29 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
       from += length;
     }
   }
-  if (!ChangesNothingElse(made)) return kRefused;
-
+  if (!ChangesNothingElse(made, &expected)) return kRefused;
   size_t changed = 0;
   for (const Put& put : puts) changed += put.bytes != put.held.substr(0, put.bytes.size());
+  // Each put writes over the bytes it was read from, so where none changes
+  // the container made is the one given.
+  if (holdsImage && changed > 0) {
+    Refuse(newName + " holds the bytes of " + imageName +
+           ", and may be the image seen another "
+           "way (a copy, a view): it is never replaced; remove it or name another file");
+    return kRefused;
+  }
+
   const std::string summary = Number(static_cast<long long>(changed)) + " put, " +
                               Number(static_cast<long long>(puts.size() - changed)) +
                               " unchanged\n";
   if (options.dryRun) {
     for (const Put& put : puts) printer.OutText(Line(put, true));
     printer.OutText("would write " + newName + ": " + summary);
+    return kPut;
+  }
+  if (holdsImage) {
+    for (const Put& put : puts) printer.OutText(Line(put, false));
+    printer.OutText(newName + " holds these bytes already: nothing was written; " + summary);
     return kPut;
   }
 
@@ -261,8 +279,9 @@ bool Putter::ReadFiles(const PutOptions& options,
   return true;
 }
 
-bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made) {
-  std::vector<disks::ReadPiece> expected = disks::ReadAsTheCommandsDo(image, buffer, records);
+bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made,
+                                std::vector<disks::ReadPiece>* was) {
+  std::vector<disks::ReadPiece>& expected = *was;
   for (const Put& put : puts) {
     for (disks::ReadPiece& piece : expected) {
       if (piece.image != put.image || piece.file == nullptr ||
@@ -278,10 +297,11 @@ bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made) {
   check.Open(nullptr);
   for (size_t i = 0; i < std::max(expected.size(), found.size()); ++i) {
     const bool same = i < expected.size() && i < found.size() &&
-                      expected[i].what == found[i].what && expected[i].facts == found[i].facts &&
-                      expected[i].data == found[i].data;
+                      expected[i].kind == found[i].kind && expected[i].image == found[i].image &&
+                      expected[i].track == found[i].track && expected[i].file == found[i].file &&
+                      expected[i].facts == found[i].facts && expected[i].data == found[i].data;
     if (same) continue;
-    const std::string& what = i < expected.size() ? expected[i].what : found[i].what;
+    const std::string what = disks::What(i < expected.size() ? expected[i] : found[i]);
     Refuse("the files would change " + what + " in " + imageName +
            ": a file's run reaches bytes that something else reads; nothing was written");
     return false;

@@ -12,6 +12,7 @@
 #include "d88/d88_image.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
+#include "disks/reading.h"
 #include "text/printer.h"
 
 namespace d88put {
@@ -61,9 +62,11 @@ class Putter {
   // Reads the files of `disks` that the folder holds; false on a refusal.
   bool ReadFiles(const PutOptions& options,
                  const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);
-  // Holds the container made against the one given; false, naming what
-  // would change, when a put reaches something else that is read.
-  bool ChangesNothingElse(const std::vector<unsigned char>& made);
+  // Holds the container made against what the commands read of the one
+  // given (`was`, which takes the files put in place of theirs); false,
+  // naming what would change, when a put reaches something else that is read.
+  bool ChangesNothingElse(const std::vector<unsigned char>& made,
+                          std::vector<disks::ReadPiece>* was);
   // The line that says what was (or would be) done with `put`.
   std::string Line(const Put& put, bool dryRun) const;
   void Refuse(const std::string& what);

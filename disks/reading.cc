@@ -1,33 +1,37 @@
 #include "disks/reading.h"
 
-#include <cstdio>
-
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 
 namespace disks {
 namespace {
 
-void Append(std::string* facts, long long value) {
-  *facts += std::to_string(value);
-  *facts += ' ';
+// The facts are compared, never shown: each value goes in as its bytes.
+void Append(std::string* facts, int64_t value) {
+  facts->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void Append(std::string* facts, const d88::SectorPlace& place) {
+  for (const int32_t field : {place.track, place.c, place.h, place.r}) Append(facts, field);
+}
+
+void Append(std::string* facts, const d88::SectorFlags& flags) {
+  Append(facts, flags.density << 16 | flags.deleted << 8 | flags.status);
 }
 
 // What an outcome says beside its bytes.
 std::string Facts(const Outcome& outcome) {
   std::string facts;
-  Append(&facts, static_cast<int>(outcome.verdict));
-  Append(&facts, outcome.read);
-  Append(&facts, outcome.kept);
-  facts += d88::ToString(outcome.stop) + ' ';
-  Append(&facts, outcome.stopHeld);
-  Append(&facts, outcome.error);
+  for (const int64_t field :
+       {static_cast<int64_t>(outcome.verdict), int64_t{outcome.read}, int64_t{outcome.kept},
+        int64_t{outcome.stopHeld}, int64_t{outcome.error}}) {
+    Append(&facts, field);
+  }
+  Append(&facts, outcome.stop);
   for (const d88::FlaggedPiece& piece : outcome.flagged) {
     Append(&facts, piece.piece);
-    facts += d88::ToString(piece.place) + ' ';
-    Append(&facts, piece.flags.density);
-    Append(&facts, piece.flags.deleted);
-    Append(&facts, piece.flags.status);
+    Append(&facts, piece.place);
+    Append(&facts, piece.flags);
   }
   return facts;
 }
@@ -36,55 +40,66 @@ std::string Bytes(const unsigned char* bytes, int32_t length) {
   return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
 
-std::string OfImage(int32_t index) { return " of image " + std::to_string(index); }
-
 }  // namespace
+
+std::string What(const ReadPiece& piece) {
+  const std::string of = " of image " + std::to_string(piece.image);
+  switch (piece.kind) {
+    case ReadPiece::Kind::kContainer:
+      return "the container's images";
+    case ReadPiece::Kind::kHeader:
+      return "the header" + of;
+    case ReadPiece::Kind::kRecords:
+      return "the records of " + d88::TrackName(piece.track) + of;
+    case ReadPiece::Kind::kIdSector:
+      return "the ID sector" + of;
+    case ReadPiece::Kind::kFile:
+      break;
+  }
+  return std::string("the file ") + piece.file + of;
+}
 
 std::vector<ReadPiece> ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer,
                                            d88::SectorRecord* records) {
+  using Kind = ReadPiece::Kind;
   std::vector<ReadPiece> pieces;
-  std::string container;
-  Append(&container, image.GetDiskCount());
-  Append(&container, image.GetFileSize());
-  Append(&container, image.GetError());
-  pieces.push_back({"the container's images", container, "", -1, nullptr});
+  ReadPiece container;
+  for (const int64_t field :
+       {int64_t{image.GetDiskCount()}, image.GetFileSize(), int64_t{image.GetError()}}) {
+    Append(&container.facts, field);
+  }
+  pieces.push_back(std::move(container));
   for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
     SelectForReading(image, index);
-    std::string header = image.GetDiskName();
-    header += ' ';
+    ReadPiece header{Kind::kHeader, index, -1, nullptr, image.GetDiskName(), ""};
     for (const int32_t field : {image.GetMediaType(), image.GetWriteProtect(),
                                 image.GetImageOffset(), image.GetDiskSize()}) {
-      Append(&header, field);
+      Append(&header.facts, field);
     }
     for (int32_t track = 0; track < d88::kTrackCount; ++track) {
-      Append(&header, image.GetTrackOffset(track));
+      Append(&header.facts, image.GetTrackOffset(track));
     }
-    pieces.push_back({"the header" + OfImage(index), header, "", index, nullptr});
+    pieces.push_back(std::move(header));
     for (int32_t track = 0; track < d88::kTrackCount; ++track) {
       if (!image.HasTrack(track)) continue;
-      std::string facts;
+      ReadPiece walked{Kind::kRecords, index, track, nullptr, "", ""};
       const int32_t count = image.ReadSectorRecords(track, records, d88::kMaxRecordsPerTrack);
       for (int32_t i = 0; i < count; ++i) {
         const d88::SectorRecord& record = records[i];
-        facts += d88::ToString(record) + ' ';
-        Append(&facts, record.count);
-        Append(&facts, record.dataSize);
-        Append(&facts, record.flags.density);
-        Append(&facts, record.flags.deleted);
-        Append(&facts, record.flags.status);
+        Append(&walked.facts, record.c << 24 | record.h << 16 | record.r << 8 | record.n);
+        Append(&walked.facts, int64_t{record.count} << 32 | record.dataSize);
+        Append(&walked.facts, record.flags);
       }
-      pieces.push_back(
-          {"the records of " + d88::TrackName(track) + OfImage(index), facts, "", index, nullptr});
+      pieces.push_back(std::move(walked));
     }
     const Outcome id = ReadRun(image, IdSectorRun(), buffer);
-    pieces.push_back(
-        {"the ID sector" + OfImage(index), Facts(id), Bytes(buffer, id.kept), index, nullptr});
+    pieces.push_back({Kind::kIdSector, index, -1, nullptr, Facts(id), Bytes(buffer, id.kept)});
     const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer) : nullptr;
     if (disk == nullptr || disk->files == nullptr) continue;
     for (const CutEntry* entry = disk->files; entry->size != 0; ++entry) {
       const Outcome outcome = ReadRun(image, RunOf(*entry), buffer);
-      pieces.push_back({std::string("the file ") + entry->name + OfImage(index), Facts(outcome),
-                        Bytes(buffer, outcome.kept), index, entry->name});
+      pieces.push_back(
+          {Kind::kFile, index, -1, entry->name, Facts(outcome), Bytes(buffer, outcome.kept)});
     }
   }
   return pieces;

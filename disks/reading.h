@@ -5,6 +5,7 @@
 #ifndef DISKS_READING_H_
 #define DISKS_READING_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,17 @@
 namespace disks {
 
 struct ReadPiece {
-  std::string what;   // "the records of track 3 (C 1 H 1) of image 0"
-  std::string facts;  // what is read of it but its data: fields, verdicts, flags
-  std::string data;   // the data bytes a command takes from it: a file's, the ID sector's
+  enum class Kind { kContainer, kHeader, kRecords, kIdSector, kFile };
+  Kind kind = Kind::kContainer;
   int32_t image = -1;
-  const char* file = nullptr;  // the file of a known disk's table, or nullptr
+  int32_t track = -1;          // for kRecords
+  const char* file = nullptr;  // for kFile: its name in a known disk's table
+  std::string facts;           // what is read of it but its data, as bytes: fields, verdicts, flags
+  std::string data;            // the data bytes a command takes from it: a file's, the ID sector's
 };
+
+// What the piece is, for a person: "the records of track 3 (C 1 H 1) of image 0".
+std::string What(const ReadPiece& piece);
 
 // Reads the open container as the commands do, image by image. `buffer`
 // holds kTransferBufferSize bytes, `records` d88::kMaxRecordsPerTrack.

@@ -37,7 +37,7 @@ constexpr char kInput[] = "input.d88";
 struct Expected {
   std::string out;
   std::string err;
-  std::map<std::string, Bytes> files;  // the last cut of each name wins
+  std::map<std::string, Bytes> files;      // the last cut of each name wins
   std::map<std::string, int32_t> cutFrom;  // the image each of those files came from
   // What d88info's JSON says of each file of a known disk, in order.
   std::vector<std::string> verdicts;
@@ -230,8 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCutFiles(expected);
 
   status = RunCaptured(d88info::Run, {"d88info", "--tracks"}, "info.txt", "info-errors.txt");
-  const bool notD88 = d88test::ReadText("info.txt").find("\nproblem: not a D88 file") !=
-                      std::string::npos;
+  const bool notD88 =
+      d88test::ReadText("info.txt").find("\nproblem: not a D88 file") != std::string::npos;
   Check(status == (notD88 ? 1 : 0), "d88info says 1 exactly for a file that is no D88 file");
   Check(d88test::ReadText("info-errors.txt").empty(), "d88info reports no failure");
 

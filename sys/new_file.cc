@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "sys/file.h"
@@ -50,36 +51,36 @@ constexpr unsigned kNameAttempts = 100;
 // is as large: it may be the image itself, seen through a view that shows
 // another identity (a bindfs view, an overlay's lower folder).
 bool SameBytes(InputFile& existing, ByteSource& image, int* error) {
-  constexpr int32_t kChunk = 64 << 10;
-  std::vector<unsigned char> a(kChunk), b(kChunk);
+  constexpr int32_t kChunk = 1 << 20;
+  // Filled by the reads before they are compared: no need to clear them.
+  const std::unique_ptr<unsigned char[]> a(new unsigned char[kChunk]);
+  const std::unique_ptr<unsigned char[]> b(new unsigned char[kChunk]);
   const int64_t size = image.Size();
   for (int64_t at = 0; at < size; at += kChunk) {
     const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
-    if (existing.ReadAt(at, a.data(), count, error) != count ||
-        image.ReadAt(at, b.data(), count, error) != count) {
+    if (existing.ReadAt(at, a.get(), count, error) != count ||
+        image.ReadAt(at, b.get(), count, error) != count) {
       return false;
     }
-    if (!std::equal(a.begin(), a.begin() + count, b.begin())) return false;
+    if (!std::equal(a.get(), a.get() + count, b.get())) return false;
   }
   return true;
 }
 
-// Whether the existing regular file `name`, which `identity` and `size`
-// describe, is the image; 0, or the reason the question cannot be answered.
-int CheckNotImage(const char* name, const FileIdentity& identity, int64_t size, ByteSource* image,
-                  bool* isImage) {
-  *isImage = false;
-  if (image == nullptr) return 0;
-  if (identity == image->Identity()) {
-    *isImage = true;
-    return 0;
-  }
-  if (size != image->Size()) return 0;
+// What the existing regular file `name`, which `identity` and `size`
+// describe, is to the image: kWritten for none of it, kIsImage, kHoldsImage,
+// or kCreateFailed with *error when the question cannot be answered.
+WriteStatus CheckNotImage(const char* name, const FileIdentity& identity, int64_t size,
+                          ByteSource* image, int* error) {
+  if (image == nullptr) return WriteStatus::kWritten;
+  if (identity == image->Identity()) return WriteStatus::kIsImage;
+  if (size != image->Size()) return WriteStatus::kWritten;
   InputFile existing;
-  int error = existing.Open(name);
-  if (error != 0) return error;
-  *isImage = existing.Identity() == image->Identity() || SameBytes(existing, *image, &error);
-  return *isImage ? 0 : error;
+  *error = existing.Open(name);
+  if (*error != 0) return WriteStatus::kCreateFailed;
+  if (existing.Identity() == image->Identity()) return WriteStatus::kIsImage;
+  if (SameBytes(existing, *image, error)) return WriteStatus::kHoldsImage;
+  return *error != 0 ? WriteStatus::kCreateFailed : WriteStatus::kWritten;
 }
 
 #ifdef _WIN32
@@ -123,6 +124,7 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   Discard();
   rules = given;
   target = path;
+  checked = false;
   std::wstring wide;
   if (!WidePath(path, &wide)) return {WriteStatus::kCreateFailed, EILSEQ};
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -153,19 +155,22 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
     }
     CloseHandle(existing);
     if (error != 0) return {WriteStatus::kCreateFailed, error};
-    bool isImage = false;
-    error = CheckNotImage(target.c_str(), identity, size, rules.image, &isImage);
-    if (isImage) return {WriteStatus::kIsImage, 0};
-    if (error != 0) return {WriteStatus::kCreateFailed, error};
+    const WriteStatus image = CheckNotImage(target.c_str(), identity, size, rules.image, &error);
+    if (image != WriteStatus::kWritten) return {image, error};
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
     if (attributes & FILE_ATTRIBUTE_READONLY) return {WriteStatus::kCreateFailed, EACCES};
   }
+  checked = true;
+  checkedPath = path;
   return {};
 }
 
 WriteResult NewFile::Create(const char* path, const OutputRules& given) {
-  const WriteResult checked = Check(path, given);
-  if (!checked.ok()) return checked;
+  if (!checked || checkedPath != path) {
+    const WriteResult result = Check(path, given);
+    if (!result.ok()) return result;
+  }
+  checked = false;
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = TemporaryFor(target, attempt);
     std::wstring wideName;
@@ -240,6 +245,7 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   Discard();
   rules = given;
   target = path;
+  checked = false;
   struct stat status;
   replacing = lstat(path, &status) == 0;
   if (!replacing && errno != ENOENT) return {WriteStatus::kCreateFailed, errno};
@@ -256,13 +262,12 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   if (replacing) {
     if (S_ISDIR(status.st_mode)) return {WriteStatus::kCreateFailed, EISDIR};
     if (!S_ISREG(status.st_mode)) return {WriteStatus::kCreateFailed, kNotRegularFile};
-    bool isImage = false;
     const FileIdentity identity = {static_cast<uint64_t>(status.st_dev),
                                    static_cast<uint64_t>(status.st_ino)};
-    const int error =
-        CheckNotImage(target.c_str(), identity, status.st_size, rules.image, &isImage);
-    if (isImage) return {WriteStatus::kIsImage, 0};
-    if (error != 0) return {WriteStatus::kCreateFailed, error};
+    int error = 0;
+    const WriteStatus image =
+        CheckNotImage(target.c_str(), identity, status.st_size, rules.image, &error);
+    if (image != WriteStatus::kWritten) return {image, error};
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
     // Asked, never tried by opening it for writing: that alone copies an
     // overlay's lower file up.
@@ -271,12 +276,17 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
     }
     mode = status.st_mode & 07777;
   }
+  checked = true;
+  checkedPath = path;
   return {};
 }
 
 WriteResult NewFile::Create(const char* path, const OutputRules& given) {
-  const WriteResult checked = Check(path, given);
-  if (!checked.ok()) return checked;
+  if (!checked || checkedPath != path) {
+    const WriteResult result = Check(path, given);
+    if (!result.ok()) return result;
+  }
+  checked = false;
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = TemporaryFor(target, attempt);
     const int fd =

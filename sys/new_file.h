@@ -16,8 +16,9 @@ namespace sys {
 
 enum class WriteStatus {
   kWritten,
-  kIsImage,       // the name reaches the image, or a file that holds its bytes; untouched
-  kExists,        // the name is taken and may not be replaced; untouched
+  kIsImage,     // the name reaches the image itself; untouched
+  kHoldsImage,  // a file of the image's size and bytes: maybe the image seen another way; untouched
+  kExists,      // the name is taken and may not be replaced; untouched
   kCreateFailed,  // it cannot be made or replaced; untouched
   kWriteFailed,   // the bytes could not be written, flushed or closed; untouched
 };
@@ -53,6 +54,8 @@ class NewFile {
   // image are refused before anything is created.
   WriteResult Create(const char* path, const OutputRules& rules);
   // Create's checks alone: what Create would refuse, with nothing created.
+  // A Create of the same path right after a Check that passed does not
+  // make them again.
   WriteResult Check(const char* path, const OutputRules& rules);
   WriteResult Write(const unsigned char* bytes, size_t length);
   // Flushes (where the rules say so) and closes the temporary file.
@@ -71,6 +74,8 @@ class NewFile {
   std::string target;     // the file that the output's name reaches
   std::string temporary;  // "" while none exists
   bool replacing = false;
+  bool checked = false;  // the last Check passed, for the path checkedPath
+  std::string checkedPath;
   unsigned mode = 0;     // the replaced file's permissions, kept
   intptr_t handle = -1;  // a descriptor, or a Windows HANDLE
 };

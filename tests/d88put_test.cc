@@ -249,6 +249,24 @@ TEST_F(PutTest, RefusalsWriteNothing) {
   }
 }
 
+TEST_F(PutTest, AFileOfTheImagesBytesIsNeverReplaced) {
+  // It may be the image itself seen through a view that shows another
+  // identity; where the put makes the same bytes, it holds them already.
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  WriteFile(image, sample);
+  WriteFile(made, sample);
+  ASSERT_EQ(Cut(image, files.path()).status, 0);
+  ToolResult result = Put({}, made);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("holds these bytes already: nothing was written"), std::string::npos);
+  WriteFile(files.path() / "PROG", Bytes(10, 1));
+  result = Put({}, made);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("may be the image seen another way"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile(made), sample);
+  EXPECT_EQ(ReadFile(image), sample);
+}
+
 TEST_F(PutTest, AFailedWriteLeavesTheNewFileAsItWas) {
 #ifdef _WIN32
   GTEST_SKIP() << "strace is not there on Windows";
