@@ -107,8 +107,8 @@ inline constexpr Message kNoSuchImageMessage = {
 
 // --help: what the tool does, where the files go, what the exit status says.
 inline constexpr char kHelpText[] =
-    "Usage: d88cut IMAGE.d88\n"
-    "       d88cut [-C DIR] [--image N]... [-n] [--] IMAGE.d88\n"
+    "Usage: d88cut d88file\n"
+    "       d88cut [-C DIR] [--image N]... [-n] [--] d88file\n"
     "       d88cut --help | --version\n"
     "\n"
     "Cuts the data files of the system disk (Disk A) and the Excite disk (Disk B)\n"

@@ -767,8 +767,21 @@ TEST_F(ToolTest, HelpAndVersion) {
   const ToolResult help = RunTool({"d88cut", "--help"}, work.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind(Line("Usage: d88cut IMAGE.d88"), 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind(Line("Usage: d88cut d88file"), 0), 0u) << help.out;
   EXPECT_NE(help.out.find("Exit status: 0 when every file was written"), std::string::npos);
+  EXPECT_NE(help.out.find("--no-clobber"), std::string::npos);
+#ifndef _WIN32
+  // Help that cannot be written is no success, in any of the commands.
+  if (fs::exists("/dev/full")) {
+    for (const fs::path& program : {ToolPath(), InfoPath(), PutPath()}) {
+      for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(program.filename().string() + " " + option);
+        const std::string command = program.string() + " " + option + " > /dev/full";
+        EXPECT_EQ(RunProgram("sh", {"sh", "-c", command}, work.path()).status, 1);
+      }
+    }
+  }
+#endif
   const ToolResult version = RunTool({"d88cut", "--version"}, work.path());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, Line(std::string("d88cut ") + D88CUT_VERSION) +
