@@ -888,7 +888,7 @@ TEST_F(ToolTest, TheImageIsNeverCutOver) {
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
   // How the image comes to stand under an output's name in the working
   // directory: itself, or through a link to it where it lies elsewhere.
-  enum class How { kNamed, kSymbolicLink, kHardLink };
+  enum class How { kNamed, kSymbolicLink, kHardLink, kCopy, kBindfsView };
 #ifdef _WIN32
   constexpr bool kNamesIgnoreCase = true;
 #else
@@ -907,22 +907,42 @@ TEST_F(ToolTest, TheImageIsNeverCutOver) {
       {"through a symbolic link named DATA", How::kSymbolicLink, "DATA", nullptr, true},
       {"through a hard link named DATA", How::kHardLink, "DATA", nullptr, true},
       {"named data", How::kNamed, "data", "data", kNamesIgnoreCase},
+      // Its bytes under the name are taken for the image seen another way.
+      {"a copy named DATA", How::kCopy, "DATA", nullptr, true},
+      // A view that shows the image under another device and inode.
+      {"through a bindfs view of its folder", How::kBindfsView, "DATA", nullptr, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    const fs::path imageFile = c.how == How::kNamed ? dir.path() / c.name : image;
+    ScratchDir scratch;
+    fs::path dirPath = scratch.path();
+    const fs::path imageFile = c.how == How::kNamed        ? dirPath / c.name
+                               : c.how == How::kBindfsView ? elsewhere.path() / c.name
+                                                           : image;
     WriteFile(imageFile, sample);
     std::error_code error;
-    if (c.how == How::kSymbolicLink) fs::create_symlink(image, dir.path() / c.name, error);
-    if (c.how == How::kHardLink) fs::create_hard_link(image, dir.path() / c.name, error);
-    if (error) {
-      std::printf("skipped \"%s\": %s\n", c.what, error.message().c_str());
+    if (c.how == How::kSymbolicLink) fs::create_symlink(image, dirPath / c.name, error);
+    if (c.how == How::kHardLink) fs::create_hard_link(image, dirPath / c.name, error);
+    if (c.how == How::kCopy) fs::copy_file(image, dirPath / c.name, error);
+    std::string skipped = error ? error.message() : "";
+    if (c.how == How::kBindfsView) {
+      dirPath /= "view";
+      fs::create_directory(dirPath);
+      const std::vector<std::string> mount = {"bindfs", elsewhere.path().string(),
+                                              dirPath.string()};
+      if (RunProgram("bindfs", mount, scratch.path()).status != 0) {
+        skipped = "cannot make a bindfs view here (bindfs or /dev/fuse missing)";
+      }
+    }
+    if (!skipped.empty()) {
+      std::printf("skipped \"%s\": %s\n", c.what, skipped.c_str());
+      fs::remove(elsewhere.path() / c.name);
       continue;
     }
     const auto modified = fs::last_write_time(imageFile);
     const std::string argument = c.argument ? c.argument : fs::absolute(imageFile).string();
-    const ToolResult result = RunTool({"d88cut", argument}, dir.path());
+    const ToolResult result = RunTool({"d88cut", argument}, dirPath);
+    const fs::path dir = dirPath;
     EXPECT_EQ(result.status, c.leftAlone ? 2 : 0);
     EXPECT_EQ(result.out, DiskOutput(kDiskA, kSystemFiles) + DiskOutput(kDiskB, kExciteFiles));
     EXPECT_EQ(result.err, c.leftAlone ? Line("DATA" + kImageLeftAlone) : "");
@@ -930,12 +950,107 @@ TEST_F(ToolTest, TheImageIsNeverCutOver) {
     EXPECT_EQ(fs::last_write_time(imageFile), modified);
     for (const ExpectedFile& f : kSystemFiles) {
       if (c.leftAlone && f.file.name == std::string("DATA")) continue;
-      EXPECT_EQ(ReadFile(dir.path() / f.file.name),
-                RunData(f.file.track, f.file.sector, f.file.size, 1))
+      EXPECT_EQ(ReadFile(dir / f.file.name), RunData(f.file.track, f.file.sector, f.file.size, 1))
           << f.file.name;
     }
+    EXPECT_EQ(ReadFile(dir / "EXCITE3"), RunData(11, 10, 21248, 2));
+    if (c.how == How::kBindfsView) {
+      RunProgram("fusermount", {"fusermount", "-u", dir.string()}, scratch.path());
+      fs::remove(imageFile);
+    }
+  }
+}
+
+TEST_F(ToolTest, OutputsAreNewFilesRenamedIntoPlace) {
+#ifdef _WIN32
+  GTEST_SKIP() << "links and modes are POSIX's here";
+#endif
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  const Bytes prog = RunData(3, 1, 11520, 1);
+  const Bytes old(100, 'o');
+  const std::string notThrough = "PROG" + kCreateFailed + "not writing through a dangling link).";
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> setup;
+    int status;
+    std::string err;
+    std::function<void(const fs::path&)> check;
+  } cases[] = {
+      {"a symbolic link to a file is written through to it",
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "other");
+         WriteFile(dir / "other" / "TARGET", old);
+         fs::create_symlink("other/TARGET", dir / "PROG");
+       },
+       0, "",
+       [&](const fs::path& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir / "PROG"));
+         EXPECT_EQ(ReadFile(dir / "other" / "TARGET"), prog);
+         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "other"), {}), 1)
+             << "a temporary file is left beside the target";
+       }},
+      {"a dangling link is refused",
+       [](const fs::path& dir) { fs::create_symlink("other/MISSING", dir / "PROG"); }, 2,
+       Line(notThrough), [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "other")); }},
+      {"a hard link to the old file keeps the old bytes",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "PROG", old);
+         fs::create_hard_link(dir / "PROG", dir / "KEPT");
+       },
+       0, "",
+       [&](const fs::path& dir) {
+         EXPECT_EQ(ReadFile(dir / "PROG"), prog);
+         EXPECT_EQ(ReadFile(dir / "KEPT"), old);
+       }},
+      {"a replaced file keeps its permissions",
+       [&](const fs::path& dir) {
+         WriteFile(dir / "PROG", old);
+         fs::permissions(dir / "PROG",
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       },
+       0, "",
+       [&](const fs::path& dir) {
+         EXPECT_EQ(fs::status(dir / "PROG").permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    c.setup(dir.path());
+    const ToolResult result = RunTool({"d88cut", image.string()}, dir.path());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    c.check(dir.path());
     EXPECT_EQ(ReadFile(dir.path() / "EXCITE3"), RunData(11, 10, 21248, 2));
   }
+}
+
+TEST_F(ToolTest, AFileTheUserMayNotWriteIsNotReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no setpriv here";
+#endif
+  // As a user without rights, in a folder that user may write: only the
+  // access check keeps the rename from replacing the file.
+  if (RunProgram("setpriv", {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "true"},
+                 work.path())
+          .status != 0) {
+    GTEST_SKIP() << "cannot run as another user here (setpriv, or no rights to switch)";
+  }
+  ScratchDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  WriteFile(dir.path() / "image.d88", ReadFile(D88CUT_SAMPLE));
+  fs::permissions(dir.path() / "image.d88", fs::perms::owner_read | fs::perms::others_read);
+  WriteFile(dir.path() / "PROG", Bytes(100, 'o'));
+  fs::permissions(dir.path() / "PROG", fs::perms::owner_read | fs::perms::others_read);
+  const ToolResult result = RunProgram("setpriv",
+                                       {"setpriv", "--reuid=65534", "--regid=65534",
+                                        "--clear-groups", ToolPath().string(), "image.d88"},
+                                       dir.path());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, Line("PROG" + kCreateFailed + std::strerror(EACCES) + ")."));
+  EXPECT_EQ(ReadFile(dir.path() / "PROG"), Bytes(100, 'o'));
+  EXPECT_EQ(fs::file_size(dir.path() / "EXCITE3"), 21248u);
 }
 
 TEST_F(ToolTest, AnImageFileOf4GiBAndMoreIsReadToItsEnd) {

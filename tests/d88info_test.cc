@@ -525,6 +525,55 @@ TEST_F(InfoTest, NoInputMakesTheOutputGrowPastABound) {
   EXPECT_NE(json.out.find("\"same_as\":{\"image\":0,\"track\":0}"), std::string::npos);
 }
 
+TEST_F(InfoTest, TheJsonSaysTheValuesTheImageHolds) {
+  // A name with a quote, a backslash and a control byte; track 0 of size
+  // code 0; write-protected; PROG's R5 deleted with a normal status, R6 a
+  // CRC error and not deleted.
+  Disk disk = FormattedDisk(kSystemSignature, 1);
+  disk.name = std::string(
+      "a\"b\\c\x01"
+      "d",
+      7);
+  disk.writeProtect = 0x10;
+  for (Sector& record : disk.tracks[0]) {
+    record.n = 0;
+    record.data.resize(128);
+  }
+  disk.tracks[3][4].deleted = 0x10;
+  disk.tracks[3][5].status = d88::kStatusDataCrcError;
+  Disk noId = FormattedDisk(kSystemSignature, 1);
+  noId.tracks[2][0].data.resize(100);  // the ID sector too short to read
+  Disk unknown = FormattedDisk("XYZ:QWILTO :1.0", 1, 3);
+  const struct {
+    const char* what;
+    Bytes container;
+    std::vector<std::string> values;  // each must stand in the document
+  } cases[] = {
+      {"escapes, a size code of 0, write protection and the flags",
+       disk.Build(),
+       {"\"name\":\"a\\\"b\\\\\\\\c\\\\x01d\"", "\"name_hex\":\"6122625c630164\"",
+        "\"track\":0,\"cylinder\":0,\"head\":0,\"records\":26,\"size_code\":0,",
+        "\"write_protected\":true",
+        "\"sector\":5,\"where\":\"track 3 (C 1 H 1 R 5)\",\"status\":0,\"deleted\":true",
+        "\"sector\":6,\"where\":\"track 3 (C 1 H 1 R 6)\",\"status\":176,\"deleted\":false",
+        "\"disk\":\"system\""}},
+      {"an ID sector that cannot be read",
+       noId.Build(),
+       {"\"disk\":\"none\"", "\"write_protected\":false",
+        "\"stop\":{\"track\":2,\"cylinder\":1,\"head\":0,\"sector\":1,\"where\":\"track 2 (C 1 H 0 "
+        "R 1)\",\"held\":100}"}},
+      {"a signature that is no known disk's", unknown.Build(), {"\"disk\":\"unknown\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolResult result = InfoOn(c.container, {"--json"});
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& value : c.values) {
+      EXPECT_NE(result.out.find(value), std::string::npos) << value << "\nin:\n" << result.out;
+    }
+  }
+}
+
 TEST_F(InfoTest, ListsTheRecordsOfEveryTrack) {
   Disk disk = FormattedDisk(kUserSignature, 0, 6);
   EraseSector(disk, 5, 5);

@@ -101,6 +101,8 @@ int Spawn(const fs::path& program, const std::vector<std::string>& argv, const f
 
 #else
 
+constexpr unsigned kSecondsARunMayTake = 20;
+
 int Spawn(const fs::path& program, const std::vector<std::string>& argv, const fs::path& dir,
           const fs::path& outPath, const fs::path& errPath) {
   const std::string file = program.string();
@@ -117,6 +119,10 @@ int Spawn(const fs::path& program, const std::vector<std::string>& argv, const f
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) {
       _exit(127);
     }
+    // A run takes milliseconds; one that blocks (an open of a FIFO that
+    // waits for a writer, say) is ended in seconds and fails its test,
+    // rather than holding it to ctest's timeout. The alarm outlives exec.
+    alarm(kSecondsARunMayTake);
     execvp(file.c_str(), args.data());
     _exit(127);
   }
