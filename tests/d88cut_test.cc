@@ -692,6 +692,16 @@ TEST_F(ToolTest, AStandardStreamThatIsTheImageGetsNothing) {
   }
 }
 
+TEST_F(ToolTest, AFolderOfAnyScriptTakesTheFiles) {
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  const std::string name = "フォルダ";
+  fs::create_directory(work.path() / fs::path(std::u8string(name.begin(), name.end())));
+  const ToolResult result = RunTool({"d88cut", "-C", name, image.string()}, work.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile(work.path() / fs::path(std::u8string(name.begin(), name.end())) / "EXCITE3"),
+            RunData(11, 10, 21248, 2));
+}
+
 TEST_F(ToolTest, AFileSystemThatInterruptsEveryReadCannotHoldTheRunForEver) {
   if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   WriteFile(image, ReadFile(D88CUT_SAMPLE));

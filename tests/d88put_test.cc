@@ -267,6 +267,32 @@ TEST_F(PutTest, AFileOfTheImagesBytesIsNeverReplaced) {
   EXPECT_EQ(ReadFile(image), sample);
 }
 
+// A name given on the command line, in UTF-8, as the path it names.
+fs::path Utf8Path(const std::string& name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+TEST_F(PutTest, NamesInAnyScriptAndAnExistingNewFile) {
+  // On Windows the new file is replaced by MoveFileEx, and the names reach
+  // the system as wide strings.
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  const std::u8string base = elsewhere.path().u8string();
+  const std::string folder = std::string(base.begin(), base.end());
+  const std::string from = folder + "/ディスク.d88", to = folder + "/新しい.d88";
+  WriteFile(Utf8Path(from), sample);
+  WriteFile(Utf8Path(to), Bytes(7, 'o'));
+  WriteFile(files.path() / "EXCITE1", Bytes(5, 'x'));
+  const ToolResult result = RunProgram(PutPath(), {"d88put", from, to}, files.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  const Bytes edited = ReadFile(Utf8Path(to));
+  ASSERT_EQ(edited.size(), sample.size());
+  EXPECT_EQ(Differing(edited, sample), 5u);
+  EXPECT_EQ(ReadFile(Utf8Path(from)), sample);
+  for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere.path())) {
+    EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left";
+  }
+}
+
 TEST_F(PutTest, AFailedWriteLeavesTheNewFileAsItWas) {
 #ifdef _WIN32
   GTEST_SKIP() << "strace is not there on Windows";
