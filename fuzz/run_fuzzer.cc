@@ -201,7 +201,9 @@ void CheckTheWayBack(const Expected& expected) {
   }
   Check(status == 0, "an edited file goes back");
   ForEachOutputName([](const char* file) { std::remove(file); });
-  std::rename("new.d88", "edited.d88");
+  // Copied, not renamed: on Windows the reader of the last cut may still
+  // hold edited.d88 open, which keeps it from being replaced or removed.
+  d88test::WriteFile("edited.d88", d88test::ReadFile("new.d88"));
   {
     std::string program = "d88cut", image = "edited.d88";
     char* args[] = {program.data(), image.data(), nullptr};
@@ -209,7 +211,6 @@ void CheckTheWayBack(const Expected& expected) {
     d88cut::Run(2, args);
   }
   Check(d88test::ReadFile(name) == edited, "a cut of the new container gives the edit");
-  std::remove("edited.d88");
 }
 
 }  // namespace

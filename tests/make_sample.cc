@@ -1,10 +1,8 @@
-// Writes the sample container: a synthetic system disk followed by a synthetic
-// Excite disk, every sector holding bytes that name it.
+// Writes the sample container (tests/sample.h) to the file its argument names.
 #include <cstdio>
 #include <exception>
 
-#include "disks/signatures.h"
-#include "tests/image_builder.h"
+#include "tests/sample.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -12,9 +10,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    d88test::WriteFile(
-        argv[1], d88test::Concat({d88test::FormattedDisk(disks::kSystemDiskSignature, 1).Build(),
-                                  d88test::FormattedDisk(disks::kExciteDiskSignature, 2).Build()}));
+    d88test::WriteFile(argv[1], d88test::SampleContainer());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -10,6 +10,8 @@
 
 #include "d88cut/run.h"
 #include "d88info/run.h"
+#include "d88put/run.h"
+#include "tests/sample.h"
 
 namespace {
 
@@ -50,6 +52,27 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int RunCut(const char* image, const char* folder, const char* out,
                                 const char* err) {
   return RunCaptured(d88cut::Run, {"d88cut", image}, folder, out, err);
+}
+
+// d88cut --image INDEX IMAGE in `folder`: the files of that image alone.
+EMSCRIPTEN_KEEPALIVE int RunCutImage(const char* image, int index, const char* folder,
+                                     const char* out, const char* err) {
+  return RunCaptured(d88cut::Run, {"d88cut", "--image", std::to_string(index), image}, folder, out,
+                     err);
+}
+
+// d88put [--dry-run] -C FILES IMAGE NEW; its lines in `out` and `err`.
+EMSCRIPTEN_KEEPALIVE int RunPut(const char* image, const char* files, const char* made,
+                                int dryRun, const char* out, const char* err) {
+  std::vector<std::string> argv = {"d88put", "-C", files, image, made};
+  if (dryRun != 0) argv.insert(argv.begin() + 1, "--dry-run");
+  return RunCaptured(d88put::Run, argv, "/", out, err);
+}
+
+// Writes the synthetic sample container to `path`, for a visitor to try.
+EMSCRIPTEN_KEEPALIVE int MakeSample(const char* path) {
+  d88test::WriteFile(path, d88test::SampleContainer());
+  return 0;
 }
 
 // d88info --json IMAGE; the document in `out`, failures in `err`.

@@ -20,41 +20,100 @@ function readIfThere(FS, path) {
   return FS.analyzePath(path).exists ? FS.readFile(path) : new Uint8Array(0);
 }
 
-export function examine(module, name, bytes) {
-  const { FS } = module;
-  // Every run starts afresh, the image in a folder of its own, apart from
-  // the capture files and the folder the files are cut into, so that no
-  // name of the user's file can reach them.
-  removeTree(FS, '/job');
-  FS.mkdir('/job');
+// The files of `folder`, in the order d88cut wrote them (its table's).
+function filesIn(FS, folder) {
+  return FS.readdir(folder)
+    .filter((file) => file !== '.' && file !== '..')
+    .map((file) => ({ name: file, bytes: FS.readFile(`${folder}/${file}`) }));
+}
+
+// A folder name from a file name: without .d88, and safe for any system's
+// zip tool: no slash or backslash, no control, no leading dot.
+export function folderName(name) {
+  const stem = name.replace(/\.d88$/i, '').replace(/[\u0000-\u001f\u007f/\\:]/g, '_')
+    .replace(/^\.+/, '');
+  return stem === '' ? 'd88cut' : stem;
+}
+
+// Where the image is kept: a folder of its own, apart from the capture files
+// and the folders the files are cut into, so that no name of the user's file
+// can reach them.
+function writeImage(FS, name, bytes) {
   FS.mkdir('/job/image');
-  FS.mkdir('/job/out');
   const safe = name.replace(/\//g, '_');
   const image = `/job/image/${safe === '' || safe === '.' || safe === '..' ? 'image.d88' : safe}`;
   FS.writeFile(image, bytes);
+  return image;
+}
+
+// The images whose files are offered apart: those of a container that
+// holds one kind of known disk more than once, cut each with --image.
+function imagesApart(info) {
+  const file = info?.files?.[0];
+  if (!file || file.error !== null) return [];
+  const known = file.images.filter((image) => image.disk === 'system' || image.disk === 'excite');
+  const kinds = new Set(known.map((image) => image.disk));
+  return kinds.size === known.length ? [] : known.map((image) => image.index);
+}
+
+export function examine(module, name, bytes) {
+  const { FS } = module;
+  removeTree(FS, '/job');
+  FS.mkdir('/job');
+  FS.mkdir('/job/out');
+  const image = writeImage(FS, name, bytes);
 
   const infoStatus = module.ccall('RunInfo', 'number', ['string', 'string', 'string'],
                                   [image, '/job/info.json', '/job/info.err']);
   const cutStatus = module.ccall('RunCut', 'number', ['string', 'string', 'string', 'string'],
                                  [image, '/job/out', '/job/cut.out', '/job/cut.err']);
-  const files = FS.readdir('/job/out')
-    .filter((file) => file !== '.' && file !== '..')
-    .map((file) => ({ name: file, bytes: FS.readFile(`/job/out/${file}`) }));
-  // d88cut writes its files in table order; the zip keeps that order.
+  const info = new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.json'));
+  const files = filesIn(FS, '/job/out');
+  const folder = folderName(name);
+  // Each group of files to take away: the whole cut, or each image's own.
+  let groups = [{ image: null, files }];
+  let parsed = null;
+  try {
+    parsed = JSON.parse(info);
+  } catch {
+    parsed = null;
+  }
+  const apart = imagesApart(parsed);
+  if (apart.length > 0) {
+    groups = apart.map((index) => {
+      const out = `/job/out-${index}`;
+      FS.mkdir(out);
+      module.ccall('RunCutImage', 'number', ['string', 'number', 'string', 'string', 'string'],
+                   [image, index, out, '/job/cut-image.out', '/job/cut-image.err']);
+      return { image: index, files: filesIn(FS, out) };
+    });
+  }
   const entries = {};
-  for (const file of files) entries[file.name] = file.bytes;
+  for (const group of groups) {
+    const base = group.image === null ? folder : `${folder}/image-${group.image}`;
+    for (const file of group.files) entries[`${base}/${file.name}`] = file.bytes;
+  }
   const result = {
     name,
     infoStatus,
-    info: new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.json')),
+    info,
     infoErrors: new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.err')),
     cutStatus,
     cutOut: readIfThere(FS, '/job/cut.out'),
     cutErr: readIfThere(FS, '/job/cut.err'),
     files,
-    zip: files.length > 0 ? zipSync(entries, { level: 6, mtime: new Date(1980, 0, 1) }) : null,
+    groups,
+    zip: Object.keys(entries).length > 0
+      ? zipSync(entries, { level: 6, mtime: new Date(1980, 0, 1) }) : null,
   };
   removeTree(FS, '/job');
   return result;
 }
 
+// The synthetic sample container, made by the module: nothing real.
+export function sample(module) {
+  module.ccall('MakeSample', 'number', ['string'], ['/sample.d88']);
+  const bytes = module.FS.readFile('/sample.d88');
+  module.FS.unlink('/sample.d88');
+  return bytes;
+}

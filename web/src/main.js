@@ -1,5 +1,7 @@
 // The page: takes D88 files, has the worker run d88info and d88cut on each,
-// and shows what they say, with the files d88cut wrote to take away.
+// and says first, in plain words, what each file holds and what is ready to
+// take away; the details (the disks, the files one by one, the commands'
+// own lines) follow, folded, for whoever wants them.
 /* global WORKER_SOURCE */
 
 const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' })));
@@ -14,11 +16,12 @@ worker.onmessage = (event) => {
   else job.resolve(result);
 };
 
+// Runs the job on `bytes` (an ArrayBuffer), or on the sample when null.
 function run(name, bytes) {
   return new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    worker.postMessage({ id, name, bytes }, [bytes]);
+    worker.postMessage({ id, name, bytes }, bytes === null ? [] : [bytes]);
   });
 }
 
@@ -34,7 +37,7 @@ function element(tag, attributes = {}, ...children) {
     else node.setAttribute(key, value);
   }
   for (const child of children.flat()) {
-    if (child !== null && child !== undefined) {
+    if (child !== null && child !== undefined && child !== false) {
       node.append(typeof child === 'string' ? document.createTextNode(child) : child);
     }
   }
@@ -50,19 +53,6 @@ function download(name, bytes, type = 'application/octet-stream') {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-const DISKS = {
-  system: 'the system disk (Disk A)',
-  excite: 'the Excite disk (Disk B)',
-  user: 'a user disk',
-  unknown: 'no known disk',
-  none: 'no ID sector could be read',
-};
-
-// Where a run stopped, named as the commands name a sector ("where").
-function where(stop) {
-  return stop.where + (stop.held === 0 ? ' missing' : ` holds ${stop.held} bytes`);
-}
-
 // A name from the file or the image, as the commands show names: the
 // direction marks and separators, which could turn the text around them,
 // escaped; the page puts it in a <bdi> of its own as well.
@@ -73,6 +63,75 @@ function shown(name) {
 
 function isolated(name) {
   return element('bdi', {}, shown(name));
+}
+
+function plural(count, one, many) {
+  return `${count} ${count === 1 ? one : many}`;
+}
+
+function size(bytes) {
+  return bytes < 1024 ? plural(bytes, 'byte', 'bytes') : `${Math.round(bytes / 1024)} KB`;
+}
+
+// What each kind of disk is, for one disk and for several.
+const DISKS = {
+  system: ['the system disk (Disk A)', 'system disks (Disk A)'],
+  excite: ['the Excite disk (Disk B)', 'Excite disks (Disk B)'],
+  user: ['a user disk, which holds no files this page knows', 'user disks'],
+  unknown: ['a disk this page does not know', 'disks this page does not know'],
+  none: ['a disk whose label could not be read', 'disks whose label could not be read'],
+};
+
+// "the system disk (Disk A) and the Excite disk (Disk B)", or by count.
+function disksSaid(images) {
+  const counts = new Map();
+  for (const image of images) counts.set(image.disk, (counts.get(image.disk) ?? 0) + 1);
+  const parts = [...counts].map(([disk, count]) => {
+    const [one, many] = DISKS[disk] ?? [disk, disk];
+    return count === 1 ? one : `${count} ${many}`;
+  });
+  return parts.length <= 1 ? parts.join('')
+    : `${parts.slice(0, -1).join(', ')} and ${parts[parts.length - 1]}`;
+}
+
+// The English of d88cut's Japanese lines, beside them.
+const ENGLISH = [
+  [/^Disk A を認識しました\.$/, () => 'Disk A, the system disk, was recognised.'],
+  [/^Disk B \(エキサイト\) を認識しました\.$/, () => 'Disk B, the Excite disk, was recognised.'],
+  [/^ユーザーディスクを認識しました\.$/, () => 'A user disk was recognised: it has no files to cut.'],
+  [/^cutting \.\.\. (.*)$/, (m) => `The file ${m[1]} is written.`],
+  [/^(.*) は (\d+) バイト中 (\d+) バイトしか読めませんでした\.$/,
+    (m) => `Of the ${m[2]} bytes of ${m[1]}, only ${m[3]} could be read.`],
+  [/^(.*) には異常の記録されたセクタが (\d+) 個あります \(最初は (.*)\)\.$/,
+    (m) => `${m[1]} holds ${m[2]} sectors that the disk image marks as unreadable (the first: ${m[3]}).`],
+  [/^(.*) を作成できません \((.*)\)\.$/, (m) => `${m[1]} cannot be created (${m[2]}).`],
+  [/^(.*) に書き込めません \((.*)\)\.$/, (m) => `${m[1]} cannot be written (${m[2]}).`],
+  [/^ファイルを読み込めません \((.*)\)\.$/, (m) => `The file cannot be read (${m[1]}).`],
+  [/^ファイルをオープンできません\.$/, () => 'The file cannot be opened.'],
+];
+
+function english(line) {
+  for (const [pattern, say] of ENGLISH) {
+    const match = pattern.exec(line);
+    if (match) return say(match);
+  }
+  return '';
+}
+
+function consoleLines(bytes) {
+  const lines = shiftJis.decode(bytes).split('\n').filter((line) => line !== '');
+  if (lines.length === 0) return null;
+  return element('table', { class: 'console' },
+    element('thead', {}, element('tr', {},
+      element('th', { scope: 'col' }, 'What d88cut printed'),
+      element('th', { scope: 'col' }, 'In English'))),
+    element('tbody', {}, lines.map((line) => element('tr', {},
+      element('td', { lang: 'ja' }, line), element('td', {}, english(line))))));
+}
+
+// Where a run stopped, named as the commands name a sector ("where").
+function where(stop) {
+  return stop.where + (stop.held === 0 ? ' missing' : ` holds ${stop.held} bytes`);
 }
 
 // Flagged sectors, shorter than d88info's text: consecutive sectors of one
@@ -92,14 +151,20 @@ function flaggedRanges(flagged) {
     .join('; ');
 }
 
+const VERDICTS = {
+  whole: 'complete',
+  short: 'incomplete: part of it is missing from the disk image',
+  skipped: 'missing from the disk image: not cut',
+};
+
 function fileRow(file) {
-  let verdict = file.verdict;
-  if (file.verdict === 'short') verdict += `, stops at ${where(file.stop)}`;
-  if (file.verdict === 'skipped') verdict += `: ${where(file.stop)}; d88cut writes nothing`;
+  let detail = '';
+  if (file.verdict !== 'whole') detail = ` (${where(file.stop)})`;
   const flagged = flaggedRanges(file.flagged);
   return element('tr', {},
     element('td', {}, file.name),
-    element('td', { class: `verdict-${file.verdict}` }, verdict),
+    element('td', { class: file.verdict === 'whole' ? '' : 'problem' },
+            `${VERDICTS[file.verdict] ?? file.verdict}${detail}`),
     element('td', { class: 'number' }, String(file.bytes)),
     element('td', { class: 'number' }, String(file.size)),
     element('td', { class: flagged ? 'flagged' : '' }, flagged || '—'));
@@ -112,10 +177,10 @@ function problems(list) {
 
 function imageReport(image) {
   const name = image.name === '' ? '(no name)' : ['“', isolated(image.name), '”'];
-  const disk = DISKS[image.disk] ?? image.disk;
+  const [disk] = DISKS[image.disk] ?? [image.disk];
   const flaggedTracks = image.tracks.filter((t) => t.flagged > 0);
-  return element('section', { class: 'image' },
-    element('h4', {}, `Image ${image.index}: `, name, `, ${disk}`),
+  return element('details', { class: 'image' },
+    element('summary', {}, `Image ${image.index}: `, name, `, ${disk}`),
     element('p', {}, `${image.size} bytes at offset ${image.offset}, media 0x` +
       image.media.toString(16).toUpperCase().padStart(2, '0') +
       `, ${image.tracks.length} tracks` + (image.write_protected ? ', write-protected' : '') +
@@ -125,97 +190,153 @@ function imageReport(image) {
     problems(image.problems),
     image.files.length === 0 ? null : element('div', { class: 'table' }, element('table', {},
       element('thead', {}, element('tr', {},
-        ['File', 'Verdict', 'Bytes cut', 'Size', 'Flagged sectors'].map((h) =>
+        ['File', 'State', 'Bytes cut', 'Size', 'Sectors marked as unreadable'].map((h) =>
           element('th', { scope: 'col' }, h)))),
       element('tbody', {}, image.files.map(fileRow)))));
 }
 
-function report(info) {
-  const file = info.files[0];
+// The plain words that lead a result: what the file is, what is ready, and
+// what the user must know.
+function summary(info, result) {
+  const file = info?.files?.[0];
+  if (!file) return [element('p', { class: 'answer problem' }, 'This file could not be examined.')];
   if (file.error !== null) {
-    return [element('p', { class: 'problem' }, `This file cannot be read: ${file.error}.`)];
+    return [element('p', { class: 'answer problem' }, `This file cannot be read: ${file.error}.`)];
   }
-  const parts = [];
   if (file.images.length === 0) {
-    parts.push(element('p', { class: 'problem' },
-      'This is not a D88 disk image: no image could be found in it.'));
-  } else {
-    parts.push(element('p', {}, `${file.images.length} image${file.images.length > 1 ? 's' : ''}` +
-      (file.more_images ? ' (more follow; only the first 64 are read)' : '') + '.'));
+    return [element('p', { class: 'answer problem' },
+      'This is not a D88 disk image, so there is nothing to cut from it. A D88 file is a copy of ' +
+      'a floppy disk, usually named something.d88; try one of those, or the sample above.')];
   }
-  parts.push(problems(file.problems));
-  parts.push(...file.images.map(imageReport));
-  return parts;
+  const images = file.images;
+  const said = [element('p', { class: 'answer' },
+    `${plural(images.length, 'disk image', 'disk images')}: ${disksSaid(images)}.`)];
+  const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
+  const bytes = result.groups.reduce(
+    (sum, group) => sum + group.files.reduce((s, f) => s + f.bytes.length, 0), 0);
+  const cuttable = images.some((image) => image.files.length > 0);
+  said.push(element('p', { class: 'answer' }, count > 0
+    ? `${plural(count, 'file is', 'files are')} ready, ${size(bytes)} in all.`
+    : cuttable ? 'None of its files could be cut: they are missing from the disk image.'
+      : 'None of its disks is the system disk or the Excite disk, so there are no files to cut.'));
+  const files = images.flatMap((image) => image.files);
+  const notes = [];
+  const short = files.filter((f) => f.verdict === 'short').length;
+  const skipped = files.filter((f) => f.verdict === 'skipped').length;
+  const flagged = files.filter((f) => f.verdict !== 'skipped' && f.flagged.length > 0).length;
+  if (short > 0) {
+    notes.push(`${plural(short, 'file is', 'files are')} incomplete: part of ${short === 1 ? 'it' : 'them'} ` +
+      'is missing from the disk image, and only what is there was cut.');
+  }
+  if (skipped > 0) {
+    notes.push(`${plural(skipped, 'file is', 'files are')} missing from the disk image and could not be cut.`);
+  }
+  if (flagged > 0) {
+    notes.push(`${plural(flagged, 'file contains', 'files contain')} sectors that the disk image marks ` +
+      'as unreadable on the original disk: their bytes may not be what the disk held.');
+  }
+  if (file.problems.length > 0 || images.some((image) => image.problems.length > 0)) {
+    notes.push('The disk image file is damaged or unusual; "What the file holds" below says how.');
+  }
+  if (file.more_images) notes.push('Only its first 64 disk images are read.');
+  if (result.cutStatus === 2) notes.push('Not everything could be written; the lines below say what.');
+  if (notes.length > 0) said.push(element('ul', { class: 'notes' }, notes.map((n) => element('li', {}, n))));
+  return said;
 }
 
-function cutSection(result, stem) {
-  const lines = shiftJis.decode(result.cutOut);
-  const messages = shiftJis.decode(result.cutErr);
-  const status = {
-    0: 'every file holds all that the image holds for it',
-    1: 'the image could not be opened',
-    2: 'not everything the image holds could be written',
-  }[result.cutStatus] ?? `status ${result.cutStatus}`;
-  const list = element('ul', { class: 'files' }, result.files.map((file) =>
-    element('li', {},
+function downloads(result, stem) {
+  const from = shown(result.name);
+  const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
+  if (count === 0) return null;
+  return element('div', { class: 'downloads' },
+    element('button', { type: 'button', class: 'zip',
+                        'aria-label': `Download all ${count} files from ${from} as ${stem}.zip`,
+                        onclick: () => download(`${stem}.zip`, result.zip, 'application/zip') },
+            `Download all as ${stem}.zip`));
+}
+
+function fileList(result) {
+  const from = shown(result.name);
+  return result.groups.map((group) => element('div', {},
+    group.image === null ? null : element('h4', {}, `Image ${group.image}`),
+    element('ul', { class: 'files' }, group.files.map((file) => element('li', {},
       element('button', { class: 'secondary', type: 'button',
+                          'aria-label': `Download ${file.name}` +
+                            (group.image === null ? '' : ` of image ${group.image}`) + ` from ${from}`,
                           onclick: () => download(file.name, file.bytes) },
               `Download ${file.name}`),
-      ` ${file.bytes.length} bytes`)));
-  return element('section', { class: 'cut' },
-    element('h3', {}, 'What d88cut does'),
-    element('p', {}, `Exit status ${result.cutStatus}: ${status}.`),
-    lines === '' ? element('p', {}, 'd88cut prints nothing for this file: it recognises no image.')
-                 : element('pre', { class: 'lines', lang: 'ja' }, lines),
-    messages === '' ? null : element('pre', { class: 'messages problem', lang: 'ja' }, messages),
-    result.files.length === 0 ? element('p', {}, 'd88cut writes no file.') : [
-      element('p', {}, `d88cut writes ${result.files.length} file${result.files.length > 1 ? 's' : ''}:`),
-      element('button', { type: 'button', class: 'zip',
-                          onclick: () => download(`${stem}.zip`, result.zip, 'application/zip') },
-              `Download all as ${stem}.zip`),
-      list,
-    ]);
+      ` ${file.bytes.length} bytes`)))));
 }
 
+let results = 0;
+
 function showResult(result) {
-  const stem = result.name.replace(/\.[^.]*$/, '') || 'd88cut';
-  const section = element('section', { class: 'result', 'aria-label': shown(result.name) },
-    element('h2', {}, isolated(result.name)));
+  const stem = result.name.replace(/\.[^.]*$/, '').replace(/[\u0000-\u001f\u007f/\\:]/g, '_')
+    .replace(/^\.+/, '') || 'd88cut';
+  const heading = `result-${results++}`;
+  const section = element('section', { class: 'result', 'aria-labelledby': heading },
+    element('h2', { id: heading, tabindex: '-1' }, isolated(result.name)));
   let info = null;
   try {
     info = JSON.parse(result.info);
   } catch {
-    section.append(element('p', { class: 'problem' }, `d88info said nothing readable. ${result.infoErrors}`));
+    info = null;
   }
-  if (info !== null) {
-    section.append(element('h3', {}, 'What the file holds'), ...report(info).filter(Boolean));
+  const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
+  section.append(element('div', { class: 'summary' }, summary(info, result), downloads(result, stem)));
+  if (count > 0) {
+    section.append(element('details', { class: 'files' },
+      element('summary', {}, `The ${plural(count, 'file', 'files')}, one by one`), fileList(result)));
   }
-  section.append(cutSection(result, stem));
+  const file = info?.files?.[0];
+  if (file && file.error === null && file.images.length > 0) {
+    section.append(element('details', { class: 'holds' },
+      element('summary', {}, 'What the file holds, disk by disk'),
+      element('p', {}, `${plural(file.images.length, 'image', 'images')}` +
+        (file.more_images ? ' (more follow; only the first 64 are read)' : '') + '.'),
+      problems(file.problems), file.images.map(imageReport)));
+  } else if (info === null && result.infoErrors !== '') {
+    section.append(element('p', { class: 'problem' }, result.infoErrors));
+  }
+  const lines = consoleLines(result.cutOut);
+  const messages = consoleLines(result.cutErr);
+  if (lines !== null || messages !== null) {
+    section.append(element('details', { class: 'lines' },
+      element('summary', {}, 'What d88cut printed, with its English'), lines, messages));
+  }
   document.getElementById('results').prepend(section);
+  document.getElementById(heading).focus();
 }
 
 const status = document.getElementById('status');
 
-async function take(files) {
-  for (const file of files) {
-    status.textContent = `Working on ${shown(file.name)}`;
+async function take(jobs) {
+  for (const { name, read } of jobs) {
+    status.textContent = `Working on ${shown(name)}`;
     status.classList.add('working');
     try {
-      const bytes = await file.arrayBuffer();
-      showResult(await run(file.name, bytes));
-      status.textContent = `Done: ${shown(file.name)}.`;
+      showResult(await run(name, await read()));
+      status.textContent = `Done: ${shown(name)}.`;
     } catch (error) {
-      status.textContent = `${shown(file.name)} could not be read: ${error.message}`;
+      status.textContent = `${shown(name)} could not be read: ${error.message}`;
     }
     status.classList.remove('working');
   }
 }
 
+function fromFiles(files) {
+  return [...files].map((file) => ({ name: file.name, read: () => file.arrayBuffer() }));
+}
+
 const input = document.getElementById('files');
 input.addEventListener('change', () => {
-  take([...input.files]);
+  take(fromFiles(input.files));
   input.value = '';
 });
+// A button opens the chooser: it answers Enter and Space alike.
+document.getElementById('choose-files').addEventListener('click', () => input.click());
+document.getElementById('sample').addEventListener('click',
+  () => take([{ name: 'sample.d88', read: async () => null }]));
 
 const drop = document.getElementById('drop');
 drop.addEventListener('dragover', (event) => {
@@ -226,5 +347,5 @@ drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  take([...event.dataTransfer.files]);
+  take(fromFiles(event.dataTransfer.files));
 });

@@ -1,14 +1,17 @@
 // Runs the page's jobs (job.js) in a worker of their own, one D88 file at a
 // time, so that a container of 64 disks leaves the page responsive.
 import createD88Module from 'd88web';
-import { examine } from './job.js';
+import { examine, sample } from './job.js';
 
 const modulePromise = createD88Module();
 
 self.onmessage = async (event) => {
   const { id, name, bytes } = event.data;
   try {
-    const result = examine(await modulePromise, name, new Uint8Array(bytes));
+    const module = await modulePromise;
+    // No bytes: the visitor asked for the sample.
+    const given = bytes === null ? sample(module) : new Uint8Array(bytes);
+    const result = examine(module, name, given);
     self.postMessage({ id, result });
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error) });

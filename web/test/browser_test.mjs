@@ -5,7 +5,12 @@
 // holds exactly what the native d88cut cuts, and that it asks nothing of any
 // other origin.
 //
-//   node browser_test.mjs SITE_INDEX_HTML SAMPLE NATIVE_BUILD
+// It also measures the contrast of the page's colours in both schemes, the
+// names of its controls, where the focus goes, the keyboard on the chooser,
+// the sample button, and keeps screenshots at two sizes in SCREENSHOTS for a
+// person to look at (no test compares pixels).
+//
+//   node browser_test.mjs SITE_INDEX_HTML SAMPLE NATIVE_BUILD SCREENSHOTS
 // CHROMIUM names the browser, else chromium is looked for on PATH.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -16,7 +21,8 @@ import { pathToFileURL } from 'node:url';
 import { unzipSync } from 'fflate';
 import puppeteer from 'puppeteer-core';
 
-const [indexHtml, samplePath, nativeBuild] = process.argv.slice(2).map((arg) => resolve(arg));
+const [indexHtml, samplePath, nativeBuild, screenshots] =
+  process.argv.slice(2).map((arg) => resolve(arg));
 const scratch = mkdtempSync(join(tmpdir(), 'd88web-browser-'));
 
 function findChromium() {
@@ -63,6 +69,10 @@ writeFileSync(join(inputs, 'sample.d88'), sample);
 // The Excite disk cut off inside EXCITE1's run: it is short, the image too.
 writeFileSync(join(inputs, 'damaged.d88'), sample.subarray(0, 806896 + 30000));
 writeFileSync(join(inputs, 'notes.txt'), 'hello world\n'.repeat(200));
+// Two system disks: each image's files are offered apart.
+writeFileSync(join(inputs, 'two.d88'), Buffer.concat([sample, sample]));
+// A name of the page's own capture files.
+writeFileSync(join(inputs, 'cut.out'), sample);
 
 // A static server for the site's folder, on a port of the loopback address.
 const site = dirname(indexHtml);
@@ -97,10 +107,58 @@ async function waitForFile(path, timeout = 30000) {
 async function upload(page, name, results) {
   const input = await page.$('#files');
   await input.uploadFile(join(inputs, name));
+  return newest(page, results);
+}
+
+// The text of the newest result, which stands first, once there are `results`.
+async function newest(page, results) {
   await page.waitForFunction((count) => document.querySelectorAll('section.result').length === count,
                              { timeout: 60000 }, results);
-  // The newest result stands first.
-  return page.$eval('section.result', (section) => section.innerText);
+  return page.$eval('section.result', (section) => section.textContent);
+}
+
+// WCAG's contrast ratio of two CSS colours "rgb(r, g, b)".
+function contrast(a, b) {
+  const luminance = (color) => {
+    const [r, g, b2] = color.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((c) => {
+      const s = c / 255;
+      return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// The page's pairs of colours, as the browser computes them in the scheme
+// now in force: [what, foreground, background, least ratio].
+async function colourPairs(page) {
+  return page.evaluate(() => {
+    const style = (selector) => getComputedStyle(document.querySelector(selector));
+    const body = style('body');
+    const probe = (cls) => {
+      const node = document.createElement('p');
+      node.className = cls;
+      document.body.append(node);
+      const color = getComputedStyle(node).color;
+      node.remove();
+      return color;
+    };
+    const button = style('#choose-files');
+    const secondary = style('#sample');
+    return [
+      ['text', body.color, body.backgroundColor, 4.5],
+      ['a problem', probe('problem'), body.backgroundColor, 4.5],
+      ['a flagged sector', probe('flagged'), body.backgroundColor, 4.5],
+      ['a hint', probe('hint'), body.backgroundColor, 4.5],
+      ['a button', button.color, button.backgroundColor, 4.5],
+      ['an outlined button', secondary.color, secondary.backgroundColor, 4.5],
+      ['a button against the page', button.backgroundColor, body.backgroundColor, 3],
+      ['the focus ring', getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()
+        .replace(/^#(..)(..)(..)$/, (m, r, g, b) => `rgb(${parseInt(r, 16)}, ${parseInt(g, 16)}, ${parseInt(b, 16)})`),
+       body.backgroundColor, 3],
+    ];
+  });
 }
 
 async function tryPage(url, full) {
@@ -112,15 +170,34 @@ async function tryPage(url, full) {
   const downloads = mkdtempSync(join(scratch, 'downloads-'));
   const session = await page.createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.setViewport({ width: 1280, height: 800 });
   await page.goto(url, { waitUntil: 'load' });
 
   const shown = await upload(page, 'sample.d88', 1);
+  check(`${url}: the summary says what the file is`,
+        shown.includes('2 disk images: the system disk (Disk A) and the Excite disk (Disk B).'),
+        shown.slice(0, 300));
+  check(`${url}: the summary says what is ready`, shown.includes('26 files are ready'));
+  const top = await page.$eval('section.result', (section) => {
+    const bottom = (node) => node.getBoundingClientRect().bottom + window.scrollY;
+    return { answer: bottom(section.querySelector('.answer')),
+             zip: bottom(section.querySelector('button.zip')) };
+  });
+  check(`${url}: the summary and the zip stand in the first screen`,
+        top.answer <= 800 && top.zip <= 800, JSON.stringify(top));
+  check(`${url}: the focus moves to the new result`,
+        await page.evaluate(() => document.activeElement === document.querySelector('section.result h2')));
+  const names = await page.$$eval('section.result button', (buttons) =>
+    buttons.map((b) => b.getAttribute('aria-label')).filter(Boolean));
+  check(`${url}: each download says which file of which container`,
+        names.includes('Download PROG from sample.d88') &&
+        names.includes('Download all 26 files from sample.d88 as sample.zip'), names.slice(0, 3).join(' | '));
   for (const line of ['Disk A を認識しました.', 'Disk B (エキサイト) を認識しました.',
                       'cutting ... PROG', 'cutting ... SASURAI15', 'cutting ... EXCITE3']) {
     check(`${url}: the line "${line}" is shown`, shown.includes(line));
   }
   check(`${url}: the system disk is named`, shown.includes('the system disk (Disk A)'));
-  const listed = await page.$$eval('section.result ul.files li', (items) => items.map((i) => i.innerText));
+  const listed = await page.$$eval('section.result ul.files li', (items) => items.map((i) => i.textContent));
   const native = nativeCut(join(inputs, 'sample.d88'));
   check(`${url}: every file is listed with its size`, listed.length === Object.keys(native).length &&
         Object.entries(native).every(([name, bytes]) =>
@@ -133,12 +210,13 @@ async function tryPage(url, full) {
   const zipPath = join(downloads, 'sample.zip');
   if (await waitForFile(zipPath)) {
     const entries = unzipSync(new Uint8Array(readFileSync(zipPath)));
-    check(`${url}: the zip holds d88cut's files`,
-          Object.keys(entries).sort().join() === Object.keys(native).sort().join(),
-          `${Object.keys(entries).sort().join()} against ${Object.keys(native).sort().join()}`);
+    const wanted = Object.keys(native).map((name) => `sample/${name}`).sort().join();
+    check(`${url}: the zip holds d88cut's files in a folder named after the container`,
+          Object.keys(entries).sort().join() === wanted,
+          `${Object.keys(entries).sort().join()} against ${wanted}`);
     check(`${url}: each entry is byte for byte the native cut`,
           Object.entries(native).every(([name, bytes]) =>
-            entries[name] !== undefined && Buffer.from(entries[name]).equals(bytes)));
+            entries[`sample/${name}`] !== undefined && Buffer.from(entries[`sample/${name}`]).equals(bytes)));
   } else {
     check(`${url}: the zip is downloaded`, false);
   }
@@ -147,10 +225,50 @@ async function tryPage(url, full) {
     const damaged = await upload(page, 'damaged.d88', 2);
     check(`${url}: a damaged container says what is wrong`,
           damaged.includes('it reaches past the end of the file'), damaged.slice(0, 400));
-    check(`${url}: a damaged container shows its verdicts`, /EXCITE1\s+short/.test(damaged),
+    check(`${url}: a damaged container shows its verdicts`, /EXCITE1\s*incomplete/.test(damaged),
           damaged.slice(0, 800));
     const text = await upload(page, 'notes.txt', 3);
     check(`${url}: a text file is no D88 file`, text.includes('not a D88 disk image'), text.slice(0, 300));
+    check(`${url}: a text file's message names no exit status`, !/exit status/i.test(text));
+    await upload(page, 'two.d88', 4);
+    const twice = await page.$$eval('section.result:first-of-type button', (buttons) =>
+      buttons.map((b) => b.getAttribute('aria-label')).filter(Boolean));
+    check(`${url}: two disks of one kind offer each image's files apart`,
+          twice.includes('Download PROG of image 0 from two.d88') &&
+          twice.includes('Download PROG of image 2 from two.d88'), twice.slice(0, 4).join(' | '));
+    const own = await upload(page, 'cut.out', 5);
+    check(`${url}: an image named like the page's own files is cut`, own.includes('26 files are ready'));
+
+    await page.click('#sample');
+    const tried = await newest(page, 6);
+    check(`${url}: the sample button tries the sample`,
+          tried.includes('2 disk images') && tried.includes('26 files are ready'), tried.slice(0, 200));
+
+    for (const key of ['Enter', 'Space']) {
+      await page.focus('#choose-files');
+      const opened = page.waitForFileChooser({ timeout: 5000 }).then((chooser) => chooser.cancel())
+        .then(() => true, () => false);
+      await page.keyboard.press(key);
+      check(`${url}: ${key} on the chooser opens it`, await opened);
+    }
+
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      for (const [what, fore, back, least] of await colourPairs(page)) {
+        const ratio = contrast(fore, back);
+        check(`${url}: ${what} in the ${scheme} scheme has a contrast of ${least}:1`, ratio >= least,
+              `${ratio.toFixed(2)}:1 (${fore} on ${back})`);
+      }
+      if (screenshots) {
+        mkdirSync(screenshots, { recursive: true });
+        for (const [width, height] of [[1280, 800], [390, 844]]) {
+          await page.setViewport({ width, height });
+          await page.screenshot({ path: join(screenshots, `page-${scheme}-${width}x${height}.png`) });
+        }
+        await page.setViewport({ width: 1280, height: 800 });
+      }
+    }
+    await page.emulateMediaFeatures([]);
   }
 
   const foreign = requests.filter((request) =>

@@ -1,0 +1,12 @@
+#include "tests/sample.h"
+
+#include "disks/signatures.h"
+
+namespace d88test {
+
+Bytes SampleContainer() {
+  return Concat({FormattedDisk(disks::kSystemDiskSignature, 1).Build(),
+                 FormattedDisk(disks::kExciteDiskSignature, 2).Build()});
+}
+
+}  // namespace d88test
