@@ -31,18 +31,6 @@ struct CommandLine {
   bool help = false, version = false;
 };
 
-// A decimal image index, or -1 for anything else; one past INT32_MAX's
-// digits is taken as too large, which no file holds.
-int32_t ImageIndex(const char* text) {
-  if (*text == '\0') return -1;
-  int64_t value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return -1;
-    value = std::min<int64_t>(value * 10 + (*c - '0'), std::numeric_limits<int32_t>::max());
-  }
-  return static_cast<int32_t>(value);
-}
-
 // Reads the options; false, with the line that says why, on a usage error.
 bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* line) {
   std::vector<const char*> names;
@@ -73,7 +61,7 @@ bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* li
       line->cut.folder = folder;
     } else if (option == "--image") {
       const char* number = value();
-      const int32_t index = number != nullptr ? ImageIndex(number) : -1;
+      const int32_t index = number != nullptr ? disks::ImageIndex(number) : -1;
       if (index < 0) {
         printer.Err(kMissingValueMessage, arg);
         return false;

@@ -42,17 +42,6 @@ constexpr char kHelp[] =
     "Exit status: 0 when the files were put (or would be); 1 for a usage error or a\n"
     "refusal; 2 when IMAGE.d88 could not be read or NEW.d88 not written.\n";
 
-// A decimal 0..63; -1 for anything else.
-int32_t ImageIndex(const char* text) {
-  if (*text == '\0' || std::strlen(text) > 2) return -1;
-  int32_t value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return -1;
-    value = value * 10 + (*c - '0');
-  }
-  return value < d88::kMaxDisks ? value : -1;
-}
-
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -101,8 +90,8 @@ int Run(int argc, char** argv) {
     } else if (option == "--image") {
       const char* number = value();
       if (number == nullptr) return usageError("option --image needs a value");
-      const int32_t index = ImageIndex(number);
-      if (index < 0) {
+      const int32_t index = disks::ImageIndex(number);
+      if (index < 0 || index >= d88::kMaxDisks) {
         return usageError("--image takes an image's index, 0 to 63: " + text::ShowUtf8(number));
       }
       options.images.push_back(index);

@@ -1,6 +1,8 @@
 #include "disks/known_disks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "disks/signatures.h"
 
@@ -46,6 +48,16 @@ SectorRun IdSectorRun() {
 void SelectForReading(d88::D88Image& image, int32_t index) {
   image.SelectDisk(index);
   image.SetSectorRange(kFirstSector, kLastSector);
+}
+
+int32_t ImageIndex(const char* text) {
+  if (*text == '\0') return -1;
+  int64_t value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    value = std::min<int64_t>(value * 10 + (*c - '0'), std::numeric_limits<int32_t>::max());
+  }
+  return static_cast<int32_t>(value);
 }
 
 const KnownDisk* Recognise(const unsigned char* id) {

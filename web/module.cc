@@ -62,8 +62,8 @@ EMSCRIPTEN_KEEPALIVE int RunCutImage(const char* image, int index, const char* f
 }
 
 // d88put [--dry-run] -C FILES IMAGE NEW; its lines in `out` and `err`.
-EMSCRIPTEN_KEEPALIVE int RunPut(const char* image, const char* files, const char* made,
-                                int dryRun, const char* out, const char* err) {
+EMSCRIPTEN_KEEPALIVE int RunPut(const char* image, const char* files, const char* made, int dryRun,
+                                const char* out, const char* err) {
   std::vector<std::string> argv = {"d88put", "-C", files, image, made};
   if (dryRun != 0) argv.insert(argv.begin() + 1, "--dry-run");
   return RunCaptured(d88put::Run, argv, "/", out, err);
