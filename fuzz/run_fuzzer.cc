@@ -103,14 +103,15 @@ bool Starts(const Bytes& id, const char* signature) {
 }
 
 // What d88cut should do, from the model, with the reader's outcomes checked
-// against the model on the way.
-Expected Predict(const uint8_t* data, size_t size) {
+// against the model on the way; for image `only` alone where it is not -1.
+Expected Predict(const uint8_t* data, size_t size, int32_t only = -1) {
   static d88::D88Image* const reader = new d88::D88Image;
   Check(reader->Open(kInput), "the input opens");
   Model model(data, size);
   model.SetSectorRange(1, 26);
   Expected expected;
   for (int32_t index = 0; index < model.DiskCount(); ++index) {
+    if (only >= 0 && index != only) continue;
     model.Select(index);
     disks::SelectForReading(*reader, index);
     const Bytes id = model.Sectors(disks::kIdTrack, disks::kIdCylinder, disks::kIdHead,
@@ -141,12 +142,13 @@ void ForEachOutputName(Visit visit) {
   }
 }
 
-void CheckCutFiles(const Expected& expected) {
+void CheckCutFiles(const Expected& expected, const std::string& folder = "") {
   ForEachOutputName([&](const char* name) {
-    const bool exists = std::filesystem::exists(name);
+    const std::string path = folder + name;
+    const bool exists = std::filesystem::exists(path);
     const auto wanted = expected.files.find(name);
     Check(exists == (wanted != expected.files.end()), "a file is written if and only if cut");
-    if (exists) Check(d88test::ReadFile(name) == wanted->second, "a cut file holds its run");
+    if (exists) Check(d88test::ReadFile(path) == wanted->second, "a cut file holds its run");
   });
 }
 
@@ -161,6 +163,24 @@ int RunCaptured(int (*run)(int, char**), std::vector<std::string> argv, const ch
   pointers.push_back(nullptr);
   const d88test::CapturedOutput captured(out, err);
   return run(static_cast<int>(argv.size()), pointers.data());
+}
+
+// d88cut -C into a folder of its own, of the last image alone: it cuts what
+// the model says of that image, there and nowhere else.
+void CheckOneImageIntoAFolder(const uint8_t* data, size_t size) {
+  const int32_t count = Model(data, size).DiskCount();
+  if (count == 0) return;
+  std::filesystem::remove_all("one");
+  std::filesystem::create_directory("one");
+  const Expected expected = Predict(data, size, count - 1);
+  const int status =
+      RunCaptured(d88cut::Run, {"d88cut", "-C", "one", "--image", std::to_string(count - 1)},
+                  "one-stdout.txt", "one-stderr.txt");
+  Check(status == 0, "a run of one image into a folder succeeds");
+  Check(d88test::ReadText("one-stdout.txt") == expected.out,
+        "one image's run prints exactly that image's lines");
+  Check(d88test::ReadText("one-stderr.txt") == expected.err, "and its messages");
+  CheckCutFiles(expected, "one/");
 }
 
 // Puts back what the cut gave, into the images it came from: the container
@@ -244,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = json.find(verdict, at);
     Check(at != std::string::npos, "the JSON says of every file what the model reads of it");
   }
+  CheckOneImageIntoAFolder(data, size);
   CheckTheWayBack(expected);
   return 0;
 }
