@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -131,17 +132,18 @@ TEST_F(ReaderTest, AccessorsSayWhatTheirContractsPromiseInEveryState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    D88Image fresh;
-    c.steps(fresh);
-    EXPECT_EQ(fresh.GetDiskCount(), c.state.count);
-    EXPECT_EQ(fresh.GetCurrentDisk(), c.state.current);
-    EXPECT_EQ(fresh.GetMediaType(), c.state.media);
-    EXPECT_EQ(fresh.GetImageOffset(), c.state.offset);
-    EXPECT_EQ(fresh.GetDiskSize(), c.state.diskSize);
-    EXPECT_STREQ(fresh.GetDiskName(), c.state.name);
-    EXPECT_EQ(fresh.HasTrack(0), c.state.hasTrack);
+    // On the heap: the reader holds megabytes of memo, more than a thread's stack.
+    const auto fresh = std::make_unique<D88Image>();
+    c.steps(*fresh);
+    EXPECT_EQ(fresh->GetDiskCount(), c.state.count);
+    EXPECT_EQ(fresh->GetCurrentDisk(), c.state.current);
+    EXPECT_EQ(fresh->GetMediaType(), c.state.media);
+    EXPECT_EQ(fresh->GetImageOffset(), c.state.offset);
+    EXPECT_EQ(fresh->GetDiskSize(), c.state.diskSize);
+    EXPECT_STREQ(fresh->GetDiskName(), c.state.name);
+    EXPECT_EQ(fresh->HasTrack(0), c.state.hasTrack);
     uint8_t data[256];
-    EXPECT_EQ(fresh.ReadSector(0, 0, 0, 1, 1, data, 256), c.state.hasTrack ? 256 : 0);
+    EXPECT_EQ(fresh->ReadSector(0, 0, 0, 1, 1, data, 256), c.state.hasTrack ? 256 : 0);
   }
 }
 
@@ -160,20 +162,21 @@ TEST_F(ReaderTest, AFailedReadCostsOnlyWhatItWasToDeliver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeSource source(image);
-    D88Image fresh;
-    ASSERT_TRUE(fresh.Open(source));
-    ASSERT_TRUE(fresh.SelectDisk(0));
-    fresh.SetSectorRange(1, 26);
+    // On the heap: the reader holds megabytes of memo, more than a thread's stack.
+    const auto fresh = std::make_unique<D88Image>();
+    ASSERT_TRUE(fresh->Open(source));
+    ASSERT_TRUE(fresh->SelectDisk(0));
+    fresh->SetSectorRange(1, 26);
     // The walk to R = 26 of track 99 takes two reads of the file.
     source.FailReads(c.skip, 1, EIO);
     uint8_t data[256];
-    const d88::RunRead run = fresh.ReadRun({99, 49, 1, 26}, 1, data, 256);
+    const d88::RunRead run = fresh->ReadRun({99, 49, 1, 26}, 1, data, 256);
     EXPECT_EQ(run.error, c.error);
-    EXPECT_EQ(fresh.GetError(), c.error);
+    EXPECT_EQ(fresh->GetError(), c.error);
     if (c.error == 0) {
       EXPECT_EQ(run.read, 256);
     }
-    const d88::RunRead again = fresh.ReadRun({0, 0, 0, 1}, 1, data, 256);
+    const d88::RunRead again = fresh->ReadRun({0, 0, 0, 1}, 1, data, 256);
     EXPECT_EQ(again.read, 256) << "the next read tries afresh";
     EXPECT_EQ(again.error, 0) << "a run says only its own failure";
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ TEST(OutcomeTest, SaysWhatARunGives) {
   ScratchDir dir;
   const std::filesystem::path path = dir.path() / "image.d88";
   WriteFile(path, disk.Build());
-  d88::D88Image image;
+  // On the heap: the reader holds megabytes of memo, more than a thread's stack.
+  const auto reader = std::make_unique<d88::D88Image>();
+  d88::D88Image& image = *reader;
   ASSERT_TRUE(image.Open(path.string().c_str()));
   ASSERT_TRUE(image.SelectDisk(0));
   image.SetSectorRange(1, 3);
@@ -139,7 +142,9 @@ TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
   disk.tracks[0][2].deleted = 0x10;
   const Bytes bytes = disk.Build();
   FakeSource source(bytes);
-  d88::D88Image image;
+  // On the heap: the reader holds megabytes of memo, more than a thread's stack.
+  const auto reader = std::make_unique<d88::D88Image>();
+  d88::D88Image& image = *reader;
   ASSERT_TRUE(image.Open(source));
   ASSERT_TRUE(image.SelectDisk(0));
   image.SetSectorRange(1, 26);
@@ -194,7 +199,9 @@ TEST(OutcomeTest, TheIdSectorIsFlaggedOnlyByItsOwnFlags) {
   Disk disk = FormattedDisk("IPL:QWILTO :1.0", 0, 3);
   disk.tracks[2][1].status = d88::kStatusDataCrcError;  // R = 2, after the ID sector
   FakeSource source(disk.Build());
-  d88::D88Image image;
+  // On the heap: the reader holds megabytes of memo, more than a thread's stack.
+  const auto reader = std::make_unique<d88::D88Image>();
+  d88::D88Image& image = *reader;
   ASSERT_TRUE(image.Open(source));
   disks::SelectForReading(image, 0);
   Bytes buffer(256);

@@ -1,7 +1,7 @@
 // One job of the page: d88info and d88cut, built to WebAssembly, run on one
 // D88 file in the module's in-memory file system, and a zip of what d88cut
 // wrote. The worker runs it in the page; the node test runs it as it is.
-import { zipSync } from 'fflate';
+import { Unzip, UnzipInflate, zipSync } from 'fflate';
 
 // Removes `path` and everything below it.
 function removeTree(FS, path) {
@@ -116,4 +116,111 @@ export function sample(module) {
   const bytes = module.FS.readFile('/sample.d88');
   module.FS.unlink('/sample.d88');
   return bytes;
+}
+
+// The edited files in a zip, matched by their base name to the files of the
+// original's disks, whose run sizes `limits` gives. An entry is no longer
+// read once it passes its run's size, and the zip is fed to the inflater in
+// small pieces, so that no zip can take more memory than its runs could.
+export function unzipEdited(zip, limits, files, refused) {
+  const unzip = new Unzip();
+  unzip.register(UnzipInflate);
+  unzip.onfile = (entry) => {
+    const name = entry.name.split('/').pop();
+    if (!limits.has(name)) return;
+    if (files.has(name)) {
+      refused.push(`${name} stands in the zip more than once.`);
+      files.delete(name);
+      return;
+    }
+    const limit = limits.get(name);
+    const chunks = [];
+    let length = 0;
+    let stopped = false;
+    entry.ondata = (error, data, final) => {
+      if (stopped) return;
+      if (error) {
+        stopped = true;
+        refused.push(`${name} cannot be read from the zip.`);
+        return;
+      }
+      length += data.length;
+      if (length > limit) {
+        stopped = true;
+        entry.terminate();
+        refused.push(`${name} is longer than its place on the disk (${limit} bytes).`);
+        return;
+      }
+      chunks.push(data);
+      if (final) {
+        const bytes = new Uint8Array(length);
+        let at = 0;
+        for (const chunk of chunks) {
+          bytes.set(chunk, at);
+          at += chunk.length;
+        }
+        files.set(name, bytes);
+      }
+    };
+    entry.start();
+  };
+  const piece = 1024;
+  for (let at = 0; at < zip.length; at += piece) {
+    unzip.push(zip.subarray(at, Math.min(at + piece, zip.length)), at + piece >= zip.length);
+  }
+}
+
+// d88put, as the command runs it, on the original D88 file and the edited
+// files (or zips of them): with `dryRun` what it would put, else the new
+// container's bytes as well.
+export function put(module, original, edited, dryRun) {
+  const { FS } = module;
+  removeTree(FS, '/job');
+  FS.mkdir('/job');
+  FS.mkdir('/job/files');
+  const image = writeImage(FS, original.name, original.bytes);
+  module.ccall('RunInfo', 'number', ['string', 'string', 'string'],
+               [image, '/job/info.json', '/job/info.err']);
+  // The names and run sizes of the files of the original's known disks.
+  const limits = new Map();
+  try {
+    const info = JSON.parse(new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.json')));
+    for (const disk of info.files[0].images) {
+      for (const file of disk.files) limits.set(file.name, Math.max(limits.get(file.name) ?? 0, file.size));
+    }
+  } catch {
+    // No D88 file: d88put says so itself.
+  }
+  const files = new Map();
+  const refused = [];
+  const ignored = [];
+  for (const file of edited) {
+    const name = file.name.split('/').pop();
+    if (/\.zip$/i.test(name)) {
+      unzipEdited(file.bytes, limits, files, refused);
+    } else if (!limits.has(name)) {
+      ignored.push(name);
+    } else if (files.has(name)) {
+      refused.push(`${name} is given more than once.`);
+    } else {
+      files.set(name, file.bytes);
+    }
+  }
+  for (const [name, bytes] of files) FS.writeFile(`/job/files/${name}`, bytes);
+  let status = 1;
+  if (refused.length === 0) {
+    status = module.ccall('RunPut', 'number',
+                          ['string', 'string', 'string', 'number', 'string', 'string'],
+                          [image, '/job/files', '/job/new.d88', dryRun ? 1 : 0, '/job/put.out',
+                           '/job/put.err']);
+  }
+  const decode = (path) => new TextDecoder('utf-8').decode(readIfThere(FS, path));
+  const result = {
+    status, refused, ignored,
+    out: decode('/job/put.out'),
+    err: decode('/job/put.err'),
+    made: !dryRun && status === 0 ? readIfThere(FS, '/job/new.d88') : null,
+  };
+  removeTree(FS, '/job');
+  return result;
 }

@@ -25,6 +25,15 @@ function run(name, bytes) {
   });
 }
 
+// Runs d88put on the original and the edited files, each {name, bytes}.
+function runPut(original, edited, dryRun) {
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    worker.postMessage({ id, put: { original, edited, dryRun } });
+  });
+}
+
 // The messages are Shift-JIS bytes; the browser decodes them as a console set
 // to code page 932 shows them.
 const shiftJis = new TextDecoder('shift_jis');
@@ -348,4 +357,80 @@ drop.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
   take(fromFiles(event.dataTransfer.files));
+});
+
+// The way back: d88put, as the command runs it, first as a dry run that says
+// what would be put, then for real when asked, giving the new file.
+const putting = { original: null, edited: [] };
+const putResult = document.getElementById('put-result');
+
+// d88put's lines, in plain words.
+function putSaid(line) {
+  let m = /^(?:would put|put) (\S+) into image (\d+), (.*): (\d+) bytes$/.exec(line);
+  if (m) return `${m[1]} goes back whole (${m[4]} bytes) into image ${m[2]}, ${m[3]}.`;
+  m = /^(?:would put|put) (\S+) into image (\d+), (.*): (\d+) of the (\d+) bytes its run holds; the rest stays as it was$/.exec(line);
+  if (m) {
+    return `${m[1]} is shorter than its place on the disk: its ${m[4]} bytes replace the first ` +
+      `${m[4]} of ${m[5]} in image ${m[2]}; the rest stays as it was.`;
+  }
+  m = /^unchanged (\S+) in image (\d+), (.*): (\d+) bytes, as it holds them$/.exec(line);
+  if (m) return `${m[1]} is unchanged.`;
+  return null;
+}
+
+async function showPut() {
+  const { original, edited } = putting;
+  if (original === null || edited.length === 0) return;
+  putResult.replaceChildren(element('p', { class: 'working' }, 'Looking at what would be put'));
+  const copy = (file) => ({ name: file.name, bytes: file.bytes.slice() });
+  const plan = await runPut(copy(original), edited.map(copy), true);
+  const lines = plan.out.split('\n').map(putSaid).filter(Boolean);
+  const problems = [...plan.refused, ...plan.err.split('\n').filter((l) => l !== '')
+    .map((l) => l.replace(/^d88put: /, ''))];
+  const parts = [];
+  if (plan.ignored.length > 0) {
+    parts.push(element('p', {}, `Not files of these disks, and left out: ${plan.ignored.join(', ')}.`));
+  }
+  if (lines.length > 0) parts.push(element('ul', {}, lines.map((l) => element('li', {}, l))));
+  if (plan.status !== 0) {
+    parts.push(element('p', { class: 'problem' }, 'Nothing can be put back:'),
+               element('ul', { class: 'problem' }, problems.map((p) => element('li', {}, p))));
+    putResult.replaceChildren(...parts);
+    return;
+  }
+  if (problems.length > 0) {
+    parts.push(element('ul', { class: 'flagged' }, problems.map((p) => element('li', {}, p))));
+  }
+  const made = `${original.name.replace(/\.d88$/i, '')}-edited.d88`;
+  parts.push(element('button', { type: 'button', id: 'put-download',
+                                 'aria-label': `Download the new D88 file ${made}`,
+                                 onclick: async () => {
+                                   const done = await runPut(copy(original), edited.map(copy), false);
+                                   if (done.made !== null) download(made, done.made);
+                                 } },
+                     `Download the new D88 file, ${made}`));
+  putResult.replaceChildren(...parts);
+}
+
+async function readAll(files) {
+  return Promise.all([...files].map(async (file) => ({
+    name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
+}
+
+const originalInput = document.getElementById('put-original');
+const editedInput = document.getElementById('put-files');
+document.getElementById('choose-original').addEventListener('click', () => originalInput.click());
+document.getElementById('choose-edited').addEventListener('click', () => editedInput.click());
+originalInput.addEventListener('change', async () => {
+  [putting.original] = await readAll(originalInput.files);
+  document.getElementById('original-name').textContent = shown(putting.original.name);
+  originalInput.value = '';
+  showPut();
+});
+editedInput.addEventListener('change', async () => {
+  putting.edited = await readAll(editedInput.files);
+  document.getElementById('edited-names').textContent =
+    putting.edited.map((file) => shown(file.name)).join(', ');
+  editedInput.value = '';
+  showPut();
 });

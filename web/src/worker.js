@@ -1,7 +1,7 @@
 // Runs the page's jobs (job.js) in a worker of their own, one D88 file at a
 // time, so that a container of 64 disks leaves the page responsive.
 import createD88Module from 'd88web';
-import { examine, sample } from './job.js';
+import { examine, put, sample } from './job.js';
 
 const modulePromise = createD88Module();
 
@@ -9,6 +9,11 @@ self.onmessage = async (event) => {
   const { id, name, bytes } = event.data;
   try {
     const module = await modulePromise;
+    if (event.data.put) {
+      const { original, edited, dryRun } = event.data.put;
+      self.postMessage({ id, result: put(module, original, edited, dryRun) });
+      return;
+    }
     // No bytes: the visitor asked for the sample.
     const given = bytes === null ? sample(module) : new Uint8Array(bytes);
     const result = examine(module, name, given);

@@ -18,7 +18,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { unzipSync } from 'fflate';
+import { unzipSync, zipSync } from 'fflate';
 import puppeteer from 'puppeteer-core';
 
 const [indexHtml, samplePath, nativeBuild, screenshots] =
@@ -73,6 +73,18 @@ writeFileSync(join(inputs, 'notes.txt'), 'hello world\n'.repeat(200));
 writeFileSync(join(inputs, 'two.d88'), Buffer.concat([sample, sample]));
 // A name of the page's own capture files.
 writeFileSync(join(inputs, 'cut.out'), sample);
+// An edited PROG, alone and in zips: one that fits, one too long for its run.
+const cutByNative = nativeCut(join(inputs, 'sample.d88'));
+const editedProg = Buffer.from(cutByNative.PROG);
+for (let i = 0; i < editedProg.length; i += 101) editedProg[i] ^= 0x5a;
+mkdirSync(join(inputs, 'edited'));
+writeFileSync(join(inputs, 'edited', 'PROG'), editedProg);
+writeFileSync(join(inputs, 'edited.zip'), zipSync({ 'game/PROG': new Uint8Array(editedProg) }));
+writeFileSync(join(inputs, 'long.zip'), zipSync({ PROG: new Uint8Array(1 << 20) }));
+// What the native d88put makes of the sample with the edited PROG.
+const nativePut = join(scratch, 'native-put.d88');
+spawnSync(join(nativeBuild, 'd88put/d88put'),
+          ['-C', join(inputs, 'edited'), join(inputs, 'sample.d88'), nativePut]);
 
 // A static server for the site's folder, on a port of the loopback address.
 const site = dirname(indexHtml);
@@ -243,6 +255,27 @@ async function tryPage(url, full) {
     const tried = await newest(page, 6);
     check(`${url}: the sample button tries the sample`,
           tried.includes('2 disk images') && tried.includes('26 files are ready'), tried.slice(0, 200));
+
+    // The way back, against the native d88put, from the file and from a zip.
+    await (await page.$('#put-original')).uploadFile(join(inputs, 'sample.d88'));
+    for (const edited of ['edited/PROG', 'edited.zip']) {
+      rmSync(join(downloads, 'sample-edited.d88'), { force: true });
+      await (await page.$('#put-files')).uploadFile(join(inputs, edited));
+      await page.waitForSelector('#put-download', { timeout: 60000 });
+      const said = await page.$eval('#put-result', (node) => node.textContent);
+      check(`${url}: the way back says what it puts, from ${edited}`,
+            said.includes('PROG goes back whole (11520 bytes)'), said.slice(0, 200));
+      await page.click('#put-download');
+      const madePath = join(downloads, 'sample-edited.d88');
+      check(`${url}: the new D88 file from ${edited} is the native d88put's`,
+            await waitForFile(madePath) && readFileSync(madePath).equals(readFileSync(nativePut)));
+    }
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'long.zip'));
+    await page.waitForFunction(() => document.querySelector('#put-result').textContent
+      .includes('Nothing can be put back'), { timeout: 60000 });
+    const long = await page.$eval('#put-result', (node) => node.textContent);
+    check(`${url}: a zip entry longer than its run is refused`,
+          long.includes('PROG is longer than its place on the disk'), long.slice(0, 200));
 
     for (const key of ['Enter', 'Space']) {
       await page.focus('#choose-files');
