@@ -273,6 +273,7 @@ bool D88Image::FindTrack(int32_t track, int64_t* position) const {
 }
 
 bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorRecord* header) {
+  if (trace != nullptr) trace->push_back({position, kSectorHeaderSize});
   if (p == 0) {
     // A walk from a record of the chain follows the chain from there; from
     // anywhere else it begins a new one.
@@ -324,6 +325,7 @@ bool D88Image::ReadSectorHeader(int64_t position, SectorRecord* header) {
 }
 
 int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count) {
+  if (trace != nullptr && count > 0) trace->push_back({position, count});
   // Every position is computed in 64 bits from untrusted fields.
   if (source == nullptr || position < 0 || position > kMaxPosition || position >= source->Size()) {
     return 0;

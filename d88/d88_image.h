@@ -114,6 +114,11 @@ class D88Image {
   int32_t GetDiskCount() const { return diskCount; }
   // Index of the current image, or -1.
   int32_t GetCurrentDisk() const { return currentDisk; }
+  // File offset of image `index` as Open indexed it, or -1 outside
+  // 0..GetDiskCount()-1.
+  int32_t GetDiskOffset(int32_t index) const {
+    return index >= 0 && index < diskCount ? diskOffset[index] : -1;
+  }
 
   // Makes image `index` current. On false no image is current.
   bool SelectDisk(int32_t index);
@@ -181,6 +186,11 @@ class D88Image {
   // most kMaxRecordsPerTrack. Returns the bytes stored.
   int32_t ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len);
 
+  // While `extents` is set, every range of the file that a call reads, or
+  // takes from memory in place of reading it, is appended to it: what the
+  // calls' results depend on. nullptr stops it.
+  void TraceReads(std::vector<Extent>* extents) { trace = extents; }
+
   // Stores the headers of the records of `track` that ReadSectorIds lists,
   // at most `max`, into records, which holds `max`. Returns how many.
   int32_t ReadSectorRecords(int32_t track, SectorRecord* records, int32_t max);
@@ -247,8 +257,9 @@ class D88Image {
   int32_t writeProtect = -1;
   char name[kNameSize + 1] = {};
   int error = 0;
-  int runError = 0;     // the first failure since the current run began
-  int selectError = 0;  // why the last selection could not read its header
+  std::vector<Extent>* trace = nullptr;  // see TraceReads
+  int runError = 0;                      // the first failure since the current run began
+  int selectError = 0;                   // why the last selection could not read its header
 
   // The part of the file read last. Reading on from its end fills all of
   // it; after a jump only a small piece is read, so that a walk across long

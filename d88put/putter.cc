@@ -57,21 +57,20 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   }
   // A standard stream opened on the image gets nothing.
   keptOff = printer.KeepOff(input.Identity());
-  // Every check on the new file comes before anything is read or written.
+  // Every check on the new file by what it is comes before anything is read
+  // or written; the one by its bytes, which compares a file of the image's
+  // size with it, follows once the image is held in memory.
   sys::NewFile output;
   sys::OutputRules rules;
   rules.image = &input;
   rules.sync = true;
+  rules.compareBytes = false;
   const sys::WriteResult checked = output.Check(newPath, rules);
   if (checked.status == sys::WriteStatus::kIsImage) {
     Refuse(newName + " is " + imageName + ": the image is never written");
     return kRefused;
   }
-  // A file of the image's bytes may be the image seen another way: it is
-  // never replaced, but where the put makes those same bytes it already
-  // holds what was asked for.
-  const bool holdsImage = checked.status == sys::WriteStatus::kHoldsImage;
-  if (!checked.ok() && !holdsImage) {
+  if (!checked.ok()) {
     Refuse(newName + ": " + sys::ErrorText(checked.error));
     return kRefused;
   }
@@ -87,14 +86,25 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   // The container is read from its copy in memory, which was read from the
   // file whole: no read of it can fail or differ. The copy becomes the new
   // container once everything is read of it.
-  d88::MemorySource source(made);
+  d88::MemorySource source(made, input.Identity());
+  // A file of the image's bytes may be the image seen another way: it is
+  // never replaced, but where the put makes those same bytes it already
+  // holds what was asked for.
+  rules.image = &source;
+  rules.compareBytes = true;
+  const sys::WriteResult held = output.Check(newPath, rules);
+  const bool holdsImage = held.status == sys::WriteStatus::kHoldsImage;
+  if (!held.ok() && !holdsImage) {
+    Refuse(newName + ": " + sys::ErrorText(held.error));
+    return kRefused;
+  }
   image.Open(source);
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
   if (!FindDisks(options, &disks) || !ReadFiles(options, disks)) return kRefused;
 
   // What the commands read of the container as it is, to hold the
   // container made against.
-  std::vector<disks::ReadPiece> expected = disks::ReadAsTheCommandsDo(image, buffer, records);
+  disks::Reading expected = disks::ReadAsTheCommandsDo(image, buffer, records);
   image.Open(nullptr);
 
   for (const Put& put : puts) {
@@ -279,21 +289,43 @@ bool Putter::ReadFiles(const PutOptions& options,
   return true;
 }
 
-bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made,
-                                std::vector<disks::ReadPiece>* was) {
-  std::vector<disks::ReadPiece>& expected = *was;
+bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made, disks::Reading* was) {
+  // The bytes the puts wrote: only what read one of them can read otherwise
+  // now, so only the images whose reading looked at one are read again (all
+  // of them where the index did).
+  std::vector<d88::Extent> written;
   for (const Put& put : puts) {
-    for (disks::ReadPiece& piece : expected) {
-      if (piece.image != put.image || piece.file == nullptr ||
-          std::strcmp(piece.file, put.entry->name) != 0) {
-        continue;
-      }
-      piece.data = put.bytes + put.held.substr(put.bytes.size());
+    size_t from = 0;
+    for (const d88::Extent& piece : put.outcome.pieces) {
+      if (from >= put.bytes.size()) break;
+      const auto length = static_cast<int32_t>(
+          std::min(put.bytes.size() - from, static_cast<size_t>(piece.length)));
+      written.push_back({piece.position, length});
+      from += static_cast<size_t>(length);
     }
+  }
+  const bool everyImage = disks::Overlaps(was->footprints[0], written);
+  std::vector<bool> images(was->footprints.size() - 1);
+  for (size_t index = 0; index < images.size(); ++index) {
+    images[index] = everyImage || disks::Overlaps(was->footprints[1 + index], written);
+  }
+  // What the commands should read now: what they read before, but for the
+  // files put, and only of the images read again.
+  std::vector<disks::ReadPiece> expected;
+  for (disks::ReadPiece& piece : was->pieces) {
+    if (piece.image >= 0 && !images[static_cast<size_t>(piece.image)]) continue;
+    for (const Put& put : puts) {
+      if (piece.image == put.image && piece.file != nullptr &&
+          std::strcmp(piece.file, put.entry->name) == 0) {
+        piece.data = put.bytes + put.held.substr(put.bytes.size());
+      }
+    }
+    expected.push_back(std::move(piece));
   }
   d88::MemorySource source(made);
   check.Open(source);
-  const std::vector<disks::ReadPiece> found = disks::ReadAsTheCommandsDo(check, buffer, records);
+  const std::vector<disks::ReadPiece> found =
+      disks::ReadAsTheCommandsDo(check, buffer, records, &images).pieces;
   check.Open(nullptr);
   for (size_t i = 0; i < std::max(expected.size(), found.size()); ++i) {
     const bool same = i < expected.size() && i < found.size() &&

@@ -65,8 +65,7 @@ class Putter {
   // Holds the container made against what the commands read of the one
   // given (`was`, which takes the files put in place of theirs); false,
   // naming what would change, when a put reaches something else that is read.
-  bool ChangesNothingElse(const std::vector<unsigned char>& made,
-                          std::vector<disks::ReadPiece>* was);
+  bool ChangesNothingElse(const std::vector<unsigned char>& made, disks::Reading* was);
   // The line that says what was (or would be) done with `put`.
   std::string Line(const Put& put, bool dryRun) const;
   void Refuse(const std::string& what);

@@ -1,5 +1,8 @@
 #include "disks/reading.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 
@@ -59,17 +62,55 @@ std::string What(const ReadPiece& piece) {
   return std::string("the file ") + piece.file + of;
 }
 
-std::vector<ReadPiece> ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer,
-                                           d88::SectorRecord* records) {
+bool Overlaps(const std::vector<d88::Extent>& footprint, const std::vector<d88::Extent>& ranges) {
+  // The ranges as disjoint intervals [start, end) in order, each read looked
+  // up among them.
+  std::vector<std::pair<int64_t, int64_t>> merged;
+  for (const d88::Extent& range : ranges) {
+    merged.push_back({range.position, range.position + range.length});
+  }
+  std::sort(merged.begin(), merged.end());
+  size_t kept = 0;
+  for (const auto& interval : merged) {
+    if (kept > 0 && interval.first <= merged[kept - 1].second) {
+      merged[kept - 1].second = std::max(merged[kept - 1].second, interval.second);
+    } else {
+      merged[kept++] = interval;
+    }
+  }
+  merged.resize(kept);
+  for (const d88::Extent& read : footprint) {
+    const int64_t start = read.position, end = read.position + read.length;
+    const auto after =
+        std::upper_bound(merged.begin(), merged.end(), start,
+                         [](int64_t at, const std::pair<int64_t, int64_t>& interval) {
+                           return at < interval.second;
+                         });
+    if (after != merged.end() && after->first < end) return true;
+  }
+  return false;
+}
+
+Reading ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer, d88::SectorRecord* records,
+                            const std::vector<bool>* images) {
   using Kind = ReadPiece::Kind;
-  std::vector<ReadPiece> pieces;
+  Reading reading;
+  std::vector<ReadPiece>& pieces = reading.pieces;
+  auto& footprints = reading.footprints;
+  footprints.resize(1 + static_cast<size_t>(image.GetDiskCount()));
   ReadPiece container;
   for (const int64_t field :
        {int64_t{image.GetDiskCount()}, image.GetFileSize(), int64_t{image.GetError()}}) {
     Append(&container.facts, field);
   }
   pieces.push_back(std::move(container));
+  // The index was read at Open: its headers.
   for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
+    footprints[0].push_back({image.GetDiskOffset(index), d88::kHeaderSize});
+  }
+  for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
+    if (images != nullptr && !(*images)[static_cast<size_t>(index)]) continue;
+    image.TraceReads(&footprints[1 + static_cast<size_t>(index)]);
     SelectForReading(image, index);
     ReadPiece header{Kind::kHeader, index, -1, nullptr, image.GetDiskName(), ""};
     for (const int32_t field : {image.GetMediaType(), image.GetWriteProtect(),
@@ -95,14 +136,16 @@ std::vector<ReadPiece> ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* 
     const Outcome id = ReadRun(image, IdSectorRun(), buffer);
     pieces.push_back({Kind::kIdSector, index, -1, nullptr, Facts(id), Bytes(buffer, id.kept)});
     const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer) : nullptr;
-    if (disk == nullptr || disk->files == nullptr) continue;
-    for (const CutEntry* entry = disk->files; entry->size != 0; ++entry) {
-      const Outcome outcome = ReadRun(image, RunOf(*entry), buffer);
-      pieces.push_back(
-          {Kind::kFile, index, -1, entry->name, Facts(outcome), Bytes(buffer, outcome.kept)});
+    if (disk != nullptr && disk->files != nullptr) {
+      for (const CutEntry* entry = disk->files; entry->size != 0; ++entry) {
+        const Outcome outcome = ReadRun(image, RunOf(*entry), buffer);
+        pieces.push_back(
+            {Kind::kFile, index, -1, entry->name, Facts(outcome), Bytes(buffer, outcome.kept)});
+      }
     }
+    image.TraceReads(nullptr);
   }
-  return pieces;
+  return reading;
 }
 
 }  // namespace disks

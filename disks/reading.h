@@ -26,10 +26,23 @@ struct ReadPiece {
 // What the piece is, for a person: "the records of track 3 (C 1 H 1) of image 0".
 std::string What(const ReadPiece& piece);
 
-// Reads the open container as the commands do, image by image. `buffer`
-// holds kTransferBufferSize bytes, `records` d88::kMaxRecordsPerTrack.
-std::vector<ReadPiece> ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer,
-                                           d88::SectorRecord* records);
+// What a reading found, and where in the file it looked.
+struct Reading {
+  std::vector<ReadPiece> pieces;
+  // The ranges of the file read for the container's index (footprints[0])
+  // and for each image (footprints[1 + index]): its pieces depend on these
+  // bytes alone.
+  std::vector<std::vector<d88::Extent>> footprints;
+};
+
+// Reads the open container as the commands do, image by image; where
+// `images` is given, only the images it marks (the index is read always).
+// `buffer` holds kTransferBufferSize bytes, `records` d88::kMaxRecordsPerTrack.
+Reading ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer, d88::SectorRecord* records,
+                            const std::vector<bool>* images = nullptr);
+
+// True when any of `ranges` overlaps one of `footprint`.
+bool Overlaps(const std::vector<d88::Extent>& footprint, const std::vector<d88::Extent>& ranges);
 
 }  // namespace disks
 

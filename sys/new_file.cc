@@ -71,10 +71,11 @@ bool SameBytes(InputFile& existing, ByteSource& image, int* error) {
 // describe, is to the image: kWritten for none of it, kIsImage, kHoldsImage,
 // or kCreateFailed with *error when the question cannot be answered.
 WriteStatus CheckNotImage(const char* name, const FileIdentity& identity, int64_t size,
-                          ByteSource* image, int* error) {
+                          const OutputRules& rules, int* error) {
+  ByteSource* image = rules.image;
   if (image == nullptr) return WriteStatus::kWritten;
   if (identity == image->Identity()) return WriteStatus::kIsImage;
-  if (size != image->Size()) return WriteStatus::kWritten;
+  if (!rules.compareBytes || size != image->Size()) return WriteStatus::kWritten;
   InputFile existing;
   *error = existing.Open(name);
   if (*error != 0) return WriteStatus::kCreateFailed;
@@ -155,7 +156,7 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
     }
     CloseHandle(existing);
     if (error != 0) return {WriteStatus::kCreateFailed, error};
-    const WriteStatus image = CheckNotImage(target.c_str(), identity, size, rules.image, &error);
+    const WriteStatus image = CheckNotImage(target.c_str(), identity, size, rules, &error);
     if (image != WriteStatus::kWritten) return {image, error};
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
     if (attributes & FILE_ATTRIBUTE_READONLY) return {WriteStatus::kCreateFailed, EACCES};
@@ -266,7 +267,7 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
                                    static_cast<uint64_t>(status.st_ino)};
     int error = 0;
     const WriteStatus image =
-        CheckNotImage(target.c_str(), identity, status.st_size, rules.image, &error);
+        CheckNotImage(target.c_str(), identity, status.st_size, rules, &error);
     if (image != WriteStatus::kWritten) return {image, error};
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
     // Asked, never tried by opening it for writing: that alone copies an

@@ -34,8 +34,9 @@ struct OutputRules {
   // (by identity) nor one of the same size and bytes, which may be the
   // image seen through a view that shows another identity.
   ByteSource* image = nullptr;
-  bool sync = false;       // flush the new file to the disk before the rename
-  bool noClobber = false;  // leave an existing file as it is (kExists)
+  bool sync = false;         // flush the new file to the disk before the rename
+  bool compareBytes = true;  // compare a file of the image's size with it, byte for byte
+  bool noClobber = false;    // leave an existing file as it is (kExists)
 };
 
 // One output, from its checks to its rename. Destroying it before Commit
