@@ -32,9 +32,9 @@ Sink ChooseSink(bool windowsConsole, bool terminal, const char* lcAll, const cha
 // The decision for `stream`, asked of the system and the environment.
 Sink SinkOf(std::FILE* stream);
 
-// Writes the UTF-8 `text` to `stream`, which takes `sink` (not kBytes):
-// through WriteConsoleW for a console, as bytes otherwise. False, with errno
-// set, if it could not.
+// Writes `text` to `stream`, which takes `sink`: through WriteConsoleW for a
+// console (`text` is then UTF-8), as bytes otherwise. False, with errno set,
+// if it could not.
 bool WriteUtf8(std::FILE* stream, Sink sink, const std::string& text);
 
 // `length` bytes of code page 932 (Shift-JIS) as UTF-8, or false when they

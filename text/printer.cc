@@ -39,11 +39,6 @@ std::string Formatted(const char* format, va_list arguments) {
 Printer::Printer(PipeForm pipes)
     : outputSink(SinkFor(stdout, pipes)), errorSink(SinkFor(stderr, pipes)) {}
 
-bool Printer::Write(std::FILE* stream, Sink sink, const std::string& utf8, const char* bytes) {
-  if (sink == Sink::kBytes) return std::fputs(bytes, stream) >= 0;
-  return WriteUtf8(stream, sink, utf8);
-}
-
 bool Printer::KeepOff(const sys::FileIdentity& file) {
   const bool output = !outputKept && Is(stdout, file);
   const bool error = !errorKept && Is(stderr, file);
@@ -55,45 +50,39 @@ bool Printer::KeepOff(const sys::FileIdentity& file) {
 }
 
 void Printer::Out(Message message, ...) {
-  if (outputKept) return;
   va_list arguments;
   va_start(arguments, message);
-  const Sink sink = outputSink;
   const std::string text =
-      Formatted(sink == Sink::kBytes ? message.shiftJis : message.utf8, arguments);
+      Formatted(outputSink == Sink::kBytes ? message.shiftJis : message.utf8, arguments);
   va_end(arguments);
-  errno = 0;
-  if (!Write(stdout, sink, text, text.c_str())) NoteLostOutput();
+  ToOutput(text);
 }
 
 void Printer::Err(Message message, ...) {
-  if (errorKept) return;
   va_list arguments;
   va_start(arguments, message);
-  const Sink sink = errorSink;
   const std::string text =
-      Formatted(sink == Sink::kBytes ? message.shiftJis : message.utf8, arguments);
+      Formatted(errorSink == Sink::kBytes ? message.shiftJis : message.utf8, arguments);
   va_end(arguments);
-  Flush();
-  // Written out at once: some C runtimes buffer standard error in a file.
-  if (!Write(stderr, sink, text, text.c_str()) || std::fflush(stderr) != 0) errorLost = true;
+  ToError(text);
 }
 
-void Printer::OutText(const std::string& utf8) {
+void Printer::OutText(const std::string& utf8) { ToOutput(utf8); }
+
+void Printer::ErrText(const std::string& utf8) { ToError(utf8); }
+
+// A pipe or a file takes the text's bytes, a console its UTF-16 (WriteUtf8).
+void Printer::ToOutput(const std::string& text) {
   if (outputKept) return;
   errno = 0;
-  if (!WriteUtf8(stdout, outputSink == Sink::kBytes ? Sink::kUtf8 : outputSink, utf8)) {
-    NoteLostOutput();
-  }
+  if (!WriteUtf8(stdout, outputSink, text)) NoteLostOutput();
 }
 
-void Printer::ErrText(const std::string& utf8) {
+void Printer::ToError(const std::string& text) {
   if (errorKept) return;
   Flush();
-  if (!WriteUtf8(stderr, errorSink == Sink::kBytes ? Sink::kUtf8 : errorSink, utf8) ||
-      std::fflush(stderr) != 0) {
-    errorLost = true;
-  }
+  // Written out at once: some C runtimes buffer standard error in a file.
+  if (!WriteUtf8(stderr, errorSink, text) || std::fflush(stderr) != 0) errorLost = true;
 }
 
 void Printer::NoteLostOutput() {

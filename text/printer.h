@@ -46,7 +46,9 @@ class Printer {
 
  private:
   void NoteLostOutput();
-  bool Write(std::FILE* stream, Sink sink, const std::string& utf8, const char* bytes);
+  // Writes `text`, in the form the stream takes, unless the stream is kept off.
+  void ToOutput(const std::string& text);
+  void ToError(const std::string& text);
   void Flush();
 
   Sink outputSink, errorSink;
