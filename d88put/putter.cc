@@ -42,9 +42,7 @@ std::string Bytes(const unsigned char* bytes, int32_t length) {
 
 }  // namespace
 
-void Putter::Refuse(const std::string& what) { printer.ErrText("d88put: " + what + "\n"); }
-
-void Putter::Fail(const std::string& what) { printer.ErrText("d88put: " + what + "\n"); }
+void Putter::Say(const std::string& what) { printer.ErrText("d88put: " + what + "\n"); }
 
 int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& options) {
   puts.clear();
@@ -52,7 +50,7 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   const std::string newName = text::ShowUtf8(newPath);
   sys::InputFile input;
   if (const int error = input.Open(imagePath)) {
-    Refuse(imageName + ": " + sys::ErrorText(error));
+    Say(imageName + ": " + sys::ErrorText(error));
     return kRefused;
   }
   // A standard stream opened on the image gets nothing.
@@ -67,20 +65,20 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   rules.compareBytes = false;
   const sys::WriteResult checked = output.Check(newPath, rules);
   if (checked.status == sys::WriteStatus::kIsImage) {
-    Refuse(newName + " is " + imageName + ": the image is never written");
+    Say(newName + " is " + imageName + ": the image is never written");
     return kRefused;
   }
   if (!checked.ok()) {
-    Refuse(newName + ": " + sys::ErrorText(checked.error));
+    Say(newName + ": " + sys::ErrorText(checked.error));
     return kRefused;
   }
   if (input.Size() > kMaxContainer) {
-    Refuse(imageName + ": larger than 2 GiB, more than a container can hold");
+    Say(imageName + ": larger than 2 GiB, more than a container can hold");
     return kRefused;
   }
   std::vector<unsigned char> made(static_cast<size_t>(input.Size()));
   if (const int error = ReadWhole(input, input.Size(), made.data())) {
-    Fail(imageName + ": " + sys::ErrorText(error));
+    Say(imageName + ": " + sys::ErrorText(error));
     return kFailed;
   }
   // The container is read from its copy in memory, which was read from the
@@ -95,7 +93,7 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   const sys::WriteResult held = output.Check(newPath, rules);
   const bool holdsImage = held.status == sys::WriteStatus::kHoldsImage;
   if (!held.ok() && !holdsImage) {
-    Refuse(newName + ": " + sys::ErrorText(held.error));
+    Say(newName + ": " + sys::ErrorText(held.error));
     return kRefused;
   }
   image.Open(source);
@@ -122,9 +120,9 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   // Each put writes over the bytes it was read from, so where none changes
   // the container made is the one given.
   if (holdsImage && changed > 0) {
-    Refuse(newName + " holds the bytes of " + imageName +
-           ", and may be the image seen another "
-           "way (a copy, a view): it is never replaced; remove it or name another file");
+    Say(newName + " holds the bytes of " + imageName +
+        ", and may be the image seen another "
+        "way (a copy, a view): it is never replaced; remove it or name another file");
     return kRefused;
   }
 
@@ -146,7 +144,7 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   if (written.ok()) written = output.Write(made.data(), made.size());
   if (written.ok()) written = output.Close();
   if (!written.ok()) {
-    Fail(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
+    Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
     return kFailed;
   }
   // Read back as d88cut would read it, before it takes the new file's name.
@@ -162,12 +160,12 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   check.Open(nullptr);
   if (!same) {
     output.Discard();
-    Fail(newName + ": what was written reads back otherwise; it was removed");
+    Say(newName + ": what was written reads back otherwise; it was removed");
     return kFailed;
   }
   written = output.Commit();
   if (!written.ok()) {
-    Fail(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
+    Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
     return kFailed;
   }
   for (const Put& put : puts) printer.OutText(Line(put, false));
@@ -181,7 +179,7 @@ bool Putter::FindDisks(const PutOptions& options,
   std::vector<int32_t> chosen = options.images;
   for (const int32_t index : chosen) {
     if (index < count) continue;
-    Refuse("there is no image " + Number(index) + ": " + imageName + " holds " + Number(count));
+    Say("there is no image " + Number(index) + ": " + imageName + " holds " + Number(count));
     return false;
   }
   if (chosen.empty()) {
@@ -191,7 +189,7 @@ bool Putter::FindDisks(const PutOptions& options,
     disks::SelectForReading(image, index);
     const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer);
     if (id.error != 0) {
-      Fail(imageName + ": " + sys::ErrorText(id.error));
+      Say(imageName + ": " + sys::ErrorText(id.error));
       return false;
     }
     if (id.verdict != disks::Verdict::kWhole) continue;
@@ -220,9 +218,9 @@ bool Putter::ReadFiles(const PutOptions& options,
     if (!present) continue;
     std::string list;
     for (const int32_t index : indices) list += (list.empty() ? "" : ", ") + Number(index);
-    Refuse(imageName + " holds " + disk->description + " more than once (images " + list +
-           "), and each would get the same files: name the one the files were cut from with "
-           "--image N");
+    Say(imageName + " holds " + disk->description + " more than once (images " + list +
+        "), and each would get the same files: name the one the files were cut from with "
+        "--image N");
     refused = true;
   }
   if (refused) return false;
@@ -235,34 +233,34 @@ bool Putter::ReadFiles(const PutOptions& options,
       const int error = file.Open(path.c_str());
       if (error == ENOENT) continue;
       if (error != 0) {
-        Refuse(shown + ": " + sys::ErrorText(error));
+        Say(shown + ": " + sys::ErrorText(error));
         refused = true;
         continue;
       }
       if (file.Size() > entry->size) {
-        Refuse(shown + ": " + Number(file.Size()) + " bytes, longer than its run of " +
-               Number(entry->size) + " bytes in " + Where(index, *disk));
+        Say(shown + ": " + Number(file.Size()) + " bytes, longer than its run of " +
+            Number(entry->size) + " bytes in " + Where(index, *disk));
         refused = true;
         continue;
       }
       Put put{index, disk, entry, {}, {}, std::string(static_cast<size_t>(file.Size()), '\0')};
       if (const int reason =
               ReadWhole(file, file.Size(), reinterpret_cast<unsigned char*>(put.bytes.data()))) {
-        Refuse(shown + ": " + sys::ErrorText(reason));
+        Say(shown + ": " + sys::ErrorText(reason));
         refused = true;
         continue;
       }
       disks::SelectForReading(image, index);
       put.outcome = disks::ReadRun(image, disks::RunOf(*entry), buffer);
       if (put.outcome.error != 0) {
-        Fail(imageName + ": " + sys::ErrorText(put.outcome.error));
+        Say(imageName + ": " + sys::ErrorText(put.outcome.error));
         return false;
       }
       put.held = Bytes(buffer, put.outcome.kept);
       if (file.Size() > put.outcome.kept) {
-        Refuse(shown + ": " + Number(file.Size()) + " bytes, but " + Where(index, *disk) +
-               " holds only " + Number(put.outcome.kept) + " of its run's " + Number(entry->size) +
-               " bytes");
+        Say(shown + ": " + Number(file.Size()) + " bytes, but " + Where(index, *disk) +
+            " holds only " + Number(put.outcome.kept) + " of its run's " + Number(entry->size) +
+            " bytes");
         refused = true;
         continue;
       }
@@ -271,10 +269,10 @@ bool Putter::ReadFiles(const PutOptions& options,
   }
   if (refused) return false;
   if (puts.empty()) {
-    Refuse("none of the files of a system or Excite disk in " + imageName + " is in " +
-           (options.folder.empty() ? std::string("the current directory")
-                                   : text::ShowUtf8(options.folder)) +
-           ": nothing to put");
+    Say("none of the files of a system or Excite disk in " + imageName + " is in " +
+        (options.folder.empty() ? std::string("the current directory")
+                                : text::ShowUtf8(options.folder)) +
+        ": nothing to put");
     return false;
   }
   for (const Put& put : puts) {
@@ -334,8 +332,8 @@ bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made, disks::R
                       expected[i].facts == found[i].facts && expected[i].data == found[i].data;
     if (same) continue;
     const std::string what = disks::What(i < expected.size() ? expected[i] : found[i]);
-    Refuse("the files would change " + what + " in " + imageName +
-           ": a file's run reaches bytes that something else reads; nothing was written");
+    Say("the files would change " + what + " in " + imageName +
+        ": a file's run reaches bytes that something else reads; nothing was written");
     return false;
   }
   return true;

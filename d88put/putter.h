@@ -68,8 +68,8 @@ class Putter {
   bool ChangesNothingElse(const std::vector<unsigned char>& made, disks::Reading* was);
   // The line that says what was (or would be) done with `put`.
   std::string Line(const Put& put, bool dryRun) const;
-  void Refuse(const std::string& what);
-  void Fail(const std::string& what);
+  // Says on standard error why the put is refused or failed.
+  void Say(const std::string& what);
 
   d88::D88Image& image;
   d88::D88Image& check;
