@@ -307,9 +307,14 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorRe
 bool D88Image::ReadSectorHeader(int64_t position, SectorRecord* header) {
   unsigned char copy[kSectorHeaderSize];
   const unsigned char* bytes = copy;
-  // A walk reads header after header from the window: most need no copy.
-  if (position >= windowStart && position <= kMaxPosition &&
-      position + kSectorHeaderSize <= windowStart + windowLength) {
+  const unsigned char* held = source != nullptr ? source->Data() : nullptr;
+  // Bytes held in memory are taken in place, and a walk reads header after
+  // header from the window: most need no copy.
+  if (held != nullptr && position >= 0 && position <= kMaxPosition &&
+      position + kSectorHeaderSize <= source->Size()) {
+    bytes = held + position;
+  } else if (position >= windowStart && position <= kMaxPosition &&
+             position + kSectorHeaderSize <= windowStart + windowLength) {
     bytes = window + (position - windowStart);
   } else if (ReadAt(position, copy, kSectorHeaderSize) != kSectorHeaderSize) {
     return false;
@@ -331,6 +336,10 @@ int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count)
     return 0;
   }
   count = static_cast<int32_t>(std::min<int64_t>(count, source->Size() - position));
+  if (const unsigned char* held = source->Data()) {
+    std::memcpy(buffer, held + position, static_cast<size_t>(count));
+    return count;
+  }
   int32_t copied = 0;
   while (copied < count) {
     const int64_t at = position + copied;

@@ -4,8 +4,9 @@
 #define D88_MEMORY_SOURCE_H_
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "sys/byte_source.h"
 
@@ -13,23 +14,25 @@ namespace d88 {
 
 class MemorySource final : public sys::ByteSource {
  public:
-  // `served` must outlive the source and keep its size. By default the
-  // bytes are no file on any volume, never the same file as any; a copy of a
-  // file held in memory may take that file's identity.
-  explicit MemorySource(const std::vector<unsigned char>& served,
-                        sys::FileIdentity of = {~uint64_t{0}, ~uint64_t{0}})
-      : bytes(served), identity(of) {}
+  // The `length` bytes at `served` must outlive the source. By default they
+  // are no file on any volume, never the same file as any; a copy of a file
+  // held in memory may take that file's identity.
+  MemorySource(const unsigned char* served, size_t length,
+               sys::FileIdentity of = {~uint64_t{0}, ~uint64_t{0}})
+      : bytes(served), size(length), identity(of) {}
 
-  int64_t Size() const override { return static_cast<int64_t>(bytes.size()); }
+  int64_t Size() const override { return static_cast<int64_t>(size); }
   sys::FileIdentity Identity() const override { return identity; }
+  const unsigned char* Data() const override { return bytes; }
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count, int*) override {
     const auto available = static_cast<int32_t>(std::min<int64_t>(count, Size() - position));
-    std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(available));
+    std::memcpy(buffer, bytes + position, static_cast<size_t>(available));
     return available;
   }
 
  private:
-  const std::vector<unsigned char>& bytes;
+  const unsigned char* bytes;
+  size_t size;
   sys::FileIdentity identity;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "d88/memory_source.h"
 #include "disks/reading.h"
@@ -76,15 +77,17 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     Say(imageName + ": larger than 2 GiB, more than a container can hold");
     return kRefused;
   }
-  std::vector<unsigned char> made(static_cast<size_t>(input.Size()));
-  if (const int error = ReadWhole(input, input.Size(), made.data())) {
+  // Filled by the read before anything looks at it: no need to clear it.
+  const auto size = static_cast<size_t>(input.Size());
+  const std::unique_ptr<unsigned char[]> made(new unsigned char[size]);
+  if (const int error = ReadWhole(input, input.Size(), made.get())) {
     Say(imageName + ": " + sys::ErrorText(error));
     return kFailed;
   }
   // The container is read from its copy in memory, which was read from the
   // file whole: no read of it can fail or differ. The copy becomes the new
   // container once everything is read of it.
-  d88::MemorySource source(made, input.Identity());
+  d88::MemorySource source(made.get(), size, input.Identity());
   // A file of the image's bytes may be the image seen another way: it is
   // never replaced, but where the put makes those same bytes it already
   // holds what was asked for.
@@ -110,11 +113,11 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     for (const d88::Extent& piece : put.outcome.pieces) {
       if (from >= put.bytes.size()) break;
       const size_t length = std::min(put.bytes.size() - from, static_cast<size_t>(piece.length));
-      std::memcpy(made.data() + piece.position, put.bytes.data() + from, length);
+      std::memcpy(made.get() + piece.position, put.bytes.data() + from, length);
       from += length;
     }
   }
-  if (!ChangesNothingElse(made, &expected)) return kRefused;
+  if (!ChangesNothingElse(source, &expected)) return kRefused;
   size_t changed = 0;
   for (const Put& put : puts) changed += put.bytes != put.held.substr(0, put.bytes.size());
   // Each put writes over the bytes it was read from, so where none changes
@@ -141,7 +144,7 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   }
 
   sys::WriteResult written = output.Create(newPath, rules);
-  if (written.ok()) written = output.Write(made.data(), made.size());
+  if (written.ok()) written = output.Write(made.get(), size);
   if (written.ok()) written = output.Close();
   if (!written.ok()) {
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
@@ -287,7 +290,7 @@ bool Putter::ReadFiles(const PutOptions& options,
   return true;
 }
 
-bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made, disks::Reading* was) {
+bool Putter::ChangesNothingElse(d88::MemorySource& made, disks::Reading* was) {
   // The bytes the puts wrote: only what read one of them can read otherwise
   // now, so only the images whose reading looked at one are read again (all
   // of them where the index did).
@@ -302,10 +305,11 @@ bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made, disks::R
       from += static_cast<size_t>(length);
     }
   }
-  const bool everyImage = disks::Overlaps(was->footprints[0], written);
+  const disks::Intervals intervals = disks::Merged(written);
+  const bool everyImage = disks::Overlaps(was->footprints[0], intervals);
   std::vector<bool> images(was->footprints.size() - 1);
   for (size_t index = 0; index < images.size(); ++index) {
-    images[index] = everyImage || disks::Overlaps(was->footprints[1 + index], written);
+    images[index] = everyImage || disks::Overlaps(was->footprints[1 + index], intervals);
   }
   // What the commands should read now: what they read before, but for the
   // files put, and only of the images read again.
@@ -320,8 +324,7 @@ bool Putter::ChangesNothingElse(const std::vector<unsigned char>& made, disks::R
     }
     expected.push_back(std::move(piece));
   }
-  d88::MemorySource source(made);
-  check.Open(source);
+  check.Open(made);
   const std::vector<disks::ReadPiece> found =
       disks::ReadAsTheCommandsDo(check, buffer, records, &images).pieces;
   check.Open(nullptr);

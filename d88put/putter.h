@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/memory_source.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/reading.h"
@@ -62,10 +63,11 @@ class Putter {
   // Reads the files of `disks` that the folder holds; false on a refusal.
   bool ReadFiles(const PutOptions& options,
                  const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);
-  // Holds the container made against what the commands read of the one
-  // given (`was`, which takes the files put in place of theirs); false,
+  // Holds the container made (the copy in memory, now with the files put)
+  // against what the commands read of the one given (`was`, which takes
+  // the files put in place of theirs); false,
   // naming what would change, when a put reaches something else that is read.
-  bool ChangesNothingElse(const std::vector<unsigned char>& made, disks::Reading* was);
+  bool ChangesNothingElse(d88::MemorySource& made, disks::Reading* was);
   // The line that says what was (or would be) done with `put`.
   std::string Line(const Put& put, bool dryRun) const;
   // Says on standard error why the put is refused or failed.

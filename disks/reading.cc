@@ -62,10 +62,8 @@ std::string What(const ReadPiece& piece) {
   return std::string("the file ") + piece.file + of;
 }
 
-bool Overlaps(const std::vector<d88::Extent>& footprint, const std::vector<d88::Extent>& ranges) {
-  // The ranges as disjoint intervals [start, end) in order, each read looked
-  // up among them.
-  std::vector<std::pair<int64_t, int64_t>> merged;
+Intervals Merged(const std::vector<d88::Extent>& ranges) {
+  Intervals merged;
   for (const d88::Extent& range : ranges) {
     merged.push_back({range.position, range.position + range.length});
   }
@@ -79,14 +77,19 @@ bool Overlaps(const std::vector<d88::Extent>& footprint, const std::vector<d88::
     }
   }
   merged.resize(kept);
+  return merged;
+}
+
+bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& intervals) {
   for (const d88::Extent& read : footprint) {
     const int64_t start = read.position, end = read.position + read.length;
+    // The first interval that ends after the read starts.
     const auto after =
-        std::upper_bound(merged.begin(), merged.end(), start,
+        std::upper_bound(intervals.begin(), intervals.end(), start,
                          [](int64_t at, const std::pair<int64_t, int64_t>& interval) {
                            return at < interval.second;
                          });
-    if (after != merged.end() && after->first < end) return true;
+    if (after != intervals.end() && after->first < end) return true;
   }
   return false;
 }

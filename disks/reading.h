@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_image.h"
@@ -41,8 +42,12 @@ struct Reading {
 Reading ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer, d88::SectorRecord* records,
                             const std::vector<bool>* images = nullptr);
 
-// True when any of `ranges` overlaps one of `footprint`.
-bool Overlaps(const std::vector<d88::Extent>& footprint, const std::vector<d88::Extent>& ranges);
+// Ranges of a file as disjoint intervals [first, second), in order.
+using Intervals = std::vector<std::pair<int64_t, int64_t>>;
+Intervals Merged(const std::vector<d88::Extent>& ranges);
+
+// True when any of `intervals` overlaps one of `footprint`.
+bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& intervals);
 
 }  // namespace disks
 

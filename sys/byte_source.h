@@ -27,6 +27,9 @@ class ByteSource {
   // Returns the bytes that arrived; fewer than `count` only on a failure,
   // whose reason (errno, or sys::kFileChanged) is then in *error.
   virtual int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) = 0;
+  // The bytes themselves, Size() of them, where they are held in memory:
+  // a reader may then take them in place; nullptr for a file, which is read.
+  virtual const unsigned char* Data() const { return nullptr; }
 };
 
 }  // namespace sys

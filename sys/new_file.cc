@@ -56,13 +56,14 @@ bool SameBytes(InputFile& existing, ByteSource& image, int* error) {
   const std::unique_ptr<unsigned char[]> a(new unsigned char[kChunk]);
   const std::unique_ptr<unsigned char[]> b(new unsigned char[kChunk]);
   const int64_t size = image.Size();
+  // An image held in memory is compared in place.
+  const unsigned char* held = image.Data();
   for (int64_t at = 0; at < size; at += kChunk) {
     const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
-    if (existing.ReadAt(at, a.get(), count, error) != count ||
-        image.ReadAt(at, b.get(), count, error) != count) {
-      return false;
-    }
-    if (!std::equal(a.get(), a.get() + count, b.get())) return false;
+    if (existing.ReadAt(at, a.get(), count, error) != count) return false;
+    const unsigned char* other = held != nullptr ? held + at : b.get();
+    if (held == nullptr && image.ReadAt(at, b.get(), count, error) != count) return false;
+    if (!std::equal(a.get(), a.get() + count, other)) return false;
   }
   return true;
 }
