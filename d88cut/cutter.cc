@@ -47,22 +47,23 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
   sys::OutputRules rules;
   rules.image = image.GetSource();
   rules.noClobber = options.noClobber;
+  sys::NewFile file;
+  sys::WriteResult written = file.Check(path.c_str(), rules);
   // A file that is there and is to be left needs no announcement; the image
   // under the name is refused as ever, after it.
-  if (options.noClobber) {
-    sys::NewFile file;
-    if (file.Check(path.c_str(), rules).status == sys::WriteStatus::kExists) {
-      printer.Err(kNoClobberMessage, name);
-      return false;
-    }
+  if (written.status == sys::WriteStatus::kExists) {
+    printer.Err(kNoClobberMessage, name);
+    return false;
   }
   printer.Out(kCuttingMessage, name);
   if (outcome.verdict == disks::Verdict::kShort) {
     printer.Err(kShortReadMessage, name, static_cast<int>(run.size),
                 static_cast<int>(outcome.kept));
   }
-  const sys::WriteResult written =
-      sys::WriteNewFile(path.c_str(), buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
+  if (written.ok()) {
+    written =
+        file.WriteAll(path.c_str(), buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
+  }
   switch (written.status) {
     case sys::WriteStatus::kWritten:
       break;

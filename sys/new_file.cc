@@ -126,7 +126,7 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   Discard();
   rules = given;
   target = path;
-  checked = false;
+  checkedPath.clear();
   std::wstring wide;
   if (!WidePath(path, &wide)) return {WriteStatus::kCreateFailed, EILSEQ};
   const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -162,35 +162,28 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
     if (attributes & FILE_ATTRIBUTE_READONLY) return {WriteStatus::kCreateFailed, EACCES};
   }
-  checked = true;
   checkedPath = path;
   return {};
 }
 
-WriteResult NewFile::Create(const char* path, const OutputRules& given) {
-  if (!checked || checkedPath != path) {
-    const WriteResult result = Check(path, given);
-    if (!result.ok()) return result;
+namespace {
+
+// Creates the file `name` for writing, only if no file of that name exists:
+// its handle, or -1 with the reason in *error (EEXIST where the name is taken).
+intptr_t OpenExclusive(const std::string& name, unsigned, int* error) {
+  std::wstring wide;
+  if (!WidePath(name.c_str(), &wide)) {
+    *error = EILSEQ;
+    return -1;
   }
-  checked = false;
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = TemporaryFor(target, attempt);
-    std::wstring wideName;
-    WidePath(name.c_str(), &wideName);
-    const HANDLE created = CreateFileW(wideName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created != INVALID_HANDLE_VALUE) {
-      handle = reinterpret_cast<intptr_t>(created);
-      temporary = name;
-      return {};
-    }
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      return {WriteStatus::kCreateFailed, ErrnoOf(error)};
-    }
-  }
-  return {WriteStatus::kCreateFailed, EEXIST};
+  const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created != INVALID_HANDLE_VALUE) return reinterpret_cast<intptr_t>(created);
+  *error = ErrnoOf(GetLastError());
+  return -1;
 }
+
+}  // namespace
 
 WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
   while (length > 0) {
@@ -247,7 +240,7 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   Discard();
   rules = given;
   target = path;
-  checked = false;
+  checkedPath.clear();
   struct stat status;
   replacing = lstat(path, &status) == 0;
   if (!replacing && errno != ENOENT) return {WriteStatus::kCreateFailed, errno};
@@ -278,32 +271,27 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
     }
     mode = status.st_mode & 07777;
   }
-  checked = true;
   checkedPath = path;
   return {};
 }
 
-WriteResult NewFile::Create(const char* path, const OutputRules& given) {
-  if (!checked || checkedPath != path) {
-    const WriteResult result = Check(path, given);
-    if (!result.ok()) return result;
+namespace {
+
+// Creates the file `name` for writing, only if no file of that name exists,
+// with the permissions `mode` (0: the umask's): its descriptor, or -1 with
+// the reason in *error (EEXIST where the name is taken).
+intptr_t OpenExclusive(const std::string& name, unsigned mode, int* error) {
+  const int fd =
+      open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
   }
-  checked = false;
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = TemporaryFor(target, attempt);
-    const int fd =
-        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      handle = fd;
-      temporary = name;
-      // A replaced file keeps its permissions; a new one gets the umask's.
-      if (replacing) fchmod(fd, static_cast<mode_t>(mode));
-      return {};
-    }
-    if (errno != EEXIST) return {WriteStatus::kCreateFailed, errno};
-  }
-  return {WriteStatus::kCreateFailed, EEXIST};
+  if (mode != 0) fchmod(fd, static_cast<mode_t>(mode));
+  return fd;
 }
+
+}  // namespace
 
 WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
   int failures = 0;
@@ -385,13 +373,32 @@ int CheckFolder(const char* path) {
 
 #endif
 
-WriteResult WriteNewFile(const char* path, const unsigned char* bytes, size_t length,
-                         const OutputRules& rules) {
-  NewFile file;
-  WriteResult result = file.Create(path, rules);
-  if (result.ok()) result = file.Write(bytes, length);
-  if (result.ok()) result = file.Close();
-  if (result.ok()) result = file.Commit();
+WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+  if (checkedPath.empty() || checkedPath != path) {
+    const WriteResult result = Check(path, given);
+    if (!result.ok()) return result;
+  }
+  checkedPath.clear();
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = TemporaryFor(target, attempt);
+    int error = 0;
+    // A replaced file keeps its permissions; a new one gets the umask's.
+    handle = OpenExclusive(name, replacing ? mode : 0, &error);
+    if (handle != -1) {
+      temporary = name;
+      return {};
+    }
+    if (error != EEXIST) return {WriteStatus::kCreateFailed, error};
+  }
+  return {WriteStatus::kCreateFailed, EEXIST};
+}
+
+WriteResult NewFile::WriteAll(const char* path, const unsigned char* bytes, size_t length,
+                              const OutputRules& given) {
+  WriteResult result = Create(path, given);
+  if (result.ok()) result = Write(bytes, length);
+  if (result.ok()) result = Close();
+  if (result.ok()) result = Commit();
   return result;
 }
 

@@ -68,6 +68,10 @@ class NewFile {
   // Removes the temporary file, if one is left.
   void Discard();
 
+  // Create, Write, Close and Commit in one.
+  WriteResult WriteAll(const char* path, const unsigned char* bytes, size_t length,
+                       const OutputRules& rules);
+
  private:
   WriteResult Fail(WriteStatus status, int error);
 
@@ -75,19 +79,14 @@ class NewFile {
   std::string target;     // the file that the output's name reaches
   std::string temporary;  // "" while none exists
   bool replacing = false;
-  bool checked = false;  // the last Check passed, for the path checkedPath
-  std::string checkedPath;
-  unsigned mode = 0;     // the replaced file's permissions, kept
-  intptr_t handle = -1;  // a descriptor, or a Windows HANDLE
+  std::string checkedPath;  // the path the last Check passed for; "" when none
+  unsigned mode = 0;        // the replaced file's permissions, kept
+  intptr_t handle = -1;     // a descriptor, or a Windows HANDLE
 };
 
 // 0 when `path` is a folder that outputs can be created in; otherwise the
 // reason (ENOENT, ENOTDIR, EACCES, ...).
 int CheckFolder(const char* path);
-
-// Create, Write, Close and Commit in one.
-WriteResult WriteNewFile(const char* path, const unsigned char* bytes, size_t length,
-                         const OutputRules& rules);
 
 }  // namespace sys
 
