@@ -150,20 +150,16 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
     return kFailed;
   }
-  // Read back as d88cut would read it, before it takes the new file's name.
-  bool same = check.Open(output.TemporaryName().c_str());
-  for (const Put& put : puts) {
-    if (!same) break;
-    disks::SelectForReading(check, put.image);
-    const disks::Outcome back = disks::ReadRun(check, disks::RunOf(*put.entry), buffer);
-    same = back.kept == put.outcome.kept &&
-           Bytes(buffer, back.kept) == put.bytes + put.held.substr(put.bytes.size());
-  }
-  same = same && check.GetError() == 0;
-  check.Open(nullptr);
-  if (!same) {
+  // The copy in memory has been written: it takes what was, read back
+  // whole, and the reader reads the files from it as d88cut would, before
+  // the new file takes its name.
+  int readError = 0;
+  if (!ReadsBack(output.TemporaryName(), made.get(), size, &readError)) {
     output.Discard();
-    Say(newName + ": what was written reads back otherwise; it was removed");
+    const std::string why =
+        readError != 0 ? "cannot be read back (" + std::string(sys::ErrorText(readError)) + ")"
+                       : "reads back otherwise";
+    Say(newName + ": what was written " + why + "; it was removed");
     return kFailed;
   }
   written = output.Commit();
@@ -340,6 +336,27 @@ bool Putter::ChangesNothingElse(d88::MemorySource& made, disks::Reading* was) {
     return false;
   }
   return true;
+}
+
+bool Putter::ReadsBack(const std::string& path, unsigned char* into, size_t size, int* error) {
+  sys::InputFile file;
+  *error = file.Open(path.c_str());
+  if (*error != 0) return false;
+  if (file.Size() != static_cast<int64_t>(size)) return false;
+  *error = ReadWhole(file, file.Size(), into);
+  if (*error != 0) return false;
+  d88::MemorySource written(into, size, file.Identity());
+  check.Open(written);
+  bool same = true;
+  for (const Put& put : puts) {
+    disks::SelectForReading(check, put.image);
+    const disks::Outcome back = disks::ReadRun(check, disks::RunOf(*put.entry), buffer);
+    same = back.kept == put.outcome.kept &&
+           Bytes(buffer, back.kept) == put.bytes + put.held.substr(put.bytes.size());
+    if (!same) break;
+  }
+  check.Open(nullptr);
+  return same;
 }
 
 std::string Putter::Line(const Put& put, bool dryRun) const {

@@ -51,13 +51,15 @@ constexpr unsigned kNameAttempts = 100;
 // is as large: it may be the image itself, seen through a view that shows
 // another identity (a bindfs view, an overlay's lower folder).
 bool SameBytes(InputFile& existing, ByteSource& image, int* error) {
-  constexpr int32_t kChunk = 1 << 20;
-  // Filled by the reads before they are compared: no need to clear them.
-  const std::unique_ptr<unsigned char[]> a(new unsigned char[kChunk]);
-  const std::unique_ptr<unsigned char[]> b(new unsigned char[kChunk]);
+  // Small pieces, so that a file which differs early (the usual case: an
+  // earlier put's output) costs one read.
+  constexpr int32_t kChunk = 64 << 10;
   const int64_t size = image.Size();
   // An image held in memory is compared in place.
   const unsigned char* held = image.Data();
+  // Filled by the reads before they are compared: no need to clear them.
+  const std::unique_ptr<unsigned char[]> a(new unsigned char[kChunk]);
+  const std::unique_ptr<unsigned char[]> b(held == nullptr ? new unsigned char[kChunk] : nullptr);
   for (int64_t at = 0; at < size; at += kChunk) {
     const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
     if (existing.ReadAt(at, a.get(), count, error) != count) return false;

@@ -313,6 +313,9 @@ TEST_F(PutTest, AFailedWriteLeavesTheNewFileAsItWas) {
        ENOSPC},
       {"a flush that fails", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}, EIO},
       {"a rename that fails", {"-e", "trace=rename", "-e", "inject=rename:error=EACCES"}, EACCES},
+      {"a read-back that fails",
+       {"-P", temporary, "-e", "trace=pread64", "-e", "inject=pread64:error=EIO"},
+       EIO},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
