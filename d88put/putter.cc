@@ -103,23 +103,22 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
   if (!FindDisks(options, &disks) || !ReadFiles(options, disks)) return kRefused;
 
-  // What the commands read of the container as it is, to hold the
-  // container made against.
-  disks::Reading expected = disks::ReadAsTheCommandsDo(image, buffer, records);
+  // What the commands read of the container as it is that the files can
+  // reach, to hold the container made against.
+  std::vector<disks::ReadPiece> expected = disks::PiecesReaching(image, Written(), buffer, records);
   image.Open(nullptr);
 
   for (const Put& put : puts) {
     size_t from = 0;
-    for (const d88::Extent& piece : put.outcome.pieces) {
-      if (from >= put.bytes.size()) break;
-      const size_t length = std::min(put.bytes.size() - from, static_cast<size_t>(piece.length));
-      std::memcpy(made.get() + piece.position, put.bytes.data() + from, length);
-      from += length;
+    for (const d88::Extent& piece : put.writes) {
+      std::memcpy(made.get() + piece.position, put.after.data() + from,
+                  static_cast<size_t>(piece.length));
+      from += static_cast<size_t>(piece.length);
     }
   }
   if (!ChangesNothingElse(source, &expected)) return kRefused;
   size_t changed = 0;
-  for (const Put& put : puts) changed += put.bytes != put.held.substr(0, put.bytes.size());
+  for (const Put& put : puts) changed += !put.unchanged;
   // Each put writes over the bytes it was read from, so where none changes
   // the container made is the one given.
   if (holdsImage && changed > 0) {
@@ -242,26 +241,35 @@ bool Putter::ReadFiles(const PutOptions& options,
         refused = true;
         continue;
       }
-      Put put{index, disk, entry, {}, {}, std::string(static_cast<size_t>(file.Size()), '\0')};
-      if (const int reason =
-              ReadWhole(file, file.Size(), reinterpret_cast<unsigned char*>(put.bytes.data()))) {
-        Say(shown + ": " + sys::ErrorText(reason));
-        refused = true;
-        continue;
-      }
+      Put put{index, disk, entry, {}, static_cast<int32_t>(file.Size()), {}, {}, false};
       disks::SelectForReading(image, index);
       put.outcome = disks::ReadRun(image, disks::RunOf(*entry), buffer);
       if (put.outcome.error != 0) {
         Say(imageName + ": " + sys::ErrorText(put.outcome.error));
         return false;
       }
-      put.held = Bytes(buffer, put.outcome.kept);
-      if (file.Size() > put.outcome.kept) {
-        Say(shown + ": " + Number(file.Size()) + " bytes, but " + Where(index, *disk) +
+      if (put.size > put.outcome.kept) {
+        Say(shown + ": " + Number(put.size) + " bytes, but " + Where(index, *disk) +
             " holds only " + Number(put.outcome.kept) + " of its run's " + Number(entry->size) +
             " bytes");
         refused = true;
         continue;
+      }
+      // What the run holds now, with the file read over its start.
+      put.after = Bytes(buffer, put.outcome.kept);
+      if (const int reason =
+              ReadWhole(file, put.size, reinterpret_cast<unsigned char*>(put.after.data()))) {
+        Say(shown + ": " + sys::ErrorText(reason));
+        refused = true;
+        continue;
+      }
+      put.unchanged = std::memcmp(put.after.data(), buffer, static_cast<size_t>(put.size)) == 0;
+      int32_t from = 0;
+      for (const d88::Extent& piece : put.outcome.pieces) {
+        if (from >= put.size) break;
+        const int32_t length = std::min(put.size - from, piece.length);
+        put.writes.push_back({piece.position, length});
+        from += length;
       }
       puts.push_back(std::move(put));
     }
@@ -286,56 +294,29 @@ bool Putter::ReadFiles(const PutOptions& options,
   return true;
 }
 
-bool Putter::ChangesNothingElse(d88::MemorySource& made, disks::Reading* was) {
-  // The bytes the puts wrote: only what read one of them can read otherwise
-  // now, so only the images whose reading looked at one are read again (all
-  // of them where the index did).
-  std::vector<d88::Extent> written;
-  for (const Put& put : puts) {
-    size_t from = 0;
-    for (const d88::Extent& piece : put.outcome.pieces) {
-      if (from >= put.bytes.size()) break;
-      const auto length = static_cast<int32_t>(
-          std::min(put.bytes.size() - from, static_cast<size_t>(piece.length)));
-      written.push_back({piece.position, length});
-      from += static_cast<size_t>(length);
-    }
-  }
-  const disks::Intervals intervals = disks::Merged(written);
-  const bool everyImage = disks::Overlaps(was->footprints[0], intervals);
-  std::vector<bool> images(was->footprints.size() - 1);
-  for (size_t index = 0; index < images.size(); ++index) {
-    images[index] = everyImage || disks::Overlaps(was->footprints[1 + index], intervals);
-  }
+disks::Intervals Putter::Written() const {
+  std::vector<d88::Extent> ranges;
+  for (const Put& put : puts) ranges.insert(ranges.end(), put.writes.begin(), put.writes.end());
+  return disks::Merged(ranges);
+}
+
+bool Putter::ChangesNothingElse(d88::MemorySource& made, std::vector<disks::ReadPiece>* was) {
   // What the commands should read now: what they read before, but for the
-  // files put, and only of the images read again.
-  std::vector<disks::ReadPiece> expected;
-  for (disks::ReadPiece& piece : was->pieces) {
-    if (piece.image >= 0 && !images[static_cast<size_t>(piece.image)]) continue;
+  // files put.
+  for (disks::ReadPiece& piece : *was) {
     for (const Put& put : puts) {
-      if (piece.image == put.image && piece.file != nullptr &&
-          std::strcmp(piece.file, put.entry->name) == 0) {
-        piece.data = put.bytes + put.held.substr(put.bytes.size());
+      if (piece.image == put.image && piece.entry == put.entry) {
+        piece.data = put.after;
       }
     }
-    expected.push_back(std::move(piece));
   }
   check.Open(made);
-  const std::vector<disks::ReadPiece> found =
-      disks::ReadAsTheCommandsDo(check, buffer, records, &images).pieces;
+  const size_t differs = disks::FirstDifference(check, *was, buffer, records);
   check.Open(nullptr);
-  for (size_t i = 0; i < std::max(expected.size(), found.size()); ++i) {
-    const bool same = i < expected.size() && i < found.size() &&
-                      expected[i].kind == found[i].kind && expected[i].image == found[i].image &&
-                      expected[i].track == found[i].track && expected[i].file == found[i].file &&
-                      expected[i].facts == found[i].facts && expected[i].data == found[i].data;
-    if (same) continue;
-    const std::string what = disks::What(i < expected.size() ? expected[i] : found[i]);
-    Say("the files would change " + what + " in " + imageName +
-        ": a file's run reaches bytes that something else reads; nothing was written");
-    return false;
-  }
-  return true;
+  if (differs == was->size()) return true;
+  Say("the files would change " + disks::What((*was)[differs]) + " in " + imageName +
+      ": a file's run reaches bytes that something else reads; nothing was written");
+  return false;
 }
 
 bool Putter::ReadsBack(const std::string& path, unsigned char* into, size_t size, int* error) {
@@ -352,7 +333,7 @@ bool Putter::ReadsBack(const std::string& path, unsigned char* into, size_t size
     disks::SelectForReading(check, put.image);
     const disks::Outcome back = disks::ReadRun(check, disks::RunOf(*put.entry), buffer);
     same = back.kept == put.outcome.kept &&
-           Bytes(buffer, back.kept) == put.bytes + put.held.substr(put.bytes.size());
+           std::memcmp(buffer, put.after.data(), put.after.size()) == 0;
     if (!same) break;
   }
   check.Open(nullptr);
@@ -362,8 +343,8 @@ bool Putter::ReadsBack(const std::string& path, unsigned char* into, size_t size
 std::string Putter::Line(const Put& put, bool dryRun) const {
   const std::string where = Where(put.image, *put.disk);
   const std::string name = put.entry->name;
-  const auto size = static_cast<long long>(put.bytes.size());
-  if (put.bytes == put.held.substr(0, put.bytes.size())) {
+  const auto size = static_cast<long long>(put.size);
+  if (put.unchanged) {
     return "unchanged " + name + " in " + where + ": " + Number(size) +
            " bytes, as it holds them\n";
   }

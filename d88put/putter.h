@@ -53,8 +53,10 @@ class Putter {
     const disks::KnownDisk* disk;
     const disks::CutEntry* entry;
     disks::Outcome outcome;
-    std::string held;   // the run's kept bytes in the image
-    std::string bytes;  // the file's
+    int32_t size;                     // the file's bytes, at most outcome.kept
+    std::vector<d88::Extent> writes;  // where they go: the start of outcome.pieces
+    std::string after;  // what the run holds once put: the file, then what the image has past it
+    bool unchanged;     // the file is what the image holds
   };
 
   // The known disks with files among the chosen images; false on a refusal.
@@ -63,11 +65,13 @@ class Putter {
   // Reads the files of `disks` that the folder holds; false on a refusal.
   bool ReadFiles(const PutOptions& options,
                  const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);
+  // Where the files go: the file's bytes of each put's pieces.
+  disks::Intervals Written() const;
   // Holds the container made (the copy in memory, now with the files put)
-  // against what the commands read of the one given (`was`, which takes
-  // the files put in place of theirs); false,
-  // naming what would change, when a put reaches something else that is read.
-  bool ChangesNothingElse(d88::MemorySource& made, disks::Reading* was);
+  // against the pieces of the one given that the files reach (`was`, which
+  // takes the files put in place of theirs); false, naming what would
+  // change, when a put reaches something else that is read.
+  bool ChangesNothingElse(d88::MemorySource& made, std::vector<disks::ReadPiece>* was);
   // Reads the file written at `path` whole into `into`, which holds `size`
   // bytes: true when each file put reads back from it as it was put; false
   // otherwise, with the reason in *error where it could not be read.

@@ -1,6 +1,7 @@
 #include "disks/reading.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "disks/known_disks.h"
@@ -39,10 +40,6 @@ std::string Facts(const Outcome& outcome) {
   return facts;
 }
 
-std::string Bytes(const unsigned char* bytes, int32_t length) {
-  return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-}
-
 }  // namespace
 
 std::string What(const ReadPiece& piece) {
@@ -59,7 +56,7 @@ std::string What(const ReadPiece& piece) {
     case ReadPiece::Kind::kFile:
       break;
   }
-  return std::string("the file ") + piece.file + of;
+  return std::string("the file ") + piece.entry->name + of;
 }
 
 Intervals Merged(const std::vector<d88::Extent>& ranges) {
@@ -67,7 +64,8 @@ Intervals Merged(const std::vector<d88::Extent>& ranges) {
   for (const d88::Extent& range : ranges) {
     merged.push_back({range.position, range.position + range.length});
   }
-  std::sort(merged.begin(), merged.end());
+  // Ranges mostly come in file order: a sorted list is not sorted again.
+  if (!std::is_sorted(merged.begin(), merged.end())) std::sort(merged.begin(), merged.end());
   size_t kept = 0;
   for (const auto& interval : merged) {
     if (kept > 0 && interval.first <= merged[kept - 1].second) {
@@ -80,6 +78,9 @@ Intervals Merged(const std::vector<d88::Extent>& ranges) {
   return merged;
 }
 
+namespace {
+
+// True when any of `intervals` overlaps one of `footprint`.
 bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& intervals) {
   for (const d88::Extent& read : footprint) {
     const int64_t start = read.position, end = read.position + read.length;
@@ -94,27 +95,36 @@ bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& interv
   return false;
 }
 
-Reading ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer, d88::SectorRecord* records,
-                            const std::vector<bool>* images) {
-  using Kind = ReadPiece::Kind;
-  Reading reading;
-  std::vector<ReadPiece>& pieces = reading.pieces;
-  auto& footprints = reading.footprints;
-  footprints.resize(1 + static_cast<size_t>(image.GetDiskCount()));
-  ReadPiece container;
-  for (const int64_t field :
-       {int64_t{image.GetDiskCount()}, image.GetFileSize(), int64_t{image.GetError()}}) {
-    Append(&container.facts, field);
+// Reads one piece at a time of the current image, and either keeps those
+// whose reading looked at a byte of `written` (the selection's reads count
+// as the header's), or holds each against the next of `expected`.
+class PieceReader {
+ public:
+  PieceReader(d88::D88Image& reader, unsigned char* transfer, d88::SectorRecord* recordBuffer,
+              const Intervals* written, const std::vector<ReadPiece>* expected)
+      : image(reader), buffer(transfer), records(recordBuffer), ranges(written), against(expected) {
+    if (ranges != nullptr) image.TraceReads(&footprint);
   }
-  pieces.push_back(std::move(container));
-  // The index was read at Open: its headers.
-  for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
-    footprints[0].push_back({image.GetDiskOffset(index), d88::kHeaderSize});
+  ~PieceReader() { image.TraceReads(nullptr); }
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  // The index, which Open read: the images' headers.
+  void Container() {
+    for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
+      footprint.push_back({image.GetDiskOffset(index), d88::kHeaderSize});
+    }
+    if (!Wanted()) return;
+    ReadPiece container;
+    for (const int64_t field :
+         {int64_t{image.GetDiskCount()}, image.GetFileSize(), int64_t{image.GetError()}}) {
+      Append(&container.facts, field);
+    }
+    Keep(std::move(container), {});
   }
-  for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
-    if (images != nullptr && !(*images)[static_cast<size_t>(index)]) continue;
-    image.TraceReads(&footprints[1 + static_cast<size_t>(index)]);
-    SelectForReading(image, index);
+
+  void Header(int32_t index) {
+    if (!Wanted()) return;
     ReadPiece header{Kind::kHeader, index, -1, nullptr, image.GetDiskName(), ""};
     for (const int32_t field : {image.GetMediaType(), image.GetWriteProtect(),
                                 image.GetImageOffset(), image.GetDiskSize()}) {
@@ -123,32 +133,128 @@ Reading ReadAsTheCommandsDo(d88::D88Image& image, unsigned char* buffer, d88::Se
     for (int32_t track = 0; track < d88::kTrackCount; ++track) {
       Append(&header.facts, image.GetTrackOffset(track));
     }
-    pieces.push_back(std::move(header));
-    for (int32_t track = 0; track < d88::kTrackCount; ++track) {
-      if (!image.HasTrack(track)) continue;
-      ReadPiece walked{Kind::kRecords, index, track, nullptr, "", ""};
-      const int32_t count = image.ReadSectorRecords(track, records, d88::kMaxRecordsPerTrack);
-      for (int32_t i = 0; i < count; ++i) {
-        const d88::SectorRecord& record = records[i];
-        Append(&walked.facts, record.c << 24 | record.h << 16 | record.r << 8 | record.n);
-        Append(&walked.facts, int64_t{record.count} << 32 | record.dataSize);
-        Append(&walked.facts, record.flags);
-      }
-      pieces.push_back(std::move(walked));
-    }
-    const Outcome id = ReadRun(image, IdSectorRun(), buffer);
-    pieces.push_back({Kind::kIdSector, index, -1, nullptr, Facts(id), Bytes(buffer, id.kept)});
-    const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer) : nullptr;
-    if (disk != nullptr && disk->files != nullptr) {
-      for (const CutEntry* entry = disk->files; entry->size != 0; ++entry) {
-        const Outcome outcome = ReadRun(image, RunOf(*entry), buffer);
-        pieces.push_back(
-            {Kind::kFile, index, -1, entry->name, Facts(outcome), Bytes(buffer, outcome.kept)});
-      }
-    }
-    image.TraceReads(nullptr);
+    Keep(std::move(header), {});
   }
-  return reading;
+
+  void Records(int32_t index, int32_t track) {
+    const int32_t count = image.ReadSectorRecords(track, records, d88::kMaxRecordsPerTrack);
+    if (!Wanted()) return;
+    ReadPiece walked{Kind::kRecords, index, track, nullptr, "", ""};
+    for (int32_t i = 0; i < count; ++i) {
+      const d88::SectorRecord& record = records[i];
+      Append(&walked.facts, record.c << 24 | record.h << 16 | record.r << 8 | record.n);
+      Append(&walked.facts, int64_t{record.count} << 32 | record.dataSize);
+      Append(&walked.facts, record.flags);
+    }
+    Keep(std::move(walked), {});
+  }
+
+  // The known disk with files that the ID sector names, or nullptr.
+  const KnownDisk* IdSector(int32_t index) {
+    const Outcome id = ReadRun(image, IdSectorRun(), buffer);
+    const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer) : nullptr;
+    if (Wanted()) Keep({Kind::kIdSector, index, -1, nullptr, Facts(id), ""}, Data(id));
+    return disk != nullptr && disk->files != nullptr ? disk : nullptr;
+  }
+
+  void File(int32_t index, const CutEntry& entry) {
+    const Outcome outcome = ReadRun(image, RunOf(entry), buffer);
+    if (Wanted()) Keep({Kind::kFile, index, -1, &entry, Facts(outcome), ""}, Data(outcome));
+  }
+
+  std::vector<ReadPiece> Kept() { return std::move(kept); }
+  // The index in `expected` of the first piece that read otherwise, or its size.
+  size_t FirstDifference() const { return differs; }
+
+ private:
+  using Kind = ReadPiece::Kind;
+
+  std::string_view Data(const Outcome& outcome) const {
+    return {reinterpret_cast<const char*>(buffer), static_cast<size_t>(outcome.kept)};
+  }
+
+  // Whether the piece just read is kept; its footprint is spent either way.
+  bool Wanted() {
+    const bool wanted = ranges == nullptr || Overlaps(footprint, *ranges);
+    footprint.clear();
+    return wanted;
+  }
+
+  // The data is compared where it lies, and copied only to be kept.
+  void Keep(ReadPiece piece, std::string_view data) {
+    if (against == nullptr) {
+      piece.data = data;
+      kept.push_back(std::move(piece));
+      return;
+    }
+    const ReadPiece& expected = (*against)[compared];
+    if (differs == against->size() && (piece.facts != expected.facts || data != expected.data)) {
+      differs = compared;
+    }
+    ++compared;
+  }
+
+  d88::D88Image& image;
+  unsigned char* buffer;
+  d88::SectorRecord* records;
+  const Intervals* ranges;
+  const std::vector<ReadPiece>* against;
+  std::vector<d88::Extent> footprint;  // what the piece being read has read so far
+  std::vector<ReadPiece> kept;
+  size_t compared = 0;
+  size_t differs = against != nullptr ? against->size() : 0;
+};
+
+}  // namespace
+
+std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& written,
+                                      unsigned char* buffer, d88::SectorRecord* records) {
+  PieceReader reader(image, buffer, records, &written, nullptr);
+  reader.Container();
+  for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
+    SelectForReading(image, index);
+    reader.Header(index);
+    for (int32_t track = 0; track < d88::kTrackCount; ++track) {
+      if (image.HasTrack(track)) reader.Records(index, track);
+    }
+    const KnownDisk* disk = reader.IdSector(index);
+    if (disk == nullptr) continue;
+    for (const CutEntry* entry = disk->files; entry->size != 0; ++entry) {
+      reader.File(index, *entry);
+    }
+  }
+  return reader.Kept();
+}
+
+size_t FirstDifference(d88::D88Image& image, const std::vector<ReadPiece>& pieces,
+                       unsigned char* buffer, d88::SectorRecord* records) {
+  using Kind = ReadPiece::Kind;
+  PieceReader reader(image, buffer, records, nullptr, &pieces);
+  int32_t selected = -1;
+  for (const ReadPiece& piece : pieces) {
+    if (piece.image >= 0 && piece.image != selected) {
+      SelectForReading(image, piece.image);
+      selected = piece.image;
+    }
+    switch (piece.kind) {
+      case Kind::kContainer:
+        reader.Container();
+        break;
+      case Kind::kHeader:
+        reader.Header(piece.image);
+        break;
+      case Kind::kRecords:
+        reader.Records(piece.image, piece.track);
+        break;
+      case Kind::kIdSector:
+        reader.IdSector(piece.image);
+        break;
+      case Kind::kFile:
+        reader.File(piece.image, *piece.entry);
+        break;
+    }
+  }
+  return reader.FirstDifference();
 }
 
 }  // namespace disks
