@@ -1,6 +1,7 @@
 #include "disks/reading.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -78,22 +79,34 @@ Intervals Merged(const std::vector<d88::Extent>& ranges) {
   return merged;
 }
 
-namespace {
-
-// True when any of `intervals` overlaps one of `footprint`.
 bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& intervals) {
+  const auto endsAfter = [](int64_t at, const std::pair<int64_t, int64_t>& interval) {
+    return at < interval.second;
+  };
+  // A walk reads on through the file, so the next read's interval is most
+  // often the one found last or one of the few after it: those are stepped
+  // over before a search. Every interval before `after` ends where the read
+  // starts or earlier.
+  constexpr int kSteps = 4;
+  auto after = intervals.begin();
+  int64_t previous = std::numeric_limits<int64_t>::min();
   for (const d88::Extent& read : footprint) {
     const int64_t start = read.position, end = read.position + read.length;
-    // The first interval that ends after the read starts.
-    const auto after =
-        std::upper_bound(intervals.begin(), intervals.end(), start,
-                         [](int64_t at, const std::pair<int64_t, int64_t>& interval) {
-                           return at < interval.second;
-                         });
+    if (start < previous) after = intervals.begin();
+    previous = start;
+    for (int step = 0; after != intervals.end() && after->second <= start; ++step) {
+      if (step == kSteps) {
+        after = std::upper_bound(after, intervals.end(), start, endsAfter);
+        break;
+      }
+      ++after;
+    }
     if (after != intervals.end() && after->first < end) return true;
   }
   return false;
 }
+
+namespace {
 
 // Reads one piece at a time of the current image, and either keeps those
 // whose reading looked at a byte of `written` (the selection's reads count

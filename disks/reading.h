@@ -33,6 +33,9 @@ std::string What(const ReadPiece& piece);
 using Intervals = std::vector<std::pair<int64_t, int64_t>>;
 Intervals Merged(const std::vector<d88::Extent>& ranges);
 
+// True when any of `intervals` overlaps one of `footprint`.
+bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& intervals);
+
 // Reads the open container as the commands do, image by image, and returns
 // the pieces whose reading looked at a byte of `written`, in reading order.
 // Every other piece depends on none of those bytes: whatever they become,

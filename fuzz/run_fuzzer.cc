@@ -230,7 +230,20 @@ void CheckTheWayBack(const Expected& expected) {
     const d88test::CapturedOutput captured("cut-again.txt", "cut-again-errors.txt");
     d88cut::Run(2, args);
   }
-  Check(d88test::ReadFile(name) == edited, "a cut of the new container gives the edit");
+  // Nothing else reads otherwise: every other file is cut as before, and
+  // d88info says of the new container what it said of the input.
+  Expected after = expected;
+  after.files[name] = edited;
+  CheckCutFiles(after);
+  {
+    std::string program = "d88info", tracks = "--tracks", image = "edited.d88";
+    char* args[] = {program.data(), tracks.data(), image.data(), nullptr};
+    const d88test::CapturedOutput captured("info-edited.txt", "info-edited-errors.txt");
+    d88info::Run(3, args);
+  }
+  const std::string said = d88test::ReadText("info.txt");
+  Check(d88test::ReadText("info-edited.txt") == "edited.d88" + said.substr(std::strlen(kInput)),
+        "d88info says the same of the new container");
 }
 
 }  // namespace
