@@ -124,6 +124,7 @@ bool D88Image::SelectDisk(int32_t index) {
 
 void D88Image::WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
                          Found* found) {
+  std::fill(found, found + count, kNotFound);
   int64_t position = 0;
   if (!FindTrack(track, &position)) return;
   int32_t missing = count;
@@ -165,6 +166,10 @@ RunRead D88Image::ReadRun(SectorPlace start, int32_t n, unsigned char* buffer, i
   if (n < 0 || n > kMaxSizeCode || total < 0) return run;
   runError = selectError;
   const int32_t pieceSize = 128 << n;
+  // Room for every piece of a whole run, of which no track serves more than
+  // kSectorNumbers: no growing on the way.
+  run.pieces.reserve(static_cast<size_t>(
+      std::min<int64_t>(total / pieceSize + 1, int64_t{kTrackCount} * kSectorNumbers)));
   SectorPlace place = start;
   while (run.read < total) {
     // The pieces that this track serves: R = place.r up to the last of the

@@ -197,11 +197,14 @@ class D88Image {
 
  private:
   // Where a walk found a sector's record; position -1 when it did not.
+  // A plain type, so that a walk's table of them costs only the entries
+  // it asks for (see kNotFound).
   struct Found {
-    int64_t position = -1;
-    int32_t dataSize = 0;
-    SectorFlags flags = {};
+    int64_t position;
+    int32_t dataSize;
+    SectorFlags flags;
   };
+  static constexpr Found kNotFound = {-1, 0, {}};
 
   // Leaves no image current. SelectDisk empties the name as well; Close keeps it.
   void Deselect();
@@ -209,7 +212,8 @@ class D88Image {
   // Finds the file position of the first record of `track`; false if absent.
   bool FindTrack(int32_t track, int64_t* position) const;
   // Walks `track` once under the walk's stop rules and notes in found[i] the
-  // first record of (c, h, r + i, n), for i = 0..count-1 (count <= 256).
+  // first record of (c, h, r + i, n), for i = 0..count-1 (count <= 256), or
+  // kNotFound.
   void WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
                  Found* found);
   // Walks `track` as ReadSectorIds does and stores the headers of records
