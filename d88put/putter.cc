@@ -149,9 +149,9 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
     return kFailed;
   }
-  // The copy in memory has been written: it takes what was, read back
-  // whole, and the reader reads the files from it as d88cut would, before
-  // the new file takes its name.
+  // The file written must hold the container made byte for byte, which was
+  // read as the commands read it before it was written: then every file put
+  // reads back from it as it was put.
   int readError = 0;
   if (!ReadsBack(output.TemporaryName(), made.get(), size, &readError)) {
     output.Discard();
@@ -319,25 +319,13 @@ bool Putter::ChangesNothingElse(d88::MemorySource& made, std::vector<disks::Read
   return false;
 }
 
-bool Putter::ReadsBack(const std::string& path, unsigned char* into, size_t size, int* error) {
+bool Putter::ReadsBack(const std::string& path, const unsigned char* made, size_t size,
+                       int* error) {
   sys::InputFile file;
   *error = file.Open(path.c_str());
-  if (*error != 0) return false;
-  if (file.Size() != static_cast<int64_t>(size)) return false;
-  *error = ReadWhole(file, file.Size(), into);
-  if (*error != 0) return false;
-  d88::MemorySource written(into, size, file.Identity());
-  check.Open(written);
-  bool same = true;
-  for (const Put& put : puts) {
-    disks::SelectForReading(check, put.image);
-    const disks::Outcome back = disks::ReadRun(check, disks::RunOf(*put.entry), buffer);
-    same = back.kept == put.outcome.kept &&
-           std::memcmp(buffer, put.after.data(), put.after.size()) == 0;
-    if (!same) break;
-  }
-  check.Open(nullptr);
-  return same;
+  if (*error != 0 || file.Size() != static_cast<int64_t>(size)) return false;
+  d88::MemorySource expected(made, size);
+  return sys::SameBytes(file, expected, error);
 }
 
 std::string Putter::Line(const Put& put, bool dryRun) const {

@@ -12,8 +12,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace sys {
@@ -146,6 +148,23 @@ bool IdentityOf(std::FILE* stream, FileIdentity* identity) {
   const int fd = fileno(stream);
 #endif
   return fd >= 0 && Identify(fd, identity, &size) == 0;
+}
+
+bool SameBytes(InputFile& file, ByteSource& other, int* error) {
+  constexpr int32_t kChunk = 64 << 10;
+  const int64_t size = other.Size();
+  const unsigned char* held = other.Data();
+  // Filled by the reads before they are compared: no need to clear them.
+  const std::unique_ptr<unsigned char[]> a(new unsigned char[kChunk]);
+  const std::unique_ptr<unsigned char[]> b(held == nullptr ? new unsigned char[kChunk] : nullptr);
+  for (int64_t at = 0; at < size; at += kChunk) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
+    if (file.ReadAt(at, a.get(), count, error) != count) return false;
+    const unsigned char* compared = held != nullptr ? held + at : b.get();
+    if (held == nullptr && other.ReadAt(at, b.get(), count, error) != count) return false;
+    if (!std::equal(a.get(), a.get() + count, compared)) return false;
+  }
+  return true;
 }
 
 }  // namespace sys

@@ -57,6 +57,12 @@ class InputFile final : public ByteSource {
   FileIdentity identity;
 };
 
+// True when the open file `file` holds the bytes of `other`, which is as
+// large; false at the first that differs, or with the reason in *error when
+// a read fails. Read in small pieces, so that a file which differs early
+// costs one read; bytes held in memory are compared in place.
+bool SameBytes(InputFile& file, ByteSource& other, int* error);
+
 // Which file `stream`'s handle reaches; false when it reaches none that can
 // be named (a terminal, a pipe that the system gives no identity).
 bool IdentityOf(std::FILE* stream, FileIdentity* identity);

@@ -47,29 +47,6 @@ std::string TemporaryFor(const std::string& target, unsigned attempt) {
 // Attempts at an exclusive name before giving up.
 constexpr unsigned kNameAttempts = 100;
 
-// True when the open file `existing` holds the same bytes as `image`, which
-// is as large: it may be the image itself, seen through a view that shows
-// another identity (a bindfs view, an overlay's lower folder).
-bool SameBytes(InputFile& existing, ByteSource& image, int* error) {
-  // Small pieces, so that a file which differs early (the usual case: an
-  // earlier put's output) costs one read.
-  constexpr int32_t kChunk = 64 << 10;
-  const int64_t size = image.Size();
-  // An image held in memory is compared in place.
-  const unsigned char* held = image.Data();
-  // Filled by the reads before they are compared: no need to clear them.
-  const std::unique_ptr<unsigned char[]> a(new unsigned char[kChunk]);
-  const std::unique_ptr<unsigned char[]> b(held == nullptr ? new unsigned char[kChunk] : nullptr);
-  for (int64_t at = 0; at < size; at += kChunk) {
-    const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
-    if (existing.ReadAt(at, a.get(), count, error) != count) return false;
-    const unsigned char* other = held != nullptr ? held + at : b.get();
-    if (held == nullptr && image.ReadAt(at, b.get(), count, error) != count) return false;
-    if (!std::equal(a.get(), a.get() + count, other)) return false;
-  }
-  return true;
-}
-
 // What the existing regular file `name`, which `identity` and `size`
 // describe, is to the image: kWritten for none of it, kIsImage, kHoldsImage,
 // or kCreateFailed with *error when the question cannot be answered.
@@ -83,6 +60,8 @@ WriteStatus CheckNotImage(const char* name, const FileIdentity& identity, int64_
   *error = existing.Open(name);
   if (*error != 0) return WriteStatus::kCreateFailed;
   if (existing.Identity() == image->Identity()) return WriteStatus::kIsImage;
+  // The same bytes may be the image itself, seen through a view that shows
+  // another identity (a bindfs view, an overlay's lower folder).
   if (SameBytes(existing, *image, error)) return WriteStatus::kHoldsImage;
   return *error != 0 ? WriteStatus::kCreateFailed : WriteStatus::kWritten;
 }
