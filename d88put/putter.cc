@@ -37,6 +37,16 @@ int ReadWhole(sys::InputFile& file, int64_t size, unsigned char* bytes) {
   return 0;
 }
 
+// True when the file written at `path` holds the `size` bytes at `made`;
+// false otherwise, with the reason in *error where it could not be read.
+bool ReadsBack(const std::string& path, const unsigned char* made, size_t size, int* error) {
+  sys::InputFile file;
+  *error = file.Open(path.c_str());
+  if (*error != 0 || file.Size() != static_cast<int64_t>(size)) return false;
+  d88::MemorySource expected(made, size);
+  return sys::SameBytes(file, expected, error);
+}
+
 std::string Bytes(const unsigned char* bytes, int32_t length) {
   return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
@@ -317,15 +327,6 @@ bool Putter::ChangesNothingElse(d88::MemorySource& made, std::vector<disks::Read
   Say("the files would change " + disks::What((*was)[differs]) + " in " + imageName +
       ": a file's run reaches bytes that something else reads; nothing was written");
   return false;
-}
-
-bool Putter::ReadsBack(const std::string& path, const unsigned char* made, size_t size,
-                       int* error) {
-  sys::InputFile file;
-  *error = file.Open(path.c_str());
-  if (*error != 0 || file.Size() != static_cast<int64_t>(size)) return false;
-  d88::MemorySource expected(made, size);
-  return sys::SameBytes(file, expected, error);
 }
 
 std::string Putter::Line(const Put& put, bool dryRun) const {

@@ -72,9 +72,6 @@ class Putter {
   // takes the files put in place of theirs); false, naming what would
   // change, when a put reaches something else that is read.
   bool ChangesNothingElse(d88::MemorySource& made, std::vector<disks::ReadPiece>* was);
-  // True when the file written at `path` holds the `size` bytes at `made`;
-  // false otherwise, with the reason in *error where it could not be read.
-  bool ReadsBack(const std::string& path, const unsigned char* made, size_t size, int* error);
   // The line that says what was (or would be) done with `put`.
   std::string Line(const Put& put, bool dryRun) const;
   // Says on standard error why the put is refused or failed.
