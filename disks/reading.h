@@ -39,7 +39,8 @@ bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& interv
 // Reads the open container as the commands do, image by image, and returns
 // the pieces whose reading looked at a byte of `written`, in reading order.
 // Every other piece depends on none of those bytes: whatever they become,
-// it reads as it did. `buffer` holds kTransferBufferSize bytes, `records`
+// it reads as it did, as long as the index and its image's header do, and
+// those are pieces too. `buffer` holds kTransferBufferSize bytes, `records`
 // d88::kMaxRecordsPerTrack.
 std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& written,
                                       unsigned char* buffer, d88::SectorRecord* records);
