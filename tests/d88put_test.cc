@@ -293,7 +293,7 @@ TEST_F(PutTest, NamesInAnyScriptAndAnExistingNewFile) {
   }
 }
 
-TEST_F(PutTest, AFailedWriteLeavesTheNewFileAsItWas) {
+TEST_F(PutTest, AFailedReadOrWriteLeavesTheNewFileAsItWas) {
 #ifdef _WIN32
   GTEST_SKIP() << "strace is not there on Windows";
 #endif
@@ -313,6 +313,9 @@ TEST_F(PutTest, AFailedWriteLeavesTheNewFileAsItWas) {
        ENOSPC},
       {"a flush that fails", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}, EIO},
       {"a rename that fails", {"-e", "trace=rename", "-e", "inject=rename:error=EACCES"}, EACCES},
+      {"a read of the image that fails each time it is asked",
+       {"-P", image.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO"},
+       EIO},
       {"a read-back that fails",
        {"-P", temporary, "-e", "trace=pread64", "-e", "inject=pread64:error=EIO"},
        EIO},
