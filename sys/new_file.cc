@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <vector>
 
 #include "sys/file.h"
 
