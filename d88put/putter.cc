@@ -26,17 +26,6 @@ std::string Where(int32_t index, const disks::KnownDisk& disk) {
   return "image " + Number(index) + ", " + disk.description;
 }
 
-// Reads all `size` bytes of `file` into `bytes`; 0, or the reason.
-int ReadWhole(sys::InputFile& file, int64_t size, unsigned char* bytes) {
-  constexpr int32_t kChunk = 1 << 20;
-  for (int64_t at = 0; at < size; at += kChunk) {
-    const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
-    int error = 0;
-    if (file.ReadAt(at, bytes + at, count, &error) != count) return error != 0 ? error : EIO;
-  }
-  return 0;
-}
-
 // True when the file written at `path` holds the `size` bytes at `made`;
 // false otherwise, with the reason in *error where it could not be read.
 bool ReadsBack(const std::string& path, const unsigned char* made, size_t size, int* error) {
@@ -90,7 +79,7 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   // Filled by the read before anything looks at it: no need to clear it.
   const auto size = static_cast<size_t>(input.Size());
   const std::unique_ptr<unsigned char[]> made(new unsigned char[size]);
-  if (const int error = ReadWhole(input, input.Size(), made.get())) {
+  if (const int error = sys::ReadWhole(input, input.Size(), made.get())) {
     Say(imageName + ": " + sys::ErrorText(error));
     return kFailed;
   }
@@ -268,7 +257,7 @@ bool Putter::ReadFiles(const PutOptions& options,
       // What the run holds now, with the file read over its start.
       put.after = Bytes(buffer, put.outcome.kept);
       if (const int reason =
-              ReadWhole(file, put.size, reinterpret_cast<unsigned char*>(put.after.data()))) {
+              sys::ReadWhole(file, put.size, reinterpret_cast<unsigned char*>(put.after.data()))) {
         Say(shown + ": " + sys::ErrorText(reason));
         refused = true;
         continue;

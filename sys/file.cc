@@ -150,6 +150,16 @@ bool IdentityOf(std::FILE* stream, FileIdentity* identity) {
   return fd >= 0 && Identify(fd, identity, &size) == 0;
 }
 
+int ReadWhole(InputFile& file, int64_t size, unsigned char* bytes) {
+  constexpr int32_t kChunk = 1 << 20;
+  for (int64_t at = 0; at < size; at += kChunk) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
+    int error = 0;
+    if (file.ReadAt(at, bytes + at, count, &error) != count) return error != 0 ? error : EIO;
+  }
+  return 0;
+}
+
 bool SameBytes(InputFile& file, ByteSource& other, int* error) {
   constexpr int32_t kChunk = 64 << 10;
   const int64_t size = other.Size();

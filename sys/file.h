@@ -57,6 +57,11 @@ class InputFile final : public ByteSource {
   FileIdentity identity;
 };
 
+// Reads the first `size` bytes of `file` into `bytes`, which holds them, in
+// pieces that a 32-bit count can ask for; 0, or the reason of the read that
+// failed.
+int ReadWhole(InputFile& file, int64_t size, unsigned char* bytes);
+
 // True when the open file `file` holds the bytes of `other`, which is as
 // large; false at the first that differs, or with the reason in *error when
 // a read fails. Read in small pieces, so that a file which differs early
