@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -246,6 +247,42 @@ TEST_F(PutTest, RefusalsWriteNothing) {
     ExpectNothingWrittenBeside();
     fs::remove_all(files.path());
     fs::create_directory(files.path());
+  }
+}
+
+TEST_F(PutTest, ANewNameThatReachesTheImageOrNothingIsRefused) {
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  const struct {
+    const char* what;
+    std::function<void(std::error_code&)> make;
+    std::string err;
+  } cases[] = {
+      {"a hard link to the image",
+       [&](std::error_code& error) { fs::create_hard_link(image, made, error); },
+       "the image is never written"},
+      {"a symbolic link to the image",
+       [&](std::error_code& error) { fs::create_symlink(image, made, error); },
+       "the image is never written"},
+      {"a dangling link",
+       [&](std::error_code& error) { fs::create_symlink("missing.d88", made, error); },
+       "not writing through a dangling link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(image, sample);
+    WriteFile(files.path() / "PROG", Bytes(10, 1));
+    std::error_code error;
+    c.make(error);
+    if (error) {
+      std::cout << "[  SKIPPED ] " << c.what << ": " << error.message() << "\n";
+      continue;
+    }
+    const ToolResult result = Put({}, made);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(image), sample);
+    fs::remove(made);
+    ExpectNothingWrittenBeside();
   }
 }
 
