@@ -43,12 +43,11 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
   ReportReadError(outcome.error);
   if (outcome.verdict == disks::Verdict::kSkipped) return false;
 
-  const std::string path = options.folder + name;
   sys::OutputRules rules;
   rules.image = image.GetSource();
   rules.noClobber = options.noClobber;
   sys::NewFile file;
-  sys::WriteResult written = file.Check(path.c_str(), rules);
+  sys::WriteResult written = file.Check(folder, name, rules);
   // A file that is there and is to be left needs no announcement; the image
   // under the name is refused as ever, after it.
   if (written.status == sys::WriteStatus::kExists) {
@@ -62,8 +61,9 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
   }
   if (written.ok()) {
     written =
-        file.WriteAll(path.c_str(), buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
+        file.WriteAll(folder, name, buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
   }
+  ReportLeft(written);
   switch (written.status) {
     case sys::WriteStatus::kWritten:
       break;
@@ -93,6 +93,12 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
     printer.Err(kFlaggedMessage, name, static_cast<int>(outcome.flagged.size()), where.c_str());
   }
   return true;
+}
+
+void Cutter::ReportLeft(const sys::WriteResult& written) {
+  if (written.leftError == 0) return;
+  printer.Err(kTemporaryLeftMessage, written.left.c_str(), sys::ErrorText(written.leftError));
+  incomplete = true;
 }
 
 void Cutter::CutFiles(const disks::CutEntry* table) {

@@ -5,27 +5,28 @@
 #define D88CUT_CUTTER_H_
 
 #include <cstdint>
-#include <string>
 
 #include "d88/d88_image.h"
 #include "disks/known_disks.h"
+#include "sys/file.h"
+#include "sys/new_file.h"
 #include "text/printer.h"
 
 namespace d88cut {
 
 // What the command line asks of the cut beside the image.
 struct CutOptions {
-  std::string folder;      // where the files go, with its separator; "" for the current directory
   bool noClobber = false;  // leave a file that is already there as it is
 };
 
 class Cutter {
  public:
-  // `image` is open; `buffer` holds disks::kTransferBufferSize bytes. Lines
-  // go through `printer`.
-  Cutter(d88::D88Image& reader, unsigned char* transfer, text::Printer& lines,
-         CutOptions given = {})
-      : image(reader), buffer(transfer), printer(lines), options(std::move(given)) {}
+  // `image` is open; `buffer` holds disks::kTransferBufferSize bytes; the
+  // files are written into `folder`, which is open. Lines go through
+  // `printer`.
+  Cutter(d88::D88Image& reader, unsigned char* transfer, const sys::Folder& into,
+         text::Printer& lines, CutOptions given = {})
+      : image(reader), buffer(transfer), folder(into), printer(lines), options(given) {}
 
   // Reports a header that could not be read, which ended the index.
   void ReportIndexError();
@@ -59,7 +60,11 @@ class Cutter {
   void ReportReadError(int error);
 
   d88::D88Image& image;
+  // Says that a temporary file was left, where `written` says one was.
+  void ReportLeft(const sys::WriteResult& written);
+
   unsigned char* buffer;
+  const sys::Folder& folder;
   text::Printer& printer;
   CutOptions options;
   bool readFailureReported = false;

@@ -105,6 +105,12 @@ inline constexpr Message kNoSuchImageMessage = {
     "C\x83\x81\x81[\x83W\x82\xCD %d \x8C\xC2\x82\xC5\x82\xB7).\n",
     "イメージ %d はありません (このファイルのイメージは %d 個です).\n"};
 
+// A temporary file could not be removed and is left: its name, the reason.
+inline constexpr Message kTemporaryLeftMessage = {
+    "\x88\xEA\x8E\x9E\x83t\x83@\x83"
+    "C\x83\x8B %s \x82\xF0\x8D\xED\x8F\x9C\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1 (%s).\n",
+    "一時ファイル %s を削除できません (%s).\n"};
+
 // --help: what the tool does, where the files go, what the exit status says.
 inline constexpr char kHelpText[] =
     "Usage: d88cut d88file\n"
@@ -144,9 +150,11 @@ inline constexpr Message kVersionMessage = {kVersionText, kVersionText};
 
 // Every message above, for the test that checks their two forms.
 inline constexpr Message kAllMessages[] = {
-    kUsageMessage,          kOpenFailedMessage,  kCuttingMessage,    kShortReadMessage,
-    kCreateFailedMessage,   kWriteFailedMessage, kReadFailedMessage, kIndexReadFailedMessage,
-    kImageLeftAloneMessage, kFlaggedMessage,     kHelpMessage,       kVersionMessage,
+    kUsageMessage,          kOpenFailedMessage,  kCuttingMessage,     kShortReadMessage,
+    kCreateFailedMessage,   kWriteFailedMessage, kReadFailedMessage,  kIndexReadFailedMessage,
+    kImageLeftAloneMessage, kFlaggedMessage,     kNoClobberMessage,   kUnknownOptionMessage,
+    kMissingValueMessage,   kFolderMessage,      kNoSuchImageMessage, kTemporaryLeftMessage,
+    kHelpMessage,           kVersionMessage,
 };
 
 }  // namespace d88cut

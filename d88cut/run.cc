@@ -26,6 +26,7 @@ unsigned char transferBuffer[disks::kTransferBufferSize];
 // What a command line of two or more arguments asks for.
 struct CommandLine {
   const char* image = nullptr;
+  std::string folder;  // where the files go; "" for the current directory
   CutOptions cut;
   std::vector<int32_t> images;  // in file order, each once; empty for all
   bool help = false, version = false;
@@ -58,7 +59,7 @@ bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* li
         printer.Err(kMissingValueMessage, arg);
         return false;
       }
-      line->cut.folder = folder;
+      line->folder = folder;
     } else if (option == "--image") {
       const char* number = value();
       const int32_t index = number != nullptr ? disks::ImageIndex(number) : -1;
@@ -111,20 +112,22 @@ int Run(int argc, char** argv) {
     printer.Out(kVersionMessage, D88CUT_VERSION);
     return printer.Finish() == 0 ? 0 : 1;
   }
-  if (!line.cut.folder.empty()) {
-    if (const int error = sys::CheckFolder(line.cut.folder.c_str())) {
-      printer.Err(kFolderMessage, line.cut.folder.c_str(), sys::ErrorText(error));
-      return 1;
-    }
-    const char last = line.cut.folder.back();
-    if (last != '/' && last != '\\') line.cut.folder += '/';
+  // The folder is opened once, before the image: every file is made in the
+  // folder that was checked, whatever is renamed in its place meanwhile.
+  sys::Folder folder;
+  int folderError = folder.Open(line.folder.c_str());
+  if (folderError == 0 && !line.folder.empty()) folderError = folder.CheckWritable();
+  if (folderError != 0) {
+    const char* shown = line.folder.empty() ? "." : line.folder.c_str();
+    printer.Err(kFolderMessage, shown, sys::ErrorText(folderError));
+    return 1;
   }
   if (!image.Open(line.image)) {
     printer.Err(kOpenFailedMessage);
     return 1;
   }
   // A standard stream opened on the image (`1<>IMAGE`) gets nothing.
-  const bool keptOff = printer.KeepOff(image.GetFileIdentity());
+  const bool keptOff = printer.KeepOff({image.GetFileIdentity()});
   const int32_t count = image.GetDiskCount();
   for (const int32_t index : line.images) {
     if (index < count) continue;
@@ -132,7 +135,7 @@ int Run(int argc, char** argv) {
     image.Open(nullptr);
     return 1;
   }
-  Cutter cutter(image, transferBuffer, printer, line.cut);
+  Cutter cutter(image, transferBuffer, folder, printer, line.cut);
   cutter.ReportIndexError();
   if (line.images.empty()) {
     for (int32_t index = 0; index < count; ++index) line.images.push_back(index);

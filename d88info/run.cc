@@ -109,11 +109,12 @@ int Run(int argc, char** argv) {
   }
   // A standard stream opened on one of the files gets nothing, from the
   // first file on.
-  bool keptOff = false;
+  std::vector<sys::FileIdentity> identities;
   for (const char* file : files) {
     sys::InputFile probe;
-    if (probe.Open(file) == 0) keptOff = printer.KeepOff(probe.Identity()) || keptOff;
+    if (probe.Open(file) == 0) identities.push_back(probe.Identity());
   }
+  const bool keptOff = printer.KeepOff(identities);
   const std::unique_ptr<Output> output =
       options.json ? MakeJsonOutput() : MakeTextOutput(options.listRecords);
   Examiner examiner(image, runBuffer, records);

@@ -26,11 +26,12 @@ std::string Where(int32_t index, const disks::KnownDisk& disk) {
   return "image " + Number(index) + ", " + disk.description;
 }
 
-// True when the file written at `path` holds the `size` bytes at `made`;
-// false otherwise, with the reason in *error where it could not be read.
-bool ReadsBack(const std::string& path, const unsigned char* made, size_t size, int* error) {
+// True when the temporary file that `output` wrote holds the `size` bytes
+// at `made`; false otherwise, with the reason in *error where it could not
+// be read.
+bool ReadsBack(const sys::NewFile& output, const unsigned char* made, size_t size, int* error) {
   sys::InputFile file;
-  *error = file.Open(path.c_str());
+  *error = file.OpenIn(output.TemporaryFolder(), output.TemporaryName().c_str());
   if (*error != 0 || file.Size() != static_cast<int64_t>(size)) return false;
   d88::MemorySource expected(made, size);
   return sys::SameBytes(file, expected, error);
@@ -40,21 +41,54 @@ std::string Bytes(const unsigned char* bytes, int32_t length) {
   return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// True when `name`, which is no file of a table, looks meant as `file`: the
+// same letters in another case, or the name followed by what a copy or a
+// save adds (".bin", " (2)", "~", "-edited").
+bool LooksMeantAs(const std::string& name, const std::string& file) {
+  if (Lower(name) == Lower(file)) return true;
+  if (name.size() <= file.size() || Lower(name.substr(0, file.size())) != Lower(file)) return false;
+  const std::string rest = name.substr(file.size());
+  return rest[0] == '.' || rest.rfind(" (", 0) == 0 || rest[0] == '~' || rest[0] == '-';
+}
+
+// At most this many names in the folder are said to look like a file's.
+constexpr size_t kMaxNearNames = 5;
+
 }  // namespace
 
 void Putter::Say(const std::string& what) { printer.ErrText("d88put: " + what + "\n"); }
 
 int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& options) {
   puts.clear();
+  wrote = false;
   imageName = text::ShowUtf8(imagePath);
   const std::string newName = text::ShowUtf8(newPath);
+  folderName = options.folder.empty() ? std::string("the current directory")
+                                      : text::ShowUtf8(options.folder);
+  // Everything that can be refused by what the names are is refused before
+  // the image is read.
+  if (newPath[0] == '\0') {
+    Say("the new file's name is empty");
+    return kRefused;
+  }
+  if (const int error = folder.Open(options.folder.c_str())) {
+    Say(folderName + ": " + sys::ErrorText(error));
+    return kRefused;
+  }
   sys::InputFile input;
   if (const int error = input.Open(imagePath)) {
     Say(imageName + ": " + sys::ErrorText(error));
     return kRefused;
   }
   // A standard stream opened on the image gets nothing.
-  keptOff = printer.KeepOff(input.Identity());
+  keptOff = printer.KeepOff({input.Identity()});
   // Every check on the new file by what it is comes before anything is read
   // or written; the one by its bytes, which compares a file of the image's
   // size with it, follows once the image is held in memory.
@@ -70,6 +104,10 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   }
   if (!checked.ok()) {
     Say(newName + ": " + sys::ErrorText(checked.error));
+    return kRefused;
+  }
+  if (const std::string file = PutFileAt(output); !file.empty()) {
+    Say(newName + " is " + file + ", one of the files to put: name another new file");
     return kRefused;
   }
   if (input.Size() > kMaxContainer) {
@@ -88,8 +126,7 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   // container once everything is read of it.
   d88::MemorySource source(made.get(), size, input.Identity());
   // A file of the image's bytes may be the image seen another way: it is
-  // never replaced, but where the put makes those same bytes it already
-  // holds what was asked for.
+  // never replaced.
   rules.image = &source;
   rules.compareBytes = true;
   const sys::WriteResult held = output.Check(newPath, rules);
@@ -100,7 +137,9 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   }
   image.Open(source);
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
-  if (!FindDisks(options, &disks) || !ReadFiles(options, disks)) return kRefused;
+  if (!FindDisks(options, &disks)) return kRefused;
+  SayNearNames(disks);
+  if (!ReadFiles(options, disks)) return kRefused;
 
   // What the commands read of the container as it is that the files can
   // reach, to hold the container made against.
@@ -119,32 +158,28 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   size_t changed = 0;
   for (const Put& put : puts) changed += !put.unchanged;
   // Each put writes over the bytes it was read from, so where none changes
-  // the container made is the one given.
-  if (holdsImage && changed > 0) {
+  // the container made is the one given: no copy of it is ever made.
+  if (changed == 0) {
+    Say("nothing to put: every file in " + folderName + " reads as " + imageName + " holds it");
+    return kRefused;
+  }
+  if (holdsImage) {
     Say(newName + " holds the bytes of " + imageName +
         ", and may be the image seen another "
         "way (a copy, a view): it is never replaced; remove it or name another file");
     return kRefused;
   }
 
-  const std::string summary = Number(static_cast<long long>(changed)) + " put, " +
-                              Number(static_cast<long long>(puts.size() - changed)) +
-                              " unchanged\n";
   if (options.dryRun) {
-    for (const Put& put : puts) printer.OutText(Line(put, true));
-    printer.OutText("would write " + newName + ": " + summary);
+    Report(options, true);
+    printer.OutText("would write " + newName + "\n");
     return kPut;
   }
-  if (holdsImage) {
-    for (const Put& put : puts) printer.OutText(Line(put, false));
-    printer.OutText(newName + " holds these bytes already: nothing was written; " + summary);
-    return kPut;
-  }
-
   sys::WriteResult written = output.Create(newPath, rules);
   if (written.ok()) written = output.Write(made.get(), size);
   if (written.ok()) written = output.Close();
   if (!written.ok()) {
+    SayLeft(written);
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
     return kFailed;
   }
@@ -152,8 +187,10 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   // read as the commands read it before it was written: then every file put
   // reads back from it as it was put.
   int readError = 0;
-  if (!ReadsBack(output.TemporaryName(), made.get(), size, &readError)) {
-    output.Discard();
+  if (!ReadsBack(output, made.get(), size, &readError)) {
+    const std::string left = output.TemporaryName();
+    if (const int error = output.Discard())
+      SayLeft({sys::WriteStatus::kWriteFailed, 0, left, error});
     const std::string why =
         readError != 0 ? "cannot be read back (" + std::string(sys::ErrorText(readError)) + ")"
                        : "reads back otherwise";
@@ -161,13 +198,83 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     return kFailed;
   }
   written = output.Commit();
+  SayLeft(written);
   if (!written.ok()) {
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
     return kFailed;
   }
-  for (const Put& put : puts) printer.OutText(Line(put, false));
-  printer.OutText("wrote " + newName + ": " + summary);
-  return kPut;
+  wrote = true;
+  Report(options, false);
+  printer.OutText("wrote " + newName + "\n");
+  if (written.error != 0) {
+    // It is whole and was read back, but a power cut may still lose its name.
+    Say(newName + " was written, but its folder could not be flushed (" +
+        sys::ErrorText(written.error) + ")");
+    return kFailed;
+  }
+  return written.leftError != 0 ? kFailed : kPut;
+}
+
+std::string Putter::PutFileAt(const sys::NewFile& output) const {
+  sys::FileIdentity replaced;
+  if (!output.Replaces(&replaced)) return "";
+  for (const disks::KnownDisk& disk : disks::kKnownDisks) {
+    if (disk.files == nullptr) continue;
+    for (const disks::CutEntry* entry = disk.files; entry->size != 0; ++entry) {
+      sys::InputFile file;
+      if (file.OpenIn(folder, entry->name) == 0 && file.Identity() == replaced) {
+        return text::ShowUtf8(Shown(entry->name));
+      }
+    }
+  }
+  return "";
+}
+
+std::string Putter::Shown(const char* name) const {
+  return (folderName == "the current directory" ? std::string() : folderName + "/") + name;
+}
+
+void Putter::SayNearNames(const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks) {
+  std::vector<std::string> names;
+  if (folder.List(&names) != 0) return;
+  std::sort(names.begin(), names.end());
+  size_t said = 0;
+  for (const std::string& name : names) {
+    bool known = false;
+    const disks::KnownDisk* near = nullptr;
+    const char* meant = nullptr;
+    for (const auto& [index, disk] : disks) {
+      for (const disks::CutEntry* entry = disk->files; entry->size != 0 && !known; ++entry) {
+        known = name == entry->name;
+        if (near == nullptr && LooksMeantAs(name, entry->name)) {
+          near = disk;
+          meant = entry->name;
+        }
+      }
+    }
+    if (known || near == nullptr || said == kMaxNearNames) continue;
+    ++said;
+    printer.ErrText("d88put: " + text::ShowUtf8(name) + " is not a file of " + near->description +
+                    "; did you mean " + meant + "?\n");
+  }
+}
+
+void Putter::SayLeft(const sys::WriteResult& written) {
+  if (written.leftError == 0) return;
+  Say("the temporary file " + text::ShowUtf8(written.left) + " could not be removed (" +
+      sys::ErrorText(written.leftError) + ")");
+}
+
+void Putter::Report(const PutOptions& options, bool dryRun) {
+  size_t unchanged = 0;
+  for (const Put& put : puts) {
+    if (put.unchanged) ++unchanged;
+    if (!put.unchanged || options.verbose) printer.OutText(Line(put, dryRun));
+  }
+  if (unchanged > 0 && !options.verbose) {
+    printer.OutText(Number(static_cast<long long>(unchanged)) + " other file" +
+                    (unchanged == 1 ? "" : "s") + " unchanged\n");
+  }
 }
 
 bool Putter::FindDisks(const PutOptions& options,
@@ -198,9 +305,7 @@ bool Putter::FindDisks(const PutOptions& options,
 
 bool Putter::ReadFiles(const PutOptions& options,
                        const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks) {
-  const auto pathOf = [&](const disks::CutEntry& entry) {
-    return options.folder.empty() ? std::string(entry.name) : options.folder + "/" + entry.name;
-  };
+  (void)options;
   bool refused = false;
   // Which images of each kind would get files.
   std::map<const disks::KnownDisk*, std::vector<int32_t>> kinds;
@@ -210,7 +315,7 @@ bool Putter::ReadFiles(const PutOptions& options,
     bool present = false;
     for (const disks::CutEntry* entry = disk->files; entry->size != 0; ++entry) {
       sys::InputFile file;
-      present = present || file.Open(pathOf(*entry).c_str()) != ENOENT;
+      present = present || file.OpenIn(folder, entry->name) != ENOENT;
     }
     if (!present) continue;
     std::string list;
@@ -224,10 +329,9 @@ bool Putter::ReadFiles(const PutOptions& options,
 
   for (const auto& [index, disk] : disks) {
     for (const disks::CutEntry* entry = disk->files; entry->size != 0; ++entry) {
-      const std::string path = pathOf(*entry);
-      const std::string shown = text::ShowUtf8(path);
+      const std::string shown = text::ShowUtf8(Shown(entry->name));
       sys::InputFile file;
-      const int error = file.Open(path.c_str());
+      const int error = file.OpenIn(folder, entry->name);
       if (error == ENOENT) continue;
       if (error != 0) {
         Say(shown + ": " + sys::ErrorText(error));
@@ -275,9 +379,7 @@ bool Putter::ReadFiles(const PutOptions& options,
   }
   if (refused) return false;
   if (puts.empty()) {
-    Say("none of the files of a system or Excite disk in " + imageName + " is in " +
-        (options.folder.empty() ? std::string("the current directory")
-                                : text::ShowUtf8(options.folder)) +
+    Say("none of the files of a system or Excite disk in " + imageName + " is in " + folderName +
         ": nothing to put");
     return false;
   }

@@ -14,6 +14,8 @@
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/reading.h"
+#include "sys/file.h"
+#include "sys/new_file.h"
 #include "text/printer.h"
 
 namespace d88put {
@@ -22,6 +24,7 @@ struct PutOptions {
   std::string folder;           // where the files are read from; "" for the current directory
   std::vector<int32_t> images;  // the images to put into, in file order; empty for all
   bool dryRun = false;          // say what would be put, and write nothing
+  bool verbose = false;         // a line for every file, the unchanged ones too
 };
 
 // Exit statuses.
@@ -39,8 +42,12 @@ class Putter {
 
   // Reads `imagePath`, never writing it, puts the files found in the folder
   // into a copy of it and writes that as `newPath`. Returns kPut, kRefused
-  // or kFailed; every refusal is made before anything is written.
+  // or kFailed; every refusal is made before anything is written, and a put
+  // in which no file differs is refused (no copy of the image is made).
   int Run(const char* imagePath, const char* newPath, const PutOptions& options);
+
+  // True once the last Run renamed the new file into place.
+  bool Wrote() const { return wrote; }
 
   // True when a standard stream was the image, and got nothing.
   bool KeptOff() const { return keptOff; }
@@ -74,6 +81,16 @@ class Putter {
   bool ChangesNothingElse(d88::MemorySource& made, std::vector<disks::ReadPiece>* was);
   // The line that says what was (or would be) done with `put`.
   std::string Line(const Put& put, bool dryRun) const;
+  // The lines for the puts: one for each file that changes, one for the rest.
+  void Report(const PutOptions& options, bool dryRun);
+  // The name of the file to put that `output` would replace, shown; "" for none.
+  std::string PutFileAt(const sys::NewFile& output) const;
+  // `name` of the folder as the lines show it.
+  std::string Shown(const char* name) const;
+  // Names the files of the folder that look meant as files of `disks`.
+  void SayNearNames(const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);
+  // Says that a temporary file was left, where `written` says one was.
+  void SayLeft(const sys::WriteResult& written);
   // Says on standard error why the put is refused or failed.
   void Say(const std::string& what);
 
@@ -82,9 +99,12 @@ class Putter {
   unsigned char* buffer;
   d88::SectorRecord* records;
   text::Printer& printer;
-  std::string imageName;  // as the command line gave it, shown safely
+  std::string imageName;   // as the command line gave it, shown safely
+  std::string folderName;  // the folder of the files, shown safely
+  sys::Folder folder;      // the folder of the files, opened once
   std::vector<Put> puts;
   bool keptOff = false;  // a standard stream is the image
+  bool wrote = false;
 };
 
 }  // namespace d88put

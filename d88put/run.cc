@@ -22,25 +22,29 @@ d88::D88Image check;
 unsigned char transferBuffer[disks::kTransferBufferSize];
 d88::SectorRecord records[d88::kMaxRecordsPerTrack];
 
-constexpr char kUsage[] = "[-C DIR] [--image N]... [--dry-run] IMAGE.d88 NEW.d88\n";
+constexpr char kUsage[] = "[-C DIR] [--image N]... [--dry-run] [-v] IMAGE.d88 NEW.d88\n";
 constexpr char kHelp[] =
     "Puts the files that d88cut cuts from IMAGE.d88 back where the cut took them\n"
     "from, and writes the result as NEW.d88: everything else, the other images and\n"
     "every byte that is no file's, stays as IMAGE.d88 has it. IMAGE.d88 is only read.\n"
     "A file shorter than its run replaces the start of it; a longer one, or one that\n"
     "would change anything else that d88cut or d88info reads, is refused, and then\n"
-    "nothing is written. NEW.d88 is written as a new file, flushed, read back and\n"
-    "only then renamed into place.\n"
+    "nothing is written; so is a put in which no file differs from what IMAGE.d88\n"
+    "holds. NEW.d88 is written as a new file, flushed, read back and only then\n"
+    "renamed into place.\n"
     "\n"
     "  -C, --directory DIR  read the files from DIR (default: the current directory)\n"
     "  --image N            put only into image N (0-63, as d88info lists them);\n"
     "                       may be given more than once\n"
     "  --dry-run            say what would be put, and write nothing\n"
+    "  -v, --verbose        a line for every file, the unchanged ones too\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "\n"
     "Exit status: 0 when the files were put (or would be); 1 for a usage error or a\n"
-    "refusal; 2 when IMAGE.d88 could not be read or NEW.d88 not written.\n";
+    "refusal, nothing to put among them: nothing was written; 2 when IMAGE.d88\n"
+    "could not be read or NEW.d88 not written (NEW.d88 is as it was), or when\n"
+    "NEW.d88 was written but a line of the report was lost (said on stderr).\n";
 
 }  // namespace
 
@@ -83,6 +87,8 @@ int Run(int argc, char** argv) {
       return printer.Finish() == 0 ? 0 : 1;
     } else if (option == "--dry-run" && equals == nullptr) {
       options.dryRun = true;
+    } else if ((option == "-v" || option == "--verbose") && equals == nullptr) {
+      options.verbose = true;
     } else if (option == "-C" || option == "--directory") {
       const char* folder = value();
       if (folder == nullptr) return usageError("option " + option + " needs a value");
@@ -106,7 +112,17 @@ int Run(int argc, char** argv) {
                        options.images.end());
   Putter putter(image, check, transferBuffer, records, printer);
   const int status = putter.Run(names[0], names[1], options);
-  if (printer.Finish() != 0 || (putter.KeptOff() && status == kPut)) return kFailed;
+  if (const int lost = printer.Finish()) {
+    // Where standard error is what failed, the status alone says it.
+    if (putter.Wrote()) {
+      printer.ErrText("d88put: standard output: " + std::string(std::strerror(lost)) + "; " +
+                      text::ShowUtf8(names[1]) + " was written and read back\n");
+    } else {
+      printer.ErrText("d88put: standard output: " + std::string(std::strerror(lost)) + "\n");
+    }
+    return status == kRefused ? kRefused : kFailed;
+  }
+  if (putter.KeptOff() && status == kPut) return kFailed;
   return status;
 }
 

@@ -203,15 +203,15 @@ void CheckTheWayBack(const Expected& expected) {
   }
   std::remove("new.d88");
   int status = RunCaptured(d88put::Run, argv, "put.txt", "put-errors.txt", "new.d88");
-  Check(status == 0, "what was cut goes back");
-  Check(d88test::ReadFile("new.d88") == d88test::ReadFile(kInput),
-        "putting back what was cut gives the same container");
+  Check(status == 1 &&
+            d88test::ReadText("put-errors.txt").find("nothing to put") != std::string::npos,
+        "putting back what was cut changes nothing, and says so");
+  Check(!std::filesystem::exists("new.d88"), "a put that changes nothing writes nothing");
 
   const auto& [name, bytes] = *expected.files.begin();
   Bytes edited = bytes;
   edited[0] ^= 0xFF;
   d88test::WriteFile(name, edited);
-  std::remove("new.d88");
   status = RunCaptured(d88put::Run, argv, "put.txt", "put-errors.txt", "new.d88");
   if (status == 1) {
     Check(d88test::ReadText("put-errors.txt").find("would change") != std::string::npos,
@@ -220,6 +220,23 @@ void CheckTheWayBack(const Expected& expected) {
     return;
   }
   Check(status == 0, "an edited file goes back");
+  {
+    // The original put back over the edit gives the input, byte for byte.
+    d88test::WriteFile(name, bytes);
+    std::vector<std::string> back = argv;
+    back.insert(back.end(), {"new.d88", "back.d88"});
+    std::vector<char*> pointers;
+    for (std::string& arg : back) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    std::remove("back.d88");
+    {
+      const d88test::CapturedOutput captured("put.txt", "put-errors.txt");
+      status = d88put::Run(static_cast<int>(back.size()), pointers.data());
+    }
+    Check(status == 0 && d88test::ReadFile("back.d88") == d88test::ReadFile(kInput),
+          "the original put back over an edit gives the same container");
+    d88test::WriteFile(name, edited);
+  }
   ForEachOutputName([](const char* file) { std::remove(file); });
   // Copied, not renamed: on Windows the reader of the last cut may still
   // hold edited.d88 open, which keeps it from being replaced or removed.

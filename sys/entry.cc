@@ -1,5 +1,7 @@
 #include "sys/entry.h"
 
+#include "sys/streams.h"
+
 #ifdef _WIN32
 #include <string>
 #include <vector>
@@ -12,8 +14,12 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<char*> pointers;
   for (std::string& argument : arguments) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
+  sys::SecureStandardStreams();
   return CommandMain(argc, pointers.data());
 }
 #else
-int main(int argc, char** argv) { return CommandMain(argc, argv); }
+int main(int argc, char** argv) {
+  sys::SecureStandardStreams();
+  return CommandMain(argc, argv);
+}
 #endif

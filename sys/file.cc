@@ -9,6 +9,7 @@
 
 #include "sys/wide_names.h"
 #else
+#include <dirent.h>
 #include <unistd.h>
 #endif
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace sys {
 
@@ -48,6 +50,10 @@ int OpenForReading(const char* name) {
   return fd;
 }
 
+int OpenForReadingIn(const Folder& folder, const char* name) {
+  return OpenForReading((folder.Prefix() + name).c_str());
+}
+
 int CloseDescriptor(int fd) { return _close(fd); }
 
 int Identify(int fd, FileIdentity* identity, int64_t* size) {
@@ -76,6 +82,11 @@ int OpenForReading(const char* name) {
   return open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
+int OpenForReadingIn(const Folder& folder, const char* name) {
+  return openat(static_cast<int>(folder.Handle()), name,
+                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 int CloseDescriptor(int fd) { return close(fd); }
 
 int Identify(int fd, FileIdentity* identity, int64_t* size) {
@@ -100,6 +111,15 @@ int64_t ReadOnce(int fd, int64_t position, unsigned char* buffer, int32_t count)
 int InputFile::Open(const char* path) {
   Close();
   fd = OpenForReading(path);
+  if (fd < 0) return errno;
+  const int error = Identify(fd, &identity, &size);
+  if (error != 0) Close();
+  return error;
+}
+
+int InputFile::OpenIn(const Folder& folder, const char* name) {
+  Close();
+  fd = OpenForReadingIn(folder, name);
   if (fd < 0) return errno;
   const int error = Identify(fd, &identity, &size);
   if (error != 0) Close();
@@ -139,6 +159,166 @@ int32_t InputFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count
   }
   return got;
 }
+
+size_t NameStart(const std::string& path) {
+  const size_t slash = path.find_last_of(
+#ifdef _WIN32
+      "/\\:"
+#else
+      "/"
+#endif
+  );
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), prefix(std::move(other.prefix)) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle = std::exchange(other.handle, -1);
+    prefix = std::move(other.prefix);
+  }
+  return *this;
+}
+
+#ifdef _WIN32
+
+int Folder::Open(const char* path) {
+  Close();
+  std::wstring wide;
+  if (!WidePath(path[0] == '\0' ? "." : path, &wide)) return EILSEQ;
+  // Without FILE_SHARE_DELETE: nobody can rename or remove the folder while
+  // it is held, so the names made from its final path stay in it.
+  const HANDLE opened = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return ErrnoOf(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(opened, &info)) {
+    CloseHandle(opened);
+    return EIO;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(opened);
+    return ENOTDIR;
+  }
+  handle = reinterpret_cast<intptr_t>(opened);
+  std::vector<wchar_t> final(1024);
+  DWORD length = GetFinalPathNameByHandleW(opened, final.data(), static_cast<DWORD>(final.size()),
+                                           FILE_NAME_NORMALIZED);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = GetFinalPathNameByHandleW(opened, final.data(), static_cast<DWORD>(final.size()),
+                                       FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= final.size()) {
+    // Named as it was given: the handle still keeps it in place.
+    prefix = path;
+  } else {
+    prefix = Utf8Of(final.data());
+  }
+  if (!prefix.empty() && prefix.back() != '\\' && prefix.back() != '/') prefix += '\\';
+  return 0;
+}
+
+int Folder::OpenIn(const Folder& parent, const char* path) {
+  const bool absolute = path[0] == '\\' || path[0] == '/' || (path[0] != '\0' && path[1] == ':');
+  if (absolute) return Open(path);
+  return Open((parent.Prefix() + (path[0] == '\0' ? "." : path)).c_str());
+}
+
+void Folder::Close() {
+  if (handle != -1) CloseHandle(reinterpret_cast<HANDLE>(handle));
+  handle = -1;
+  prefix.clear();
+}
+
+int Folder::CheckWritable() const { return 0; }
+
+// MoveFileEx writes the rename through; a folder's handle cannot be flushed.
+int Folder::Sync() const { return 0; }
+
+int Folder::List(std::vector<std::string>* names) const {
+  names->clear();
+  std::wstring pattern;
+  if (!WidePath((prefix + "*").c_str(), &pattern)) return EILSEQ;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : ErrnoOf(error);
+  }
+  do {
+    const std::string name = Utf8Of(found.cFileName);
+    if (name != "." && name != "..") names->push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return 0;
+}
+
+#else
+
+int Folder::Open(const char* path) {
+  Close();
+  const char* name = path[0] == '\0' ? "." : path;
+  int fd = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#ifdef O_PATH
+  // A folder the user may write in but not list is still a folder to write
+  // in: a handle that only names it serves every call but the flush.
+  if (fd < 0 && errno == EACCES) fd = open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+  if (fd < 0) return errno;
+  handle = fd;
+  return 0;
+}
+
+int Folder::OpenIn(const Folder& parent, const char* path) {
+  const int fd = openat(static_cast<int>(parent.Handle()), path[0] == '\0' ? "." : path,
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  Close();
+  handle = fd;
+  return 0;
+}
+
+void Folder::Close() {
+  if (handle != -1) close(static_cast<int>(handle));
+  handle = -1;
+}
+
+int Folder::CheckWritable() const {
+  return faccessat(static_cast<int>(handle), ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int Folder::Sync() const {
+  if (fsync(static_cast<int>(handle)) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
+int Folder::List(std::vector<std::string>* names) const {
+  names->clear();
+  // A copy of the handle for the listing, which closes what it is given.
+  const int copy = fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return errno;
+  DIR* listing = fdopendir(copy);
+  if (listing == nullptr) {
+    const int error = errno;
+    close(copy);
+    return error;
+  }
+  rewinddir(listing);
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  const int error = errno;
+  closedir(listing);
+  return error;
+}
+
+#endif
 
 bool IdentityOf(std::FILE* stream, FileIdentity* identity) {
   int64_t size = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "sys/byte_source.h"
 
@@ -23,6 +25,55 @@ inline constexpr int kDanglingLink = -3;
 
 // The text for an error number or one of the reasons above.
 const char* ErrorText(int error);
+
+// A folder opened once, so that every name in it is resolved against the
+// folder that was opened, whatever is renamed, removed or linked in its
+// place meanwhile. On Windows, where names cannot be resolved against a
+// handle, the handle keeps the folder from being renamed or removed while it
+// is held, and names are made from its final path.
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder() { Close(); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+
+  // Opens `path` ("" for the current directory; UTF-8 on Windows). Returns
+  // 0, or the reason: ENOENT, ENOTDIR, EACCES, ...
+  int Open(const char* path);
+  // Opens `path` as `parent` resolves it (an absolute path as it is).
+  int OpenIn(const Folder& parent, const char* path);
+  void Close();
+  bool IsOpen() const { return handle != -1; }
+
+  // 0 when the user may create and remove files in it; otherwise the
+  // reason (EACCES, EROFS). On Windows always 0: a folder's read-only
+  // attribute does not keep files from being made in it.
+  int CheckWritable() const;
+  // Flushes its entries to the disk, so that a name renamed into it
+  // survives a power cut: 0, or the reason. Where the system cannot flush a
+  // folder (EINVAL), there is nothing more to do: 0.
+  int Sync() const;
+  // The names of its entries but "." and "..", in no order: 0, or the reason.
+  int List(std::vector<std::string>* names) const;
+
+  // The handle (a descriptor, or a Windows HANDLE); -1 when closed.
+  intptr_t Handle() const { return handle; }
+  // Windows only: the final path of the folder with a separator at its
+  // end, that the names in it are joined to.
+  const std::string& Prefix() const { return prefix; }
+
+ private:
+  intptr_t handle = -1;
+  std::string prefix;
+};
+
+// Where the folder part of `path` ends: after its last separator (on
+// Windows also a drive's colon), or 0 when it names a file of the current
+// directory.
+size_t NameStart(const std::string& path);
 
 // A regular file opened read-only through the platform's own handle and read
 // by position, so that no read depends on where an earlier one left it, and
@@ -42,6 +93,8 @@ class InputFile final : public ByteSource {
   // Returns 0, or the reason: errno, EISDIR for a directory, kNotRegularFile.
   // The open cannot block, whatever the name reaches.
   int Open(const char* path);
+  // The same for `name` in `folder`, which must not be a symbolic link.
+  int OpenIn(const Folder& folder, const char* name);
   void Close();
   bool IsOpen() const { return fd >= 0; }
 

@@ -1,3 +1,9 @@
+// Before any header: the C runtime declares rand_s, which asks the system's
+// generator, only when this is defined as stdlib.h is first read.
+#ifdef _WIN32
+#define _CRT_RAND_S
+#endif
+
 #include "sys/new_file.h"
 
 #include <fcntl.h>
@@ -6,56 +12,83 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <atomic>
+
 #include "sys/wide_names.h"
 #else
 #include <limits.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #endif
 
 #include <algorithm>
 #include <cerrno>
-
-#include "sys/file.h"
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace sys {
 namespace {
 
-// Where the folder part of `path` ends: after its last separator, or 0.
-size_t NameStart(const std::string& path) {
-  const size_t slash = path.find_last_of(
-#ifdef _WIN32
-      "/\\:"
-#else
-      "/"
-#endif
-  );
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
-// The temporary file for `target`, beside it: ".NAME.N.tmp", which no cut
-// file's name can be (they have no dot), found again by the name it replaces.
-std::string TemporaryFor(const std::string& target, unsigned attempt) {
-  const size_t start = NameStart(target);
-  return target.substr(0, start) + "." + target.substr(start) + "." + std::to_string(attempt) +
-         ".tmp";
-}
-
-// Attempts at an exclusive name before giving up.
+// Attempts at an exclusive name before giving up; a clash of random names is
+// already rare.
 constexpr unsigned kNameAttempts = 100;
+// A temporary file's name keeps at most this much of the output's, so that
+// it stays within the 255 bytes that file systems allow a name.
+constexpr size_t kNameKept = 200;
 
-// What the existing regular file `name`, which `identity` and `size`
-// describe, is to the image: kWritten for none of it, kIsImage, kHoldsImage,
-// or kCreateFailed with *error when the question cannot be answered.
-WriteStatus CheckNotImage(const char* name, const FileIdentity& identity, int64_t size,
-                          const OutputRules& rules, int* error) {
+RandomSource randomSource = nullptr;
+
+void SystemRandom(unsigned char* bytes, size_t count) {
+  // Where the system cannot say, the names still differ from run to run and
+  // file to file; safety does not depend on them, the exclusive create sees
+  // to that.
+  static unsigned counter = 0;
+  bool filled = false;
+#ifdef _WIN32
+  filled = true;
+  for (size_t i = 0; i < count && filled; ++i) {
+    unsigned value = 0;
+    filled = rand_s(&value) == 0;
+    bytes[i] = static_cast<unsigned char>(value);
+  }
+#else
+  filled = getentropy(bytes, count) == 0;
+#endif
+  if (filled) return;
+  const auto seed = reinterpret_cast<uintptr_t>(&counter) ^ ++counter * 0x9E3779B9u;
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
+}
+
+// The temporary file for the output `name`, beside it:
+// ".NAME.XXXXXXXXXXXXXXXX.tmp", which no cut file's name can be (they have
+// no dot), and which says what it was to become.
+std::string TemporaryFor(const std::string& name) {
+  unsigned char bytes[8];
+  (randomSource != nullptr ? randomSource : SystemRandom)(bytes, sizeof bytes);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string random;
+  for (const unsigned char byte : bytes) {
+    random += kDigits[byte >> 4];
+    random += kDigits[byte & 15];
+  }
+  return "." + name.substr(0, kNameKept) + "." + random + ".tmp";
+}
+
+// What the existing regular file `name` in `folder`, which `identity` and
+// `size` describe, is to the image: kWritten for none of it, kIsImage,
+// kHoldsImage, or kCreateFailed with *error when the question cannot be
+// answered.
+WriteStatus CheckNotImage(const Folder& folder, const char* name, const FileIdentity& identity,
+                          int64_t size, const OutputRules& rules, int* error) {
   ByteSource* image = rules.image;
   if (image == nullptr) return WriteStatus::kWritten;
   if (identity == image->Identity()) return WriteStatus::kIsImage;
   if (!rules.compareBytes || size != image->Size()) return WriteStatus::kWritten;
   InputFile existing;
-  *error = existing.Open(name);
+  *error = existing.OpenIn(folder, name);
   if (*error != 0) return WriteStatus::kCreateFailed;
   if (existing.Identity() == image->Identity()) return WriteStatus::kIsImage;
   // The same bytes may be the image itself, seen through a view that shows
@@ -66,53 +99,180 @@ WriteStatus CheckNotImage(const char* name, const FileIdentity& identity, int64_
 
 #ifdef _WIN32
 
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    default:
-      return EIO;
+HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// The temporary file that a console's Ctrl-C or close removes. The handler
+// runs on a thread of its own: it marks the file for deletion by its
+// handle, and the system removes it as the process ends.
+std::atomic<HANDLE> kept{INVALID_HANDLE_VALUE};
+
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  const HANDLE file = kept.load();
+  if (file != INVALID_HANDLE_VALUE) {
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  return FALSE;  // the default handler ends the process
+}
+
+void Keep(HANDLE file) {
+  static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+  (void)installed;
+  kept.store(file);
+}
+
+#else
+
+// The one temporary file that SIGINT, SIGTERM and SIGHUP remove, kept ready
+// for the handler: the folder's descriptor and the name. While it is being
+// created or renamed, a signal waits until the call has returned, so that
+// the handler never removes a name that is not the run's or no longer is.
+enum : int { kNone, kCreating, kCreated, kRenaming };
+struct Kept {
+  volatile sig_atomic_t state = kNone;
+  volatile sig_atomic_t pending = 0;  // a signal that came while creating or renaming
+  int folder = -1;
+  char name[NAME_MAX + 1] = {};
+};
+Kept kept;
+
+void EndBySignal(int signal) {
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void OnSignal(int signal) {
+  if (kept.state == kCreating || kept.state == kRenaming) {
+    kept.pending = signal;
+    return;
+  }
+  if (kept.state == kCreated) unlinkat(kept.folder, kept.name, 0);
+  EndBySignal(signal);
+}
+
+void InstallHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action;
+    // A signal the caller ignores (nohup's SIGHUP) stays ignored.
+    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
   }
 }
 
-HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+// Moves the kept file to `state`, then ends the process if a signal waited.
+void Settle(int state) {
+  kept.state = state;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (kept.pending == 0) return;
+  if (state == kCreated) unlinkat(kept.folder, kept.name, 0);
+  EndBySignal(kept.pending);
+}
+
+int FolderFd(const Folder& folder) { return static_cast<int>(folder.Handle()); }
+
+mode_t Umask() {
+  static const mode_t mask = [] {
+    const mode_t current = umask(022);
+    umask(current);
+    return current;
+  }();
+  return mask;
+}
 
 #endif
 
 }  // namespace
 
+void SetRandomSource(RandomSource fill) { randomSource = fill; }
+
 WriteResult NewFile::Fail(WriteStatus status, int error) {
+  WriteResult result{status, error, "", 0};
+  const std::string name = temporary;
+  result.leftError = Discard();
+  if (result.leftError != 0) result.left = name;
+  return result;
+}
+
+bool NewFile::Replaces(FileIdentity* identity) const {
+  if (checked && replacing) *identity = replaced;
+  return checked && replacing;
+}
+
+WriteResult NewFile::Check(const char* path, const OutputRules& given) {
   Discard();
-  return {status, error};
+  checked = false;
+  const std::string whole = path;
+  const size_t start = NameStart(whole);
+  // The folder is opened once for a path, however often it is checked.
+  if (whole != askedPath || !pathFolder.IsOpen()) {
+    askedPath.clear();
+    int error = pathFolder.Open(whole.substr(0, start).c_str());
+    if (error == 0) error = pathFolder.CheckWritable();
+    if (error != 0) {
+      pathFolder.Close();
+      return {WriteStatus::kCreateFailed, error, "", 0};
+    }
+  }
+  WriteResult result = Check(pathFolder, whole.substr(start).c_str(), given);
+  askedPath = whole;
+  return result;
+}
+
+WriteResult NewFile::Create(const char* path, const OutputRules& given) {
+  if (!checked || askedPath != path) {
+    const WriteResult result = Check(path, given);
+    if (!result.ok()) return result;
+  }
+  return MakeTemporary();
+}
+
+WriteResult NewFile::Create(const Folder& in, const char* name, const OutputRules& given) {
+  if (!checked || asked != &in || askedName != name || !askedPath.empty()) {
+    const WriteResult result = Check(in, name, given);
+    if (!result.ok()) return result;
+  }
+  return MakeTemporary();
+}
+
+WriteResult NewFile::WriteAll(const Folder& in, const char* name, const unsigned char* bytes,
+                              size_t length, const OutputRules& given) {
+  WriteResult result = Create(in, name, given);
+  if (result.ok()) result = Write(bytes, length);
+  if (result.ok()) result = Close();
+  if (result.ok()) result = Commit();
+  return result;
 }
 
 #ifdef _WIN32
 
-WriteResult NewFile::Check(const char* path, const OutputRules& given) {
+WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules& given) {
   Discard();
   rules = given;
-  target = path;
-  checkedPath.clear();
+  asked = folder = &in;
+  askedName = target = name;
+  askedPath.clear();
+  checked = false;
+  replacing = false;
+  mode = 0666;
+  if (target.empty()) return {WriteStatus::kCreateFailed, ENOENT, "", 0};
+  // A final path takes "." and ".." as they are, not as the folders they name.
+  if (target == "." || target == "..") return {WriteStatus::kCreateFailed, EISDIR, "", 0};
   std::wstring wide;
-  if (!WidePath(path, &wide)) return {WriteStatus::kCreateFailed, EILSEQ};
+  if (!WidePath((in.Prefix() + target).c_str(), &wide)) {
+    return {WriteStatus::kCreateFailed, EILSEQ, "", 0};
+  }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   replacing = attributes != INVALID_FILE_ATTRIBUTES;
   if (!replacing) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return {WriteStatus::kCreateFailed, ErrnoOf(error)};
+    if (error != ERROR_FILE_NOT_FOUND) return {WriteStatus::kCreateFailed, ErrnoOf(error), "", 0};
   } else {
     // Opened for nothing but its attributes, following a link to its target.
     const HANDLE existing =
@@ -122,47 +282,59 @@ WriteResult NewFile::Check(const char* path, const OutputRules& given) {
       const DWORD error = GetLastError();
       const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
       if (link && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
-        return {WriteStatus::kCreateFailed, kDanglingLink};
+        return {WriteStatus::kCreateFailed, kDanglingLink, "", 0};
       }
-      return {WriteStatus::kCreateFailed, ErrnoOf(error)};
+      return {WriteStatus::kCreateFailed, ErrnoOf(error), "", 0};
     }
-    FileIdentity identity;
     int64_t size = 0;
-    int error = IdentifyHandle(existing, &identity, &size);
+    int error = IdentifyHandle(existing, &replaced, &size);
+    std::string finalPath;
     if (error == 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      wchar_t finalPath[MAX_PATH * 4];
-      const DWORD length = GetFinalPathNameByHandleW(existing, finalPath, MAX_PATH * 4, 0);
-      if (length > 0 && length < MAX_PATH * 4) target = Utf8Of(finalPath);
+      wchar_t final[MAX_PATH * 4];
+      const DWORD length = GetFinalPathNameByHandleW(existing, final, MAX_PATH * 4, 0);
+      if (length > 0 && length < MAX_PATH * 4) finalPath = Utf8Of(final);
     }
     CloseHandle(existing);
-    if (error != 0) return {WriteStatus::kCreateFailed, error};
-    const WriteStatus image = CheckNotImage(target.c_str(), identity, size, rules, &error);
-    if (image != WriteStatus::kWritten) return {image, error};
-    if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
-    if (attributes & FILE_ATTRIBUTE_READONLY) return {WriteStatus::kCreateFailed, EACCES};
+    if (error != 0) return {WriteStatus::kCreateFailed, error, "", 0};
+    if (!finalPath.empty()) {
+      // Written through to the link's target, in a folder held of its own.
+      const size_t start = NameStart(finalPath);
+      error = own.Open(finalPath.substr(0, start).c_str());
+      if (error != 0) return {WriteStatus::kCreateFailed, error, "", 0};
+      folder = &own;
+      target = finalPath.substr(start);
+    }
+    const WriteStatus image = CheckNotImage(*folder, target.c_str(), replaced, size, rules, &error);
+    if (image != WriteStatus::kWritten) return {image, error, "", 0};
+    if (rules.noClobber) return {WriteStatus::kExists, EEXIST, "", 0};
+    if (attributes & FILE_ATTRIBUTE_READONLY) return {WriteStatus::kCreateFailed, EACCES, "", 0};
   }
-  checkedPath = path;
+  checked = true;
   return {};
 }
 
-namespace {
-
-// Creates the file `name` for writing, only if no file of that name exists:
-// its handle, or -1 with the reason in *error (EEXIST where the name is taken).
-intptr_t OpenExclusive(const std::string& name, unsigned, int* error) {
-  std::wstring wide;
-  if (!WidePath(name.c_str(), &wide)) {
-    *error = EILSEQ;
-    return -1;
+WriteResult NewFile::MakeTemporary() {
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = TemporaryFor(target);
+    std::wstring wide;
+    if (!WidePath((folder->Prefix() + candidate).c_str(), &wide)) {
+      return {WriteStatus::kCreateFailed, EILSEQ, "", 0};
+    }
+    // DELETE access and FILE_SHARE_DELETE, so that the console handler can
+    // mark it for deletion by its handle.
+    const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created != INVALID_HANDLE_VALUE) {
+      handle = reinterpret_cast<intptr_t>(created);
+      temporary = candidate;
+      Keep(created);
+      return {};
+    }
+    const int error = ErrnoOf(GetLastError());
+    if (error != EEXIST) return {WriteStatus::kCreateFailed, error, "", 0};
   }
-  const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (created != INVALID_HANDLE_VALUE) return reinterpret_cast<intptr_t>(created);
-  *error = ErrnoOf(GetLastError());
-  return -1;
+  return {WriteStatus::kCreateFailed, EEXIST, "", 0};
 }
-
-}  // namespace
 
 WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
   while (length > 0) {
@@ -180,6 +352,7 @@ WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
 WriteResult NewFile::Close() {
   const bool flushed = !rules.sync || FlushFileBuffers(HandleOf(handle));
   const DWORD flushError = GetLastError();
+  kept.store(INVALID_HANDLE_VALUE);
   const bool closed = CloseHandle(HandleOf(handle));
   const DWORD closeError = GetLastError();
   handle = -1;
@@ -188,10 +361,13 @@ WriteResult NewFile::Close() {
   return {};
 }
 
+int NewFile::CommitWithoutReplacing() { return EEXIST; }
+
 WriteResult NewFile::Commit() {
   std::wstring from, to;
-  WidePath(temporary.c_str(), &from);
-  WidePath(target.c_str(), &to);
+  WidePath((folder->Prefix() + temporary).c_str(), &from);
+  WidePath((folder->Prefix() + target).c_str(), &to);
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file.
   const DWORD flags =
       MOVEFILE_WRITE_THROUGH | (rules.noClobber ? 0 : DWORD{MOVEFILE_REPLACE_EXISTING});
   if (!MoveFileExW(from.c_str(), to.c_str(), flags)) {
@@ -201,76 +377,124 @@ WriteResult NewFile::Commit() {
         error);
   }
   temporary.clear();
+  checked = false;
   return {};
 }
 
-void NewFile::Discard() {
-  if (handle != -1) CloseHandle(HandleOf(handle));
+int NewFile::Discard() {
+  if (handle != -1) {
+    kept.store(INVALID_HANDLE_VALUE);
+    CloseHandle(HandleOf(handle));
+  }
   handle = -1;
-  if (temporary.empty()) return;
+  if (temporary.empty()) return 0;
   std::wstring wide;
-  if (WidePath(temporary.c_str(), &wide)) DeleteFileW(wide.c_str());
+  int error = 0;
+  if (WidePath((folder->Prefix() + temporary).c_str(), &wide) && !DeleteFileW(wide.c_str())) {
+    const DWORD reason = GetLastError();
+    if (reason != ERROR_FILE_NOT_FOUND) error = ErrnoOf(reason);
+  }
   temporary.clear();
+  return error;
 }
 
 #else
 
-WriteResult NewFile::Check(const char* path, const OutputRules& given) {
+WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules& given) {
   Discard();
   rules = given;
-  target = path;
-  checkedPath.clear();
+  asked = folder = &in;
+  askedName = target = name;
+  askedPath.clear();
+  checked = false;
+  replacing = false;
+  mode = 0666;
+  if (target.empty()) return {WriteStatus::kCreateFailed, ENOENT, "", 0};
   struct stat status;
-  replacing = lstat(path, &status) == 0;
-  if (!replacing && errno != ENOENT) return {WriteStatus::kCreateFailed, errno};
-  if (replacing && S_ISLNK(status.st_mode)) {
-    // Written through to the link's target, in the target's folder.
-    char* resolved = realpath(path, nullptr);
-    if (resolved == nullptr) {
-      return {WriteStatus::kCreateFailed, errno == ENOENT ? kDanglingLink : errno};
+  // A link is followed by hand, each step against the folder it lies in, so
+  // that the file checked is the file replaced.
+  for (int links = 0;; ++links) {
+    if (fstatat(FolderFd(*folder), target.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return {WriteStatus::kCreateFailed, errno, "", 0};
+      if (links > 0) return {WriteStatus::kCreateFailed, kDanglingLink, "", 0};
+      break;
     }
-    target = resolved;
-    free(resolved);
-    if (stat(target.c_str(), &status) != 0) return {WriteStatus::kCreateFailed, errno};
+    if (!S_ISLNK(status.st_mode)) {
+      replacing = true;
+      break;
+    }
+    if (links == 40) return {WriteStatus::kCreateFailed, ELOOP, "", 0};
+    char text[PATH_MAX];
+    const ssize_t length = readlinkat(FolderFd(*folder), target.c_str(), text, sizeof text);
+    if (length < 0) return {WriteStatus::kCreateFailed, errno, "", 0};
+    if (static_cast<size_t>(length) == sizeof text) {
+      return {WriteStatus::kCreateFailed, ENAMETOOLONG, "", 0};
+    }
+    const std::string link(text, static_cast<size_t>(length));
+    const size_t start = NameStart(link);
+    if (start == link.size()) return {WriteStatus::kCreateFailed, EISDIR, "", 0};
+    if (start > 0) {
+      // The link's target lies in a folder of its own, held from here on.
+      Folder next;
+      if (const int error = next.OpenIn(*folder, link.substr(0, start).c_str())) {
+        return {WriteStatus::kCreateFailed, error == ENOENT ? kDanglingLink : error, "", 0};
+      }
+      own = std::move(next);
+      folder = &own;
+    }
+    target = link.substr(start);
   }
   if (replacing) {
-    if (S_ISDIR(status.st_mode)) return {WriteStatus::kCreateFailed, EISDIR};
-    if (!S_ISREG(status.st_mode)) return {WriteStatus::kCreateFailed, kNotRegularFile};
-    const FileIdentity identity = {static_cast<uint64_t>(status.st_dev),
-                                   static_cast<uint64_t>(status.st_ino)};
+    if (S_ISDIR(status.st_mode)) return {WriteStatus::kCreateFailed, EISDIR, "", 0};
+    if (!S_ISREG(status.st_mode)) return {WriteStatus::kCreateFailed, kNotRegularFile, "", 0};
+    replaced = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
     int error = 0;
     const WriteStatus image =
-        CheckNotImage(target.c_str(), identity, status.st_size, rules, &error);
-    if (image != WriteStatus::kWritten) return {image, error};
-    if (rules.noClobber) return {WriteStatus::kExists, EEXIST};
+        CheckNotImage(*folder, target.c_str(), replaced, status.st_size, rules, &error);
+    if (image != WriteStatus::kWritten) return {image, error, "", 0};
+    if (rules.noClobber) return {WriteStatus::kExists, EEXIST, "", 0};
     // Asked, never tried by opening it for writing: that alone copies an
     // overlay's lower file up.
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      return {WriteStatus::kCreateFailed, errno};
+    if (faccessat(FolderFd(*folder), target.c_str(), W_OK, AT_EACCESS) != 0) {
+      return {WriteStatus::kCreateFailed, errno, "", 0};
     }
-    mode = status.st_mode & 07777;
+    // Its permissions, but never set-user-ID, set-group-ID or sticky: the
+    // new file is the writer's, not the old owner's.
+    mode = status.st_mode & 0777;
   }
-  checkedPath = path;
+  checked = true;
   return {};
 }
 
-namespace {
-
-// Creates the file `name` for writing, only if no file of that name exists,
-// with the permissions `mode` (0: the umask's): its descriptor, or -1 with
-// the reason in *error (EEXIST where the name is taken).
-intptr_t OpenExclusive(const std::string& name, unsigned mode, int* error) {
-  const int fd =
-      open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = errno;
-    return -1;
+WriteResult NewFile::MakeTemporary() {
+  InstallHandlers();
+  const bool keep = kept.state == kNone;
+  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string candidate = TemporaryFor(target);
+    if (keep) {
+      kept.folder = FolderFd(*folder);
+      std::snprintf(kept.name, sizeof kept.name, "%s", candidate.c_str());
+      kept.state = kCreating;
+    }
+    // Created with the permissions it is to have; the umask narrows them,
+    // and only then are they set again.
+    const int fd = openat(FolderFd(*folder), candidate.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    const int error = errno;
+    if (fd >= 0) temporary = candidate;
+    if (keep) Settle(fd >= 0 ? kCreated : kNone);
+    if (fd >= 0) {
+      handle = fd;
+      if (replacing && (mode & Umask()) != 0 && fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        return Fail(WriteStatus::kCreateFailed, errno);
+      }
+      return {};
+    }
+    if (error != EEXIST) return {WriteStatus::kCreateFailed, error, "", 0};
   }
-  if (mode != 0) fchmod(fd, static_cast<mode_t>(mode));
-  return fd;
+  return {WriteStatus::kCreateFailed, EEXIST, "", 0};
 }
-
-}  // namespace
 
 WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
   int failures = 0;
@@ -302,83 +526,97 @@ WriteResult NewFile::Close() {
   return {};
 }
 
+int NewFile::CommitWithoutReplacing() {
+  const int dir = FolderFd(*folder);
+#ifdef RENAME_NOREPLACE
+  if (renameat2(dir, temporary.c_str(), dir, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+  // A hard link fails where the name is taken; the temporary name then goes.
+  if (linkat(dir, temporary.c_str(), dir, target.c_str(), 0) == 0) return 0;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
+  // No link either (vfat, exFAT, some FUSE file systems): the bytes are
+  // copied into the name, created exclusively, so no file that existed is
+  // touched; whatever fails, the new file goes again.
+  const int out =
+      openat(dir, target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+             static_cast<mode_t>(mode));
+  if (out < 0) return errno;
+  int error = 0;
+  const int in = openat(dir, temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) error = errno;
+  const std::unique_ptr<unsigned char[]> piece(new unsigned char[64 << 10]);
+  while (error == 0) {
+    const ssize_t got = read(in, piece.get(), 64 << 10);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno != EINTR) error = errno;
+      continue;
+    }
+    const unsigned char* from = piece.get();
+    for (ssize_t left = got; left > 0 && error == 0;) {
+      const ssize_t put = write(out, from, static_cast<size_t>(left));
+      if (put > 0) {
+        from += put;
+        left -= put;
+      } else if (put == 0 || errno != EINTR) {
+        error = put == 0 ? EIO : errno;
+      }
+    }
+  }
+  if (in >= 0) close(in);
+  if (error == 0 && replacing && (mode & Umask()) != 0 &&
+      fchmod(out, static_cast<mode_t>(mode)) != 0) {
+    error = errno;
+  }
+  if (error == 0 && rules.sync && fsync(out) != 0) error = errno;
+  if (close(out) != 0 && error == 0) error = errno;
+  if (error != 0) unlinkat(dir, target.c_str(), 0);
+  return error;
+}
+
 WriteResult NewFile::Commit() {
+  const bool keep = kept.state == kCreated && temporary == kept.name;
+  // A signal now waits for the rename, which either moves the temporary
+  // name away or leaves it to be removed.
+  if (keep) kept.state = kRenaming;
+  const int dir = FolderFd(*folder);
+  int error = 0;
   if (!rules.noClobber) {
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-      return Fail(WriteStatus::kCreateFailed, errno);
-    }
-    temporary.clear();
-    return {};
+    if (renameat(dir, temporary.c_str(), dir, target.c_str()) != 0) error = errno;
+  } else {
+    error = CommitWithoutReplacing();
   }
-  // A file that appeared since the check is not replaced: a hard link fails
-  // where the name is taken, and the temporary name then goes.
-  if (link(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    return Fail(error == EEXIST ? WriteStatus::kExists : WriteStatus::kCreateFailed, error);
+  if (error != 0) {
+    if (keep) Settle(kCreated);
+    return Fail(
+        error == EEXIST && rules.noClobber ? WriteStatus::kExists : WriteStatus::kCreateFailed,
+        error);
   }
-  unlink(temporary.c_str());
+  WriteResult result;
+  // Where the name was linked or copied, the temporary name is left over.
+  if ((rules.noClobber && unlinkat(dir, temporary.c_str(), 0) != 0 && errno != ENOENT)) {
+    result.leftError = errno;
+    result.left = temporary;
+  }
   temporary.clear();
-  return {};
-}
-
-void NewFile::Discard() {
-  if (handle != -1) close(static_cast<int>(handle));
-  handle = -1;
-  if (!temporary.empty()) unlink(temporary.c_str());
-  temporary.clear();
-}
-
-#endif
-
-#ifdef _WIN32
-
-int CheckFolder(const char* path) {
-  std::wstring wide;
-  if (!WidePath(path, &wide)) return EILSEQ;
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return ErrnoOf(GetLastError());
-  // A folder's read-only attribute does not keep files from being made in it.
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : ENOTDIR;
-}
-
-#else
-
-int CheckFolder(const char* path) {
-  struct stat status;
-  if (stat(path, &status) != 0) return errno;
-  if (!S_ISDIR(status.st_mode)) return ENOTDIR;
-  return faccessat(AT_FDCWD, path, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-#endif
-
-WriteResult NewFile::Create(const char* path, const OutputRules& given) {
-  if (checkedPath.empty() || checkedPath != path) {
-    const WriteResult result = Check(path, given);
-    if (!result.ok()) return result;
-  }
-  checkedPath.clear();
-  for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = TemporaryFor(target, attempt);
-    int error = 0;
-    // A replaced file keeps its permissions; a new one gets the umask's.
-    handle = OpenExclusive(name, replacing ? mode : 0, &error);
-    if (handle != -1) {
-      temporary = name;
-      return {};
-    }
-    if (error != EEXIST) return {WriteStatus::kCreateFailed, error};
-  }
-  return {WriteStatus::kCreateFailed, EEXIST};
-}
-
-WriteResult NewFile::WriteAll(const char* path, const unsigned char* bytes, size_t length,
-                              const OutputRules& given) {
-  WriteResult result = Create(path, given);
-  if (result.ok()) result = Write(bytes, length);
-  if (result.ok()) result = Close();
-  if (result.ok()) result = Commit();
+  checked = false;
+  if (keep) Settle(kNone);
+  if (rules.sync) result.error = folder->Sync();
   return result;
 }
+
+int NewFile::Discard() {
+  if (handle != -1) close(static_cast<int>(handle));
+  handle = -1;
+  if (temporary.empty()) return 0;
+  const int error =
+      unlinkat(FolderFd(*folder), temporary.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+  if (kept.state == kCreated && temporary == kept.name) kept.state = kNone;
+  temporary.clear();
+  return error;
+}
+
+#endif
 
 }  // namespace sys

@@ -1,8 +1,10 @@
 // Writing an output so that no byte lands in a file that existed: the bytes
-// go to a new temporary file beside the output, created exclusively, which is
-// closed (and flushed to the disk where asked) and only then renamed over the
-// output's name. No view, mount or alias can carry a write into the image,
-// and a failure leaves the old file whole.
+// go to a new temporary file beside the output, created exclusively under a
+// random name, which is closed (and flushed to the disk where asked) and only
+// then renamed over the output's name. Every name is resolved once, against
+// the handle of the folder it lies in, so that a folder swapped meanwhile
+// redirects nothing. No view, mount or alias can carry a write into the
+// image, and a failure leaves the old file whole.
 #ifndef SYS_NEW_FILE_H_
 #define SYS_NEW_FILE_H_
 
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "sys/byte_source.h"
+#include "sys/file.h"
 
 namespace sys {
 
@@ -25,7 +28,13 @@ enum class WriteStatus {
 
 struct WriteResult {
   WriteStatus status = WriteStatus::kWritten;
-  int error = 0;  // for the failures: errno or one of sys/file.h's reasons
+  // For the failures: errno or one of sys/file.h's reasons. After a
+  // Commit that succeeded, the reason the folder could not be flushed, or 0.
+  int error = 0;
+  // Where a temporary file could not be removed: its name (in the folder of
+  // the output) and the reason; "" and 0 otherwise.
+  std::string left;
+  int leftError = 0;
   bool ok() const { return status == WriteStatus::kWritten; }
 };
 
@@ -34,13 +43,15 @@ struct OutputRules {
   // (by identity) nor one of the same size and bytes, which may be the
   // image seen through a view that shows another identity.
   ByteSource* image = nullptr;
-  bool sync = false;         // flush the new file to the disk before the rename
+  bool sync = false;         // flush the new file, and its folder after the rename
   bool compareBytes = true;  // compare a file of the image's size with it, byte for byte
   bool noClobber = false;    // leave an existing file as it is (kExists)
 };
 
 // One output, from its checks to its rename. Destroying it before Commit
-// removes the temporary file.
+// removes the temporary file. While a temporary file exists, SIGINT, SIGTERM
+// and SIGHUP (a Windows console's Ctrl-C and close) remove it before the
+// process ends; one output of a process at a time is kept so.
 class NewFile {
  public:
   NewFile() = default;
@@ -48,45 +59,73 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Checks `path` (UTF-8 on Windows) as an output and creates the temporary
-  // file in the folder of the file it names. A symbolic link to a regular
-  // file is written through: its target is replaced. A dangling link,
-  // anything but a regular file, a file the user may not write and the
-  // image are refused before anything is created.
-  WriteResult Create(const char* path, const OutputRules& rules);
-  // Create's checks alone: what Create would refuse, with nothing created.
-  // A Create of the same path right after a Check that passed does not
-  // make them again.
+  // Checks `name` in `folder` as an output. A symbolic link to a regular
+  // file is written through: its target is replaced, in a folder of its own
+  // opened once from the link's text and checked the same way. A dangling
+  // link, anything but a regular file, a file the user may not write and
+  // the image are refused before anything is created. `folder` must outlive
+  // the NewFile.
+  WriteResult Check(const Folder& folder, const char* name, const OutputRules& rules);
+  // The same for `path` (UTF-8 on Windows), whose folder is opened here,
+  // once however often the same path is checked, and must be one the user
+  // may create files in.
   WriteResult Check(const char* path, const OutputRules& rules);
+  // Creates the temporary file, after the checks where the last Check was
+  // not for this name. A replaced file's permissions are kept but for its
+  // set-user-ID, set-group-ID and sticky bits; a new file gets 0666 under
+  // the umask.
+  WriteResult Create(const Folder& folder, const char* name, const OutputRules& rules);
+  WriteResult Create(const char* path, const OutputRules& rules);
   WriteResult Write(const unsigned char* bytes, size_t length);
   // Flushes (where the rules say so) and closes the temporary file.
   WriteResult Close();
-  // The temporary file's name, for reading it back before Commit.
+  // The folder and the name of the temporary file, for reading it back
+  // before Commit.
+  const Folder& TemporaryFolder() const { return *folder; }
   const std::string& TemporaryName() const { return temporary; }
-  // Renames the temporary file over the output. On failure it is removed.
+  // The file that would be replaced, where Check found one.
+  bool Replaces(FileIdentity* identity) const;
+  // Renames the temporary file over the output; with OutputRules::noClobber
+  // it never replaces a file, where the file system lacks a rename that
+  // refuses to, by a hard link, or by a copy into a file created
+  // exclusively. On failure the temporary file is removed.
   WriteResult Commit();
-  // Removes the temporary file, if one is left.
-  void Discard();
+  // Removes the temporary file, if one is left: 0, or the reason it could
+  // not be removed (it is then left, under TemporaryName()).
+  int Discard();
 
   // Create, Write, Close and Commit in one.
-  WriteResult WriteAll(const char* path, const unsigned char* bytes, size_t length,
-                       const OutputRules& rules);
+  WriteResult WriteAll(const Folder& folder, const char* name, const unsigned char* bytes,
+                       size_t length, const OutputRules& rules);
 
  private:
   WriteResult Fail(WriteStatus status, int error);
+  // Creates the temporary file beside the output that Check passed.
+  WriteResult MakeTemporary();
+  // Commit's way where no rename can refuse to replace: 0, or the reason.
+  int CommitWithoutReplacing();
 
   OutputRules rules;
-  std::string target;     // the file that the output's name reaches
-  std::string temporary;  // "" while none exists
+  Folder pathFolder;               // the folder of a path that Check was given
+  Folder own;                      // a link's target's folder
+  const Folder* folder = nullptr;  // the folder the output lies in
+  std::string target;              // the output's name in it
+  std::string temporary;           // "" while none exists
   bool replacing = false;
-  std::string checkedPath;  // the path the last Check passed for; "" when none
-  unsigned mode = 0;        // the replaced file's permissions, kept
-  intptr_t handle = -1;     // a descriptor, or a Windows HANDLE
+  FileIdentity replaced;
+  // What the last Check was asked for: a name in a folder, or a path.
+  const Folder* asked = nullptr;
+  std::string askedName, askedPath;
+  bool checked = false;  // and it passed
+  unsigned mode = 0666;  // the permissions the new file gets
+  intptr_t handle = -1;  // a descriptor, or a Windows HANDLE
 };
 
-// 0 when `path` is a folder that outputs can be created in; otherwise the
-// reason (ENOENT, ENOTDIR, EACCES, ...).
-int CheckFolder(const char* path);
+// Where the temporary files' random names come from: `fill` is given
+// `count` bytes to fill. Tests set one to make a name clash; nullptr
+// restores the system's randomness.
+using RandomSource = void (*)(unsigned char* bytes, size_t count);
+void SetRandomSource(RandomSource fill);
 
 }  // namespace sys
 

@@ -1,6 +1,7 @@
 #ifdef _WIN32
 #include "sys/wide_names.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "sys/file.h"
@@ -54,6 +55,30 @@ bool WidePath(const char* name, std::wstring* wide) {
   wide->assign(static_cast<size_t>(units), L'\0');
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide->data(), units) ==
          units;
+}
+
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    default:
+      return EIO;
+  }
 }
 
 int IdentifyHandle(HANDLE handle, FileIdentity* identity, int64_t* size) {

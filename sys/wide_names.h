@@ -20,6 +20,9 @@ bool WidePath(const char* name, std::wstring* wide);
 // bytes it would take, which are no valid UTF-8 and so open no file).
 std::string Utf8Of(const wchar_t* wide);
 
+// The errno value that says what the Windows error `error` says.
+int ErrnoOf(DWORD error);
+
 // Which file `handle` reaches and how large it is: 0, or EISDIR, or
 // kNotRegularFile for a console, a pipe or a device.
 int IdentifyHandle(HANDLE handle, FileIdentity* identity, int64_t* size);

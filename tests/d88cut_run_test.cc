@@ -70,7 +70,9 @@ TEST(RunTest, EachRunReportsItsOwnReadFailure) {
       const WorkingDirectory inWork(work.path());
       const CapturedOutput captured(logs.path() / "out", logs.path() / "err");
       text::Printer printer(text::PipeForm::kStoredBytes);
-      d88cut::Cutter cutter(reader, buffer, printer);
+      sys::Folder folder;
+      ASSERT_EQ(folder.Open(""), 0);
+      d88cut::Cutter cutter(reader, buffer, folder, printer);
       cutter.CutImage(0);
       cutter.CutImage(1);
       EXPECT_TRUE(cutter.Incomplete());

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -362,28 +363,10 @@ TEST_F(ToolTest, ShortRunWritesOnlyTheSectorsRead) {
   EXPECT_EQ(ReadFile(work.path() / "OP"), RunData(9, 20, 19456, 1));
 }
 
-// True if strace can run and tamper with a process here.
-bool HaveStrace(const fs::path& dir) {
-#ifdef _WIN32
-  (void)dir;
-  return false;
-#else
-  return RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, dir).status == 0;
-#endif
-}
-
-// The command line that runs d88cut on `image` under strace with `options`
-// (its -e and -P options). LeakSanitizer, where the tool is built with it,
-// cannot run under a tracer.
-std::vector<std::string> Traced(const std::vector<std::string>& options, const fs::path& image,
-                                const fs::path& log = "/dev/null") {
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string leaks =
-      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
-  std::vector<std::string> argv = {"strace", "-qq", "-o", log.string(), "-E", leaks};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.insert(argv.end(), {ToolPath().string(), image.string()});
-  return argv;
+// The command line that runs d88cut on `image` under strace with `options`.
+std::vector<std::string> TracedCut(const std::vector<std::string>& options, const fs::path& image,
+                                   const fs::path& log = "/dev/null") {
+  return Traced(options, {ToolPath().string(), image.string()}, log);
 }
 
 TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
@@ -394,12 +377,21 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
   const Bytes excite = FormattedDisk(kExciteSignature, 2).Build();
   const std::string notRegular = "not a regular file).";
-  // Sets up `name` in the working directory as a link to `target`.
-  const auto linkTo = [](const char* target, const char* name) {
+  // Sets up `name` in the working directory as a link to a device node made
+  // beside it (never the machine's own devices, which a broken writer would
+  // replace); false where no device node can be made here.
+  const auto linkToDevice = [](unsigned minor, const char* name) {
     return [=](const fs::path& dir) {
+#ifdef _WIN32
+      (void)minor, (void)dir, (void)name;
+      return false;
+#else
+      const fs::path device = dir / ("device-" + std::to_string(minor));
+      if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, minor)) != 0) return false;
       std::error_code error;
-      fs::create_symlink(target, dir / name, error);
-      return !error && fs::exists(target);
+      fs::create_symlink(device.filename(), dir / name, error);
+      return !error;
+#endif
     };
   };
 
@@ -408,7 +400,8 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
     Bytes container;
     // Prepares the working directory; returns false where it cannot here.
     std::function<bool(const fs::path&)> setup;
-    // A system call of d88cut that fails on one file: strace's -P and -e options.
+    // A system call of d88cut that fails on one file's temporary: the call,
+    // a part of the file's name, the error.
     std::vector<std::string> inject;
     int status;
     std::string err;
@@ -430,7 +423,7 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
       {"the disk is full",
        sample,
        nullptr,
-       {"-P", ".SASURAI2.0.tmp", "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
+       {"write", "/.SASURAI2.", "ENOSPC"},
        2,
        Line("SASURAI2" + kWriteFailed + std::strerror(ENOSPC) + ").")},
       {"a file of the name that was there stays whole when the new one fails",
@@ -439,24 +432,24 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
          WriteFile(dir / "SASURAI2", Bytes(100, 'o'));
          return true;
        },
-       {"-P", ".SASURAI2.0.tmp", "-e", "trace=close", "-e", "inject=close:error=EIO"},
+       {"close", "/.SASURAI2.", "EIO"},
        2,
        Line("SASURAI2" + kWriteFailed + std::strerror(EIO) + ").")},
       {"a file cannot be closed",
        sample,
        nullptr,
-       {"-P", ".SASURAI6.0.tmp", "-e", "trace=close", "-e", "inject=close:error=EIO"},
+       {"close", "/.SASURAI6.", "EIO"},
        2,
        Line("SASURAI6" + kWriteFailed + std::strerror(EIO) + ").")},
-      {"a name is a link to /dev/full",
+      {"a name is a link to a device that fails every write",
        sample,
-       linkTo("/dev/full", "SASURAI2"),
+       linkToDevice(7, "SASURAI2"),
        {},
        2,
        Line("SASURAI2" + kCreateFailed + notRegular)},
       {"a name is a link to a device",
        sample,
-       linkTo("/dev/null", "OP"),
+       linkToDevice(3, "OP"),
        {},
        2,
        Line("OP" + kCreateFailed + notRegular)},
@@ -485,9 +478,14 @@ TEST_F(ToolTest, TheExitStatusSaysWhetherEverythingTheImageHoldsWasWritten) {
         std::printf("skipped \"%s\": strace is not installed here, or may not trace\n", c.what);
         continue;
       }
-      std::vector<std::string> inject = c.inject;
-      inject[1] = (dir.path() / inject[1]).string();
-      result = RunProgram("strace", Traced(inject, image), dir.path());
+      // The call is counted in a run of its own, set up the same way.
+      ScratchDir counted;
+      if (c.setup) c.setup(counted.path());
+      const std::vector<std::string> inject =
+          FailFirstCallOn(c.inject[0], c.inject[1], c.inject[2],
+                          {ToolPath().string(), image.string()}, counted.path());
+      ASSERT_FALSE(inject.empty()) << "no " << c.inject[0] << " on " << c.inject[1];
+      result = RunProgram("strace", TracedCut(inject, image), dir.path());
     }
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
@@ -665,29 +663,46 @@ TEST_F(ToolTest, AStandardStreamThatIsTheImageGetsNothing) {
   GTEST_SKIP() << "no shell to open a stream on the image here";
 #endif
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
-  const std::string img = image.string();
+  const std::string img = "'" + image.string() + "'";
+  const std::string cut = ToolPath().string(), info = InfoPath().string();
+  // d88put with an edited PROG among the files the first row cut.
+  const std::string put = "printf x > PROG && " + PutPath().string() + " " + img + " new.d88";
   const struct {
     const char* what;
     std::string command;  // run by sh in the working directory
     int status;
     std::string said;  // on the other stream
   } cases[] = {
-      {"d88cut's standard output", ToolPath().string() + " '" + img + "' 1<>'" + img + "'", 2,
+      {"d88cut's standard output", cut + " " + img + " 1<>" + img, 2,
        "stdout is the image being read"},
-      {"d88cut's standard error", ToolPath().string() + " '" + img + "' 2<>'" + img + "'", 2,
+      {"d88cut's standard error", cut + " " + img + " 2<>" + img, 2,
        "stderr is the image being read"},
-      {"d88info's standard output", InfoPath().string() + " '" + img + "' 1<>'" + img + "'", 1,
+      {"d88info's standard output", info + " " + img + " 1<>" + img, 1,
        "stdout is the image being read"},
-      {"d88put's standard output, with the files the rows before cut",
-       PutPath().string() + " '" + img + "' new.d88 1<>'" + img + "'", 2,
-       "stdout is the image being read"},
+      {"d88put's standard output", put + " 1<>" + img, 2, "stdout is the image being read"},
+      // A closed stream is no file of the run: its lines are lost, and the
+      // image is never taken for it.
+      {"d88cut's standard output closed", cut + " " + img + " >&-", 2,
+       std::string("stdout ") +
+           "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (" +
+           std::strerror(EBADF) + ")"},
+      {"d88cut's standard error closed", cut + " " + img + " 2>&-", 0, "cutting ... PROG"},
+      {"d88info's standard output closed", info + " " + img + " >&-", 1,
+       std::string("d88info: standard output: ") + std::strerror(EBADF)},
+      {"d88put's standard output closed", put + " >&-", 2,
+       std::string("d88put: standard output: ") + std::strerror(EBADF) +
+           "; new.d88 was written and read back"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(image, sample);
     const ToolResult result = RunProgram("sh", {"sh", "-c", c.command}, work.path());
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_NE((result.out + result.err).find(c.said), std::string::npos);
+    const std::string said = result.out + result.err;
+    EXPECT_EQ(result.status, c.status) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    if (c.said.find("image being read") == std::string::npos) {
+      EXPECT_EQ(said.find("image being read"), std::string::npos) << said;
+    }
     EXPECT_EQ(ReadFile(image), sample) << "a line was written into the image";
   }
 }
@@ -707,9 +722,9 @@ TEST_F(ToolTest, AFileSystemThatInterruptsEveryReadCannotHoldTheRunForEver) {
   WriteFile(image, ReadFile(D88CUT_SAMPLE));
   // From the third read of the image on, every read is interrupted.
   const ToolResult result = RunProgram("strace",
-                                       Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
-                                               "inject=pread64:error=EINTR:when=3+"},
-                                              image),
+                                       TracedCut({"-P", image.string(), "-e", "trace=pread64", "-e",
+                                                  "inject=pread64:error=EINTR:when=3+"},
+                                                 image),
                                        work.path());
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find(kReadFailed + std::strerror(EINTR)), std::string::npos);
@@ -1105,7 +1120,7 @@ Bytes FaultContainer() {
 size_t CountReads(const fs::path& image, const fs::path& dir) {
   if (!HaveStrace(dir)) return 0;
   const fs::path log = dir / "trace";
-  const auto traced = Traced({"-P", image.string(), "-e", "trace=pread64"}, image, log);
+  const auto traced = TracedCut({"-P", image.string(), "-e", "trace=pread64"}, image, log);
   if (RunProgram("strace", traced, dir).status != 0) return 0;
   const size_t reads = SplitLines(ReadText(log)).size();
   fs::remove(log);
@@ -1125,9 +1140,9 @@ TEST_F(ToolTest, AReadThatFailsOnceIsAskedAgainAndCostsNothing) {
     ScratchDir dir;
     const ToolResult result =
         RunProgram("strace",
-                   Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
-                           "inject=pread64:error=EIO:when=" + std::to_string(n)},
-                          image),
+                   TracedCut({"-P", image.string(), "-e", "trace=pread64", "-e",
+                              "inject=pread64:error=EIO:when=" + std::to_string(n)},
+                             image),
                    dir.path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, expected.out);
@@ -1156,9 +1171,9 @@ TEST_F(ToolTest, AReadThatKeepsFailingIsReportedWhereItCostsAndTheRestIsCut) {
     // Every attempt of that read fails.
     const std::string when = std::to_string(n) + ".." + std::to_string(n + 2);
     const ToolResult result = RunProgram("strace",
-                                         Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
-                                                 "inject=pread64:error=EIO:when=" + when},
-                                                image),
+                                         TracedCut({"-P", image.string(), "-e", "trace=pread64",
+                                                    "-e", "inject=pread64:error=EIO:when=" + when},
+                                                   image),
                                          dir.path(), Output::kCombined);
     EXPECT_EQ(result.status, 2);
     // The log holds standard output with standard error in its places. Up to
@@ -1206,11 +1221,11 @@ TEST_F(ToolTest, AFileThatShrinksWhileItIsReadIsReported) {
   WriteFile(image, ReadFile(D88CUT_SAMPLE));
   if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   // The third read meets the end of the file, well before the size it had.
-  const ToolResult result = RunProgram(
-      "strace",
-      Traced({"-P", image.string(), "-e", "trace=pread64", "-e", "inject=pread64:retval=0:when=3+"},
-             image),
-      work.path());
+  const ToolResult result = RunProgram("strace",
+                                       TracedCut({"-P", image.string(), "-e", "trace=pread64", "-e",
+                                                  "inject=pread64:retval=0:when=3+"},
+                                                 image),
+                                       work.path());
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find(Line(kReadFailed + "the file changed while it was read).")),
             std::string::npos)

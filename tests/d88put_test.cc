@@ -92,18 +92,37 @@ TEST_F(PutTest, PuttingBackWhatWasCutGivesTheSameContainer) {
        Concat({FormattedDisk(kSystem, 4).Build(), sample}),
        {"--image", "1", "--image", "2"}},
   };
+  const fs::path back = elsewhere.path() / "back.d88";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir cut;
     WriteFile(image, c.container);
     ASSERT_EQ(Cut(image, cut.path()).status, 0);
     fs::remove(made);
-    std::vector<std::string> argv = {"d88put", "-C", cut.path().string()};
-    argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.insert(argv.end(), {image.string(), made.string()});
-    const ToolResult result = RunProgram(PutPath(), argv, files.path());
+    fs::remove(back);
+    const auto put = [&](const fs::path& from, const fs::path& to) {
+      std::vector<std::string> argv = {"d88put", "-C", cut.path().string()};
+      argv.insert(argv.end(), c.options.begin(), c.options.end());
+      argv.insert(argv.end(), {from.string(), to.string()});
+      return RunProgram(PutPath(), argv, files.path());
+    };
+    // What was cut, put back, changes nothing: nothing is written.
+    ToolResult result = put(image, made);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("nothing to put: every file in"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(made));
+    // An edit, and the original put back over it, give the image's bytes.
+    const Bytes original = ReadFile(cut.path() / "SASURAI15");
+    Bytes edited = original;
+    edited[0] ^= 0xFF;
+    WriteFile(cut.path() / "SASURAI15", edited);
+    result = put(image, made);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadFile(made), c.container) << "not the same container";
+    EXPECT_NE(ReadFile(made), c.container);
+    WriteFile(cut.path() / "SASURAI15", original);
+    result = put(made, back);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(back), c.container) << "not the same container";
     EXPECT_EQ(ReadFile(image), c.container) << "the image was changed";
   }
 }
@@ -128,6 +147,7 @@ TEST_F(PutTest, AnEditChangesItsOwnBytesAndNothingElse) {
                                  "21248 bytes its run holds; the rest stays as it was")),
             std::string::npos)
       << result.out;
+  EXPECT_NE(result.out.find(Line("24 other files unchanged")), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("wrote "), std::string::npos);
 
   const Bytes put = ReadFile(made);
@@ -146,14 +166,22 @@ TEST_F(PutTest, ADryRunSaysWhatItWouldPutAndWritesNothing) {
   WriteFile(image, ReadFile(D88CUT_SAMPLE));
   ASSERT_EQ(Cut(image, files.path()).status, 0);
   WriteFile(files.path() / "OP", Bytes(10, 'x'));
-  const ToolResult result = Put({"--dry-run"}, made);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("would put OP into image 0, the system disk (Disk A): 10 of the 19456"),
-            std::string::npos)
-      << result.out;
-  EXPECT_NE(result.out.find("unchanged PROG in image 0"), std::string::npos);
-  EXPECT_NE(result.out.find("would write "), std::string::npos);
-  ExpectNothingWrittenBeside();
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "-v" : "without -v");
+    const ToolResult result = Put(verbose ? std::vector<std::string>{"--dry-run", "-v"}
+                                          : std::vector<std::string>{"--dry-run"},
+                                  made);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(
+        result.out.find("would put OP into image 0, the system disk (Disk A): 10 of the 19456"),
+        std::string::npos)
+        << result.out;
+    // Each unchanged file has a line of its own only when asked for.
+    EXPECT_EQ(result.out.find("unchanged PROG in image 0") != std::string::npos, verbose);
+    EXPECT_EQ(result.out.find("25 other files unchanged") != std::string::npos, !verbose);
+    EXPECT_NE(result.out.find("would write "), std::string::npos);
+    ExpectNothingWrittenBeside();
+  }
 }
 
 TEST_F(PutTest, RefusalsWriteNothing) {
@@ -194,6 +222,45 @@ TEST_F(PutTest, RefusalsWriteNothing) {
        "new.d88",
        "DATA: 2561 bytes, but image 0, the system disk (Disk A) holds only 2560 of its run's 8192"},
       {"no file to put", sample, nullptr, {}, "new.d88", "nothing to put"},
+      {"no file that differs",
+       sample,
+       file("PROG", Bytes()),
+       {},
+       "new.d88",
+       "nothing to put: every file in the current directory reads as "},
+      {"a name close to a file's, and no file",
+       sample,
+       file("DATA.bin", Bytes(10, 1)),
+       {},
+       "new.d88",
+       "DATA.bin is not a file of the system disk (Disk A); did you mean DATA?"},
+#ifndef _WIN32
+      // Windows' names know no case: there data is DATA.
+      {"a name in another case",
+       sample,
+       file("data", Bytes(10, 1)),
+       {},
+       "new.d88",
+       "data is not a file of the system disk (Disk A); did you mean DATA?"},
+#endif
+      {"an empty new name",
+       sample,
+       file("PROG", Bytes(10, 1)),
+       {},
+       "",
+       "the new file's name is empty"},
+      {"a new file in a folder that is not there",
+       sample,
+       file("PROG", Bytes(10, 1)),
+       {},
+       "missing/new.d88",
+       std::strerror(ENOENT)},
+      {"a folder of files that is a file",
+       sample,
+       file("PROG", Bytes(10, 1)),
+       {"-C", "PROG"},
+       "new.d88",
+       "PROG: " + std::string(std::strerror(ENOTDIR))},
       {"a folder in a file's name",
        sample,
        [](const fs::path& dir) { fs::create_directory(dir / "OP"); },
@@ -239,7 +306,8 @@ TEST_F(PutTest, RefusalsWriteNothing) {
     ScratchDir dir;
     WriteFile(image, c.container);
     if (c.setup) c.setup(files.path());
-    const ToolResult result = Put(c.options, elsewhere.path() / c.newName);
+    const ToolResult result =
+        Put(c.options, c.newName.empty() ? fs::path() : elsewhere.path() / c.newName);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
@@ -294,8 +362,8 @@ TEST_F(PutTest, AFileOfTheImagesBytesIsNeverReplaced) {
   WriteFile(made, sample);
   ASSERT_EQ(Cut(image, files.path()).status, 0);
   ToolResult result = Put({}, made);
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("holds these bytes already: nothing was written"), std::string::npos);
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_NE(result.err.find("nothing to put"), std::string::npos) << result.err;
   WriteFile(files.path() / "PROG", Bytes(10, 1));
   result = Put({}, made);
   EXPECT_EQ(result.status, 1);
@@ -330,47 +398,84 @@ TEST_F(PutTest, NamesInAnyScriptAndAnExistingNewFile) {
   }
 }
 
-TEST_F(PutTest, AFailedReadOrWriteLeavesTheNewFileAsItWas) {
-#ifdef _WIN32
-  GTEST_SKIP() << "strace is not there on Windows";
-#endif
-  if (RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, files.path()).status != 0) {
-    GTEST_SKIP() << "strace is not installed here, or may not trace";
-  }
-  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+TEST_F(PutTest, EveryFailureSaysWhatBecameOfTheNewFile) {
+  if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  WriteFile(image, sample);
   WriteFile(files.path() / "PROG", Bytes(10, 1));
-  const std::string temporary = (elsewhere.path() / ".new.d88.0.tmp").string();
+  const std::vector<std::string> argv = {PutPath().string(), image.string(), made.string()};
+  // Where a call on the temporary file is failed: it has a random name, so
+  // the call is found by its count in a run before.
+  const auto onTemporary = [&](const char* call, const char* error, bool after = false) {
+    WriteFile(made, Bytes(5, 'o'));
+    return FailFirstCallOn(call, "/.new.d88.", error, argv, files.path(), after);
+  };
+  const auto onStdout = [&](const char* error) {
+    WriteFile(made, Bytes(5, 'o'));
+    return FailFirstCallOn("write", "write(1<", error, argv, files.path());
+  };
+  const std::vector<std::string> failedRename = {"-e", "trace=renameat", "-e",
+                                                 "inject=renameat:error=EACCES"};
+  std::vector<std::string> renameAndUnlink = failedRename;
+  renameAndUnlink.insert(renameAndUnlink.end(),
+                         {"-e", "trace=renameat,unlinkat", "-e", "inject=unlinkat:error=EPERM"});
   const struct {
     const char* what;
     std::vector<std::string> inject;
-    int error;
+    int status;
+    std::string err;  // a part of what is said
+    bool written;     // NEW holds the new container; else it is as it was
+    bool leftBehind;  // the temporary file stays, and is said to
   } cases[] = {
-      {"a full disk",
-       {"-P", temporary, "-e", "trace=write", "-e", "inject=write:error=ENOSPC"},
-       ENOSPC},
-      {"a flush that fails", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}, EIO},
-      {"a rename that fails", {"-e", "trace=rename", "-e", "inject=rename:error=EACCES"}, EACCES},
+      {"a full disk", onTemporary("write", "ENOSPC"), 2, std::strerror(ENOSPC), false, false},
+      {"a flush that fails",
+       {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"},
+       2,
+       std::strerror(EIO),
+       false,
+       false},
+      {"a rename that fails", failedRename, 2, std::strerror(EACCES), false, false},
+      {"a rename that fails, and a temporary file that cannot be removed", renameAndUnlink, 2,
+       "could not be removed (" + std::string(std::strerror(EPERM)) + ")", false, true},
       {"a read of the image that fails each time it is asked",
        {"-P", image.string(), "-e", "trace=pread64", "-e", "inject=pread64:error=EIO"},
-       EIO},
-      {"a read-back that fails",
-       {"-P", temporary, "-e", "trace=pread64", "-e", "inject=pread64:error=EIO"},
-       EIO},
+       2,
+       std::strerror(EIO),
+       false,
+       false},
+      {"a read-back that fails", onTemporary("pread64", "EIO", true), 2,
+       "cannot be read back (" + std::string(std::strerror(EIO)) + "); it was removed", false,
+       false},
+      // Once NEW is in place it stays: it is whole and was read back.
+      {"a folder that cannot be flushed",
+       {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"},
+       2,
+       "was written, but its folder could not be flushed (" + std::string(std::strerror(EIO)) + ")",
+       true,
+       false},
+      {"a report that cannot be written", onStdout("ENOSPC"), 2,
+       "d88put: standard output: " + std::string(std::strerror(ENOSPC)) + "; " + made.string() +
+           " was written and read back",
+       true, false},
   };
+  WriteFile(made, Bytes(5, 'o'));
+  ASSERT_EQ(Put({}, made).status, 0);
+  const Bytes put = ReadFile(made);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.inject.empty()) << "the call to fail was not found";
     WriteFile(made, Bytes(5, 'o'));
-    std::vector<std::string> argv = {"strace", "-qq", "-o", "/dev/null"};
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    argv.insert(argv.end(), {"-E", std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") +
-                                       ":detect_leaks=0"});
-    argv.insert(argv.end(), c.inject.begin(), c.inject.end());
-    argv.insert(argv.end(), {PutPath().string(), image.string(), made.string()});
-    const ToolResult result = RunProgram("strace", argv, files.path());
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find(std::strerror(c.error)), std::string::npos) << result.err;
-    EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
-    EXPECT_FALSE(fs::exists(temporary)) << "the temporary file is left";
+    const ToolResult result = RunProgram("strace", Traced(c.inject, argv), files.path());
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(made), c.written ? put : Bytes(5, 'o'));
+    size_t temporaries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere.path())) {
+      if (entry.path().filename().string()[0] != '.') continue;
+      ++temporaries;
+      fs::remove(entry.path());
+    }
+    EXPECT_EQ(temporaries, c.leftBehind ? 1u : 0u);
   }
 }
 

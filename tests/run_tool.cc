@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,50 @@ std::string CodePageMismatch() {
   const std::string running = "none";
 #endif
   return running == wanted ? "" : std::string("code page ") + wanted + " asked for, " + running;
+}
+
+bool HaveStrace(const fs::path& dir) {
+#ifdef _WIN32
+  (void)dir;
+  return false;
+#else
+  return RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, dir).status == 0;
+#endif
+}
+
+std::vector<std::string> Traced(const std::vector<std::string>& options,
+                                const std::vector<std::string>& argv, const fs::path& log) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string leaks =
+      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+  std::vector<std::string> traced = {"strace", "-qq", "-o", log.string(), "-E", leaks};
+  traced.insert(traced.end(), options.begin(), options.end());
+  traced.insert(traced.end(), argv.begin(), argv.end());
+  return traced;
+}
+
+std::vector<std::string> FailFirstCallOn(const std::string& syscall, const std::string& fragment,
+                                         const std::string& error,
+                                         const std::vector<std::string>& argv, const fs::path& dir,
+                                         bool after) {
+  ScratchDir logs;
+  const fs::path log = logs.path() / "calls";
+  // -y names each descriptor's file: "write(5</dir/.PROG.1f...tmp>, ...".
+  RunProgram("strace", Traced({"-y", "-e", "trace=" + syscall}, argv, log), dir);
+  const std::string calls = ReadText(log);
+  size_t count = 0;
+  for (size_t at = 0; at < calls.size();) {
+    const size_t end = std::min(calls.find('\n', at), calls.size());
+    const std::string line = calls.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind(syscall + "(", 0) != 0) continue;
+    ++count;
+    if (line.find(fragment) == std::string::npos) continue;
+    return {"-e", "trace=" + syscall, "-e",
+            "inject=" + syscall + ":error=" + error + ":when=" + std::to_string(count) +
+                (after ? "+" : "")};
+  }
+  return {};
 }
 
 #ifdef _WIN32

@@ -34,6 +34,28 @@ const std::filesystem::path& ToolPath();
 const std::filesystem::path& InfoPath();
 const std::filesystem::path& PutPath();
 
+// True if strace can run and tamper with a process here (never on Windows).
+bool HaveStrace(const std::filesystem::path& dir);
+
+// The argument vector that runs `argv` (argv[0] the program's path) under
+// strace with `options` (its -e and -P options), its log in `log`.
+// LeakSanitizer, where the tools are built with it, cannot run under a
+// tracer and is turned off.
+std::vector<std::string> Traced(const std::vector<std::string>& options,
+                                const std::vector<std::string>& argv,
+                                const std::filesystem::path& log = "/dev/null");
+
+// strace's options that fail the first `syscall` made on a file whose name
+// holds `fragment` with `error` (as strace names it: "EIO"), and with
+// `after` every one of those calls after it too. The call is
+// found by its count among the program's `syscall` calls in a traced run of
+// `argv` in `dir` first, since temporary files have random names; empty
+// when that run made no such call.
+std::vector<std::string> FailFirstCallOn(const std::string& syscall, const std::string& fragment,
+                                         const std::string& error,
+                                         const std::vector<std::string>& argv,
+                                         const std::filesystem::path& dir, bool after = false);
+
 // Empty when D88CUT_TEST_CODE_PAGE names no code page or the one the system
 // runs with; otherwise what differs, so that a test meant to run under a code
 // page can see that it does.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sys/file.h"
+#include "sys/streams.h"
 
 namespace text {
 namespace {
@@ -13,9 +14,13 @@ namespace {
 constexpr Message kKeptOffMessage = {"%s is the image being read: nothing is written to it.\n",
                                      "%s is the image being read: nothing is written to it.\n"};
 
-bool Is(std::FILE* stream, const sys::FileIdentity& file) {
+bool IsOneOf(std::FILE* stream, const std::vector<sys::FileIdentity>& files) {
   sys::FileIdentity identity;
-  return sys::IdentityOf(stream, &identity) && identity == file;
+  if (!sys::IdentityOf(stream, &identity)) return false;
+  for (const sys::FileIdentity& file : files) {
+    if (identity == file) return true;
+  }
+  return false;
 }
 
 Sink SinkFor(std::FILE* stream, PipeForm pipes) {
@@ -37,11 +42,16 @@ std::string Formatted(const char* format, va_list arguments) {
 }  // namespace
 
 Printer::Printer(PipeForm pipes)
-    : outputSink(SinkFor(stdout, pipes)), errorSink(SinkFor(stderr, pipes)) {}
+    : outputSink(SinkFor(stdout, pipes)),
+      errorSink(SinkFor(stderr, pipes)),
+      outputClosed(sys::WasClosedAtStart(1)),
+      errorClosed(sys::WasClosedAtStart(2)) {}
 
-bool Printer::KeepOff(const sys::FileIdentity& file) {
-  const bool output = !outputKept && Is(stdout, file);
-  const bool error = !errorKept && Is(stderr, file);
+bool Printer::KeepOff(const std::vector<sys::FileIdentity>& files) {
+  // Both streams are asked before either is written to, so that the notice
+  // never lands in a file that the other stream is.
+  const bool output = !outputKept && IsOneOf(stdout, files);
+  const bool error = !errorKept && IsOneOf(stderr, files);
   outputKept = outputKept || output;
   errorKept = errorKept || error;
   if (output) Err(kKeptOffMessage, "stdout");
@@ -74,12 +84,20 @@ void Printer::ErrText(const std::string& utf8) { ToError(utf8); }
 // A pipe or a file takes the text's bytes, a console its UTF-16 (WriteUtf8).
 void Printer::ToOutput(const std::string& text) {
   if (outputKept) return;
+  if (outputClosed) {
+    if (outputError == 0) outputError = EBADF;
+    return;
+  }
   errno = 0;
   if (!WriteUtf8(stdout, outputSink, text)) NoteLostOutput();
 }
 
 void Printer::ToError(const std::string& text) {
   if (errorKept) return;
+  if (errorClosed) {
+    errorLost = true;
+    return;
+  }
   Flush();
   // Written out at once: some C runtimes buffer standard error in a file.
   if (!WriteUtf8(stderr, errorSink, text) || std::fflush(stderr) != 0) errorLost = true;
@@ -90,7 +108,7 @@ void Printer::NoteLostOutput() {
 }
 
 void Printer::Flush() {
-  if (outputKept) return;
+  if (outputKept || outputClosed) return;
   errno = 0;
   if (std::fflush(stdout) != 0) NoteLostOutput();
 }

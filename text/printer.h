@@ -6,6 +6,7 @@
 #define TEXT_PRINTER_H_
 
 #include <string>
+#include <vector>
 
 #include "sys/byte_source.h"
 #include "text/console.h"
@@ -19,7 +20,8 @@ enum class PipeForm { kStoredBytes, kUtf8 };
 
 class Printer {
  public:
-  // Asks now what each stream takes.
+  // Asks now what each stream takes. A stream that was closed when the
+  // process started (sys/streams.h) takes nothing: each of its lines is lost.
   explicit Printer(PipeForm pipes);
 
   // printf's text of `message` with the arguments, to standard output.
@@ -30,10 +32,11 @@ class Printer {
   void OutText(const std::string& utf8);
   void ErrText(const std::string& utf8);
 
-  // Keeps every line from a standard stream that is the file `file` (by its
+  // Keeps every line from a standard stream that is one of `files` (by its
   // handle's identity), so that nothing is written into it, and says so on
-  // the other stream. True when one is, now or at an earlier call.
-  bool KeepOff(const sys::FileIdentity& file);
+  // the other stream where that one is none of them. True when one is, now
+  // or at an earlier call.
+  bool KeepOff(const std::vector<sys::FileIdentity>& files);
 
   // The reason the first line on standard output was lost; 0 while none was.
   int OutputError() const { return outputError; }
@@ -55,6 +58,7 @@ class Printer {
   int outputError = 0;
   bool errorLost = false;
   bool outputKept = false, errorKept = false;  // streams that are a file being read
+  bool outputClosed, errorClosed;              // streams closed before the process started
 };
 
 }  // namespace text
