@@ -658,6 +658,36 @@ TEST_F(ToolTest, OptionsSayWhereTheFilesGoWhichImagesAndWhetherToReplace) {
   }
 }
 
+TEST_F(ToolTest, NoClobberLeavesEveryFileThatIsThereOnAnyFileSystem) {
+  if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  const struct {
+    const char* what;
+    std::vector<std::string> inject;
+  } cases[] = {
+      {"a rename that can refuse to replace", {}},
+      {"none (an older kernel, some FUSE file systems): a hard link",
+       {"-e", "trace=renameat2", "-e", "inject=renameat2:error=EINVAL"}},
+      {"no hard links either (vfat, exFAT): a copy into a new file",
+       {"-e", "trace=renameat2,linkat", "-e", "inject=renameat2:error=EINVAL", "-e",
+        "inject=linkat:error=EPERM"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFile(dir.path() / "PROG", Bytes(100, 'o'));
+    const std::vector<std::string> argv = {ToolPath().string(), "-n", image.string()};
+    const ToolResult cut = RunProgram("strace", Traced(c.inject, argv), dir.path());
+    EXPECT_EQ(cut.status, 0) << cut.err;
+    EXPECT_EQ(ReadFile(dir.path() / "PROG"), Bytes(100, 'o')) << "a file that was there changed";
+    EXPECT_EQ(ReadFile(dir.path() / "SASURAI15"), RunData(113, 1, 4864, 1));
+    EXPECT_EQ(ReadFile(dir.path() / "EXCITE3"), RunData(11, 10, 21248, 2));
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+      EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file is left";
+    }
+  }
+}
+
 TEST_F(ToolTest, AStandardStreamThatIsTheImageGetsNothing) {
 #ifdef _WIN32
   GTEST_SKIP() << "no shell to open a stream on the image here";
@@ -680,6 +710,11 @@ TEST_F(ToolTest, AStandardStreamThatIsTheImageGetsNothing) {
       {"d88info's standard output", info + " " + img + " 1<>" + img, 1,
        "stdout is the image being read"},
       {"d88put's standard output", put + " 1<>" + img, 2, "stdout is the image being read"},
+      // Each stream is one of the files: no notice lands in either.
+      {"d88info's two streams on two of its files",
+       "cp " + img + " b.d88; " + info + " " + img + " b.d88 >>" + img +
+           " 2>>b.d88; s=$?; cmp -s b.d88 " + img + " && echo both as they were; exit $s",
+       1, "both as they were"},
       // A closed stream is no file of the run: its lines are lost, and the
       // image is never taken for it.
       {"d88cut's standard output closed", cut + " " + img + " >&-", 2,

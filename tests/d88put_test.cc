@@ -398,6 +398,42 @@ TEST_F(PutTest, NamesInAnyScriptAndAnExistingNewFile) {
   }
 }
 
+TEST_F(PutTest, ASignalRemovesTheTemporaryFile) {
+  if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  WriteFile(image, sample);
+  WriteFile(files.path() / "PROG", Bytes(10, 1));
+  // The flush is held back, so that the signal comes while the temporary
+  // file is there; a signal that came too late to tell (the put was done)
+  // is tried again with a longer hold.
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    bool told = false;
+    for (int seconds = 3; seconds <= 12 && !told; seconds *= 2) {
+      WriteFile(made, Bytes(5, 'o'));
+      const std::string script =
+          "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=" +
+          std::to_string(seconds) +
+          "000000 sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' \"$0\" "
+          "\"$1\" \"$2\" & i=0; until ls \"$3\"/.new.d88.*.tmp > /dev/null 2>&1; do "
+          "i=$((i + 1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done; kill -" +
+          signal + " $(cat pid); wait $!";
+      const ToolResult result = RunProgram("sh",
+                                           {"sh", "-c", script, PutPath().string(), image.string(),
+                                            made.string(), elsewhere.path().string()},
+                                           files.path());
+      ASSERT_NE(result.status, 99) << "no temporary file was seen";
+      told = result.status != 0;
+      if (!told) continue;
+      EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
+      for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere.path())) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "the temporary file is left";
+      }
+    }
+    if (!told) GTEST_SKIP() << "the machine was too slow to send the signal in time";
+  }
+}
+
 TEST_F(PutTest, EveryFailureSaysWhatBecameOfTheNewFile) {
   if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
