@@ -375,6 +375,8 @@ function putSaid(line) {
   }
   m = /^unchanged (\S+) in image (\d+), (.*): (\d+) bytes, as it holds them$/.exec(line);
   if (m) return `${m[1]} is unchanged.`;
+  m = /^(\d+) other files? unchanged$/.exec(line);
+  if (m) return m[1] === '1' ? 'One other file is unchanged.' : `${m[1]} other files are unchanged.`;
   return null;
 }
 
@@ -392,6 +394,12 @@ async function showPut() {
     parts.push(element('p', {}, `Not files of these disks, and left out: ${plan.ignored.join(', ')}.`));
   }
   if (lines.length > 0) parts.push(element('ul', {}, lines.map((l) => element('li', {}, l))));
+  // d88put writes nothing where no file differs: there is nothing to download.
+  if (plan.status !== 0 && /(^|\n)d88put: nothing to put: every file in /.test(plan.err)) {
+    parts.push(element('p', {}, 'Nothing changed: every file reads as the original holds it.'));
+    putResult.replaceChildren(...parts);
+    return;
+  }
   if (plan.status !== 0) {
     parts.push(element('p', { class: 'problem' }, 'Nothing can be put back:'),
                element('ul', { class: 'problem' }, problems.map((p) => element('li', {}, p))));

@@ -78,6 +78,8 @@ const cutByNative = nativeCut(join(inputs, 'sample.d88'));
 const editedProg = Buffer.from(cutByNative.PROG);
 for (let i = 0; i < editedProg.length; i += 101) editedProg[i] ^= 0x5a;
 mkdirSync(join(inputs, 'edited'));
+mkdirSync(join(inputs, 'unchanged'));
+writeFileSync(join(inputs, 'unchanged', 'PROG'), cutByNative.PROG);
 writeFileSync(join(inputs, 'edited', 'PROG'), editedProg);
 writeFileSync(join(inputs, 'edited.zip'), zipSync({ 'game/PROG': new Uint8Array(editedProg) }));
 writeFileSync(join(inputs, 'long.zip'), zipSync({ PROG: new Uint8Array(1 << 20) }));
@@ -276,6 +278,11 @@ async function tryPage(url, full) {
     const long = await page.$eval('#put-result', (node) => node.textContent);
     check(`${url}: a zip entry longer than its run is refused`,
           long.includes('PROG is longer than its place on the disk'), long.slice(0, 200));
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'unchanged', 'PROG'));
+    await page.waitForFunction(() => document.querySelector('#put-result').textContent
+      .includes('Nothing changed'), { timeout: 60000 });
+    check(`${url}: a put that changes nothing offers no download`,
+          await page.$('#put-download') === null);
 
     for (const key of ['Enter', 'Space']) {
       await page.focus('#choose-files');
