@@ -42,9 +42,8 @@ constexpr size_t kNameKept = 200;
 RandomSource randomSource = nullptr;
 
 void SystemRandom(unsigned char* bytes, size_t count) {
-  // Where the system cannot say, the names still differ from run to run and
-  // file to file; safety does not depend on them, the exclusive create sees
-  // to that.
+  // Where the system cannot say, the names still differ from run to run;
+  // safety does not depend on them, the exclusive create sees to that.
   static unsigned counter = 0;
   bool filled = false;
 #ifdef _WIN32
@@ -62,12 +61,33 @@ void SystemRandom(unsigned char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
 }
 
+// 64 bits for the next temporary name: the system's randomness, asked once a
+// process, drawn out by SplitMix64, so that a run of many outputs makes one
+// call for them all and the names still cannot be foreseen.
+uint64_t NextRandom() {
+  static uint64_t state = [] {
+    uint64_t seed = 0;
+    SystemRandom(reinterpret_cast<unsigned char*>(&seed), sizeof seed);
+    return seed;
+  }();
+  uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
 // The temporary file for the output `name`, beside it:
 // ".NAME.XXXXXXXXXXXXXXXX.tmp", which no cut file's name can be (they have
 // no dot), and which says what it was to become.
 std::string TemporaryFor(const std::string& name) {
   unsigned char bytes[8];
-  (randomSource != nullptr ? randomSource : SystemRandom)(bytes, sizeof bytes);
+  if (randomSource != nullptr) {
+    randomSource(bytes, sizeof bytes);
+  } else {
+    const uint64_t random = NextRandom();
+    for (size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(random >> (8 * i));
+  }
   static const char kDigits[] = "0123456789abcdef";
   std::string random;
   for (const unsigned char byte : bytes) {

@@ -434,6 +434,32 @@ TEST_F(PutTest, ASignalRemovesTheTemporaryFile) {
   }
 }
 
+TEST_F(PutTest, AFolderSwappedForALinkMidRunRedirectsNothing) {
+  if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  // NEW's folder out/ becomes a link to the image's folder A/ while the
+  // flush is held back: the rename still goes into the folder that was
+  // checked, and the image A/new.d88 keeps its bytes.
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  ScratchDir work;
+  fs::create_directory(work.path() / "A");
+  fs::create_directory(work.path() / "out");
+  WriteFile(work.path() / "A" / "new.d88", sample);
+  WriteFile(files.path() / "PROG", Bytes(10, 1));
+  const std::string script =
+      "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000:when=1 \"$0\" "
+      "-C "
+      "\"$1\" A/new.d88 out/new.d88 & i=0; until ls out/.new.d88.*.tmp > /dev/null 2>&1; do "
+      "i=$((i + 1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done; mv out out.old && ln -s A out "
+      "&& wait $!";
+  const ToolResult result = RunProgram(
+      "sh", {"sh", "-c", script, PutPath().string(), files.path().string()}, work.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(ReadFile(work.path() / "A" / "new.d88"), sample) << "the image was replaced";
+  const Bytes written = ReadFile(work.path() / "out.old" / "new.d88");
+  EXPECT_EQ(written.size(), sample.size());
+  EXPECT_NE(written, sample);
+}
+
 TEST_F(PutTest, EveryFailureSaysWhatBecameOfTheNewFile) {
   if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
