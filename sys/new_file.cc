@@ -261,6 +261,18 @@ WriteResult NewFile::Create(const Folder& in, const char* name, const OutputRule
   return MakeTemporary();
 }
 
+int NewFile::Begin(const Folder& in, const char* name, const OutputRules& given) {
+  Discard();
+  rules = given;
+  asked = folder = &in;
+  askedName = target = name;
+  askedPath.clear();
+  checked = false;
+  replacing = false;
+  mode = 0666;
+  return target.empty() ? ENOENT : 0;
+}
+
 WriteResult NewFile::WriteAll(const Folder& in, const char* name, const unsigned char* bytes,
                               size_t length, const OutputRules& given) {
   WriteResult result = Create(in, name, given);
@@ -273,15 +285,7 @@ WriteResult NewFile::WriteAll(const Folder& in, const char* name, const unsigned
 #ifdef _WIN32
 
 WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules& given) {
-  Discard();
-  rules = given;
-  asked = folder = &in;
-  askedName = target = name;
-  askedPath.clear();
-  checked = false;
-  replacing = false;
-  mode = 0666;
-  if (target.empty()) return {WriteStatus::kCreateFailed, ENOENT, "", 0};
+  if (const int error = Begin(in, name, given)) return {WriteStatus::kCreateFailed, error, "", 0};
   // A final path takes "." and ".." as they are, not as the folders they name.
   if (target == "." || target == "..") return {WriteStatus::kCreateFailed, EISDIR, "", 0};
   std::wstring wide;
@@ -421,15 +425,7 @@ int NewFile::Discard() {
 #else
 
 WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules& given) {
-  Discard();
-  rules = given;
-  asked = folder = &in;
-  askedName = target = name;
-  askedPath.clear();
-  checked = false;
-  replacing = false;
-  mode = 0666;
-  if (target.empty()) return {WriteStatus::kCreateFailed, ENOENT, "", 0};
+  if (const int error = Begin(in, name, given)) return {WriteStatus::kCreateFailed, error, "", 0};
   struct stat status;
   // A link is followed by hand, each step against the folder it lies in, so
   // that the file checked is the file replaced.

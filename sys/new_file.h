@@ -100,6 +100,9 @@ class NewFile {
 
  private:
   WriteResult Fail(WriteStatus status, int error);
+  // Forgets the last output and takes `name` in `in` as the next: 0, or
+  // ENOENT for an empty name.
+  int Begin(const Folder& in, const char* name, const OutputRules& given);
   // Creates the temporary file beside the output that Check passed.
   WriteResult MakeTemporary();
   // Commit's way where no rename can refuse to replace: 0, or the reason.
