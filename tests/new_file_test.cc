@@ -70,12 +70,15 @@ TEST_F(NewFileTest, ATemporaryNameThatIsTakenIsPassedOverWhateverItIs) {
       std::cout << "[  SKIPPED ] " << c.what << ": " << error.message() << "\n";
       continue;
     }
-    sys::InputFile opened;
-    ASSERT_EQ(opened.Open(imagePath.string().c_str()), 0);
-    sys::OutputRules rules;
-    rules.image = &opened;
-    const sys::WriteResult written = Write("OUT", Bytes(10, 'n'), rules);
-    EXPECT_TRUE(written.ok()) << sys::ErrorText(written.error);
+    {
+      // Closed before the names go: Windows removes no name of an open file.
+      sys::InputFile opened;
+      ASSERT_EQ(opened.Open(imagePath.string().c_str()), 0);
+      sys::OutputRules rules;
+      rules.image = &opened;
+      const sys::WriteResult written = Write("OUT", Bytes(10, 'n'), rules);
+      EXPECT_TRUE(written.ok()) << sys::ErrorText(written.error);
+    }
     EXPECT_EQ(ReadFile(imagePath), image) << "the image was written through the name";
     EXPECT_EQ(ReadFile(dir.path() / "OUT"), Bytes(10, 'n'));
     EXPECT_TRUE(fs::exists(fs::symlink_status(first))) << "the name that was taken is left";
