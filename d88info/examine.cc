@@ -7,6 +7,7 @@
 #include <map>
 
 #include "d88info/concat.h"
+#include "disks/container.h"
 
 namespace d88info {
 namespace {
@@ -113,25 +114,6 @@ IdReport Examiner::ExamineIdSector() {
   return report;
 }
 
-namespace {
-
-// True if the current image's track table could be one: every track that is
-// not absent starts after the header and within the image, no two at one place.
-bool PlausibleTrackTable(const d88::D88Image& image) {
-  std::map<uint32_t, int32_t> seen;
-  const auto size = static_cast<uint32_t>(image.GetDiskSize());
-  for (int32_t track = 0; track < d88::kTrackCount; ++track) {
-    const auto offset = static_cast<uint32_t>(image.GetTrackOffset(track));
-    if (offset == 0) continue;
-    if (offset < d88::kHeaderSize || offset > size || !seen.emplace(offset, track).second) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 FileReport Examiner::OpenFile(const char* path) {
   listedAt.clear();
   FileReport report;
@@ -142,10 +124,11 @@ FileReport Examiner::OpenFile(const char* path) {
   }
   const int64_t size = image.GetFileSize();
   report.imageCount = report.listedImages = image.GetDiskCount();
-  if (size < d88::kHeaderSize) {
+  const std::string notD88 = disks::NotD88Finding(image, buffer);
+  if (!notD88.empty()) {
     report.notD88 = true;
-    report.problems.push_back(
-        Format("not a D88 file: %lld bytes, too few for an image header", size));
+    report.problems.push_back(notD88);
+    report.imageCount = report.listedImages = 0;
     return report;
   }
   // Where the images end, from their size fields: a size of 0 names the
@@ -159,17 +142,6 @@ FileReport Examiner::OpenFile(const char* path) {
       return report;
     }
     next = imageSize < 0 ? -1 : int64_t{image.GetImageOffset()} + imageSize;
-    // An image cut short still has a track table; other bytes do not, and
-    // hold no ID sector that d88cut could read.
-    if (index == 0 && (next < 0 || next > size) && !PlausibleTrackTable(image) &&
-        ExamineIdSector().outcome.verdict != disks::Verdict::kWhole) {
-      report.notD88 = true;
-      report.problems.push_back(
-          "not a D88 file: the size field of its first 688 bytes reaches past the end of the "
-          "file, and their track table points nowhere");
-      report.imageCount = report.listedImages = 0;
-      return report;
-    }
     if (next < 0) return report;
   }
   if (report.imageCount == d88::kMaxDisks) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "d88/memory_source.h"
+#include "disks/container.h"
 #include "disks/reading.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
@@ -136,6 +137,10 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     return kRefused;
   }
   image.Open(source);
+  if (const std::string notD88 = disks::NotD88Finding(image, buffer); !notD88.empty()) {
+    Say(imageName + " is " + notD88);
+    return kRefused;
+  }
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
   if (!FindDisks(options, &disks)) return kRefused;
   SayNearNames(disks);

@@ -243,6 +243,12 @@ TEST_F(PutTest, RefusalsWriteNothing) {
        "new.d88",
        "data is not a file of the system disk (Disk A); did you mean DATA?"},
 #endif
+      {"a file that is no D88 file",
+       Bytes(100, 'x'),
+       file("PROG", Bytes(10, 1)),
+       {},
+       "new.d88",
+       "disks.d88 is not a D88 file: 100 bytes, too few for an image header"},
       {"an empty new name",
        sample,
        file("PROG", Bytes(10, 1)),

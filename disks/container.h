@@ -1,0 +1,20 @@
+// Whether a file is a D88 container at all: a finding that d88info lists and
+// d88put refuses a file with.
+#ifndef DISKS_CONTAINER_H_
+#define DISKS_CONTAINER_H_
+
+#include <string>
+
+#include "d88/d88_image.h"
+
+namespace disks {
+
+// "" when the open `image` may be a D88 file; otherwise why it is none:
+// "not a D88 file: 100 bytes, too few for an image header". Selects image 0
+// and may read its ID sector into `buffer` (disks::kTransferBufferSize
+// bytes).
+std::string NotD88Finding(d88::D88Image& image, unsigned char* buffer);
+
+}  // namespace disks
+
+#endif  // DISKS_CONTAINER_H_
