@@ -16,9 +16,9 @@ _d88cut_images() {
 _d88cut() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]} options
   case ${COMP_WORDS[0]##*/} in
-    d88cut) options='-C --directory --image -n --no-clobber --help --version --' ;;
-    d88put) options='-C --directory --image --dry-run --help --version --' ;;
-    *) options='--tracks --json --help --version --' ;;
+    d88cut) options='-C --directory --image -n --no-clobber -h --help --version --' ;;
+    d88put) options='-C --directory --image --dry-run -v --verbose -h --help --version --' ;;
+    *) options='--tracks --json -h --help --version --' ;;
   esac
   case $prev in
     -C | --directory)

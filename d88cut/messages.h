@@ -90,6 +90,13 @@ inline constexpr Message kMissingValueMessage = {
     "\x83I\x83v\x83V\x83\x87\x83\x93 %s \x82\xC9\x82\xCD\x92l\x82\xAA\x95K\x97v\x82\xC5\x82\xB7.\n",
     "オプション %s には値が必要です.\n"};
 
+// --image given something that is no image's number: the value.
+inline constexpr Message kNoImageNumberMessage = {
+    "--image: %s \x82\xCD\x83"
+    "C\x83\x81\x81[\x83W\x94\xD4\x8D\x86 (0-63) "
+    "\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n",
+    "--image: %s はイメージ番号 (0-63) ではありません.\n"};
+
 // The folder of -C is missing or cannot be written: the folder, the reason.
 inline constexpr Message kFolderMessage = {
     "\x83t\x83H\x83\x8B\x83_ %s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 "
@@ -111,11 +118,12 @@ inline constexpr Message kTemporaryLeftMessage = {
     "C\x83\x8B %s \x82\xF0\x8D\xED\x8F\x9C\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1 (%s).\n",
     "一時ファイル %s を削除できません (%s).\n"};
 
-// --help: what the tool does, where the files go, what the exit status says.
-inline constexpr char kHelpText[] =
+// --help: what the tool does, then its options (cli::Help), then where the
+// files go and what the exit status says. ASCII: the same in both forms.
+inline constexpr char kHelpIntro[] =
     "Usage: d88cut d88file\n"
     "       d88cut [-C DIR] [--image N]... [-n] [--] d88file\n"
-    "       d88cut --help | --version\n"
+    "       d88cut -h | --help | --version\n"
     "\n"
     "Cuts the data files of the system disk (Disk A) and the Excite disk (Disk B)\n"
     "out of a D88 disk-image file, which may hold up to 64 images, and writes them\n"
@@ -124,12 +132,8 @@ inline constexpr char kHelpText[] =
     "Excite disk. A file of one of those names is replaced. The image file is\n"
     "only read. On a terminal the messages are written in UTF-8 (D88CUT_RAW=1\n"
     "keeps their Shift-JIS bytes); to pipes and files, in Shift-JIS.\n"
-    "\n"
-    "  -C, --directory DIR  write the files into DIR, which must exist\n"
-    "  --image N            cut only image N (0-63, as d88info lists them); may be\n"
-    "                       given more than once\n"
-    "  -n, --no-clobber     leave a file that is already there as it is\n"
-    "  --                   the next argument is the image, even if it starts with -\n"
+    "\n";
+inline constexpr char kHelpOutro[] =
     "The options are taken when more than one argument is given.\n"
     "\n"
     "Exit status: 0 when every file was written with all that the image holds\n"
@@ -138,8 +142,7 @@ inline constexpr char kHelpText[] =
     "when the run could not write all that the image holds (a read failure, a\n"
     "file that could not be created, written or closed, or a lost line).\n"
     "\n"
-    "A file named --help or --version is given as ./--help or ./--version.\n";
-inline constexpr Message kHelpMessage = {kHelpText, kHelpText};
+    "A file named -h, --help or --version is given as ./-h, ./--help or ./--version.\n";
 
 // --version; %s is the version.
 inline constexpr char kVersionText[] =
@@ -154,7 +157,7 @@ inline constexpr Message kAllMessages[] = {
     kCreateFailedMessage,   kWriteFailedMessage, kReadFailedMessage,  kIndexReadFailedMessage,
     kImageLeftAloneMessage, kFlaggedMessage,     kNoClobberMessage,   kUnknownOptionMessage,
     kMissingValueMessage,   kFolderMessage,      kNoSuchImageMessage, kTemporaryLeftMessage,
-    kHelpMessage,           kVersionMessage,
+    kNoImageNumberMessage,  kVersionMessage,
 };
 
 }  // namespace d88cut

@@ -9,6 +9,7 @@
 
 #include "d88cut/cutter.h"
 #include "d88cut/messages.h"
+#include "d88cut/options.h"
 #include "disks/known_disks.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
@@ -34,48 +35,31 @@ struct CommandLine {
 
 // Reads the options; false, with the line that says why, on a usage error.
 bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* line) {
-  std::vector<const char*> names;
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
-      names.push_back(arg);
-      continue;
-    }
-    const std::string option = arg;
-    // The value of -C, --directory and --image: the next argument.
-    const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (option == "--") {
-      optionsEnd = true;
-    } else if (option == "--help") {
-      line->help = true;
-    } else if (option == "--version") {
-      line->version = true;
-    } else if (option == "-n" || option == "--no-clobber") {
-      line->cut.noClobber = true;
-    } else if (option == "-C" || option == "--directory") {
-      const char* folder = value();
-      if (folder == nullptr) {
-        printer.Err(kMissingValueMessage, arg);
-        return false;
-      }
-      line->folder = folder;
-    } else if (option == "--image") {
-      const char* number = value();
-      const int32_t index = number != nullptr ? disks::ImageIndex(number) : -1;
-      if (index < 0) {
-        printer.Err(kMissingValueMessage, arg);
-        return false;
-      }
-      line->images.push_back(index);
-    } else {
-      printer.Err(kUnknownOptionMessage, arg);
+  cli::CommandLine read;
+  const cli::ReadResult result = cli::Read(kOptions, kOptionCount, argc, argv, &read);
+  switch (result.problem) {
+    case cli::Problem::kNone:
+      break;
+    case cli::Problem::kUnknownOption:
+      printer.Err(kUnknownOptionMessage, result.what.c_str());
       return false;
-    }
+    case cli::Problem::kMissingValue:
+      printer.Err(kMissingValueMessage, result.what.c_str());
+      return false;
+    case cli::Problem::kNoImageNumber:
+      printer.Err(kNoImageNumberMessage, result.what.c_str());
+      return false;
   }
+  for (const cli::CommandLine::Given& given : read.given) {
+    if (given.id == kDirectory) line->folder = given.value;
+    if (given.id == kImage) line->images.push_back(given.image);
+    if (given.id == kNoClobber) line->cut.noClobber = true;
+  }
+  line->help = read.help;
+  line->version = read.version;
   if (line->help || line->version) return true;
-  if (names.size() != 1) return false;
-  line->image = names[0];
+  if (read.operands.size() != 1) return false;
+  line->image = read.operands[0];
   std::sort(line->images.begin(), line->images.end());
   line->images.erase(std::unique(line->images.begin(), line->images.end()), line->images.end());
   return true;
@@ -92,9 +76,9 @@ int Run(int argc, char** argv) {
 #endif
   CommandLine line;
   // The one-argument form takes its argument as the image, whatever it
-  // looks like, but for exactly --help and --version.
+  // looks like, but for exactly -h, --help and --version.
   if (argc == 2) {
-    line.help = std::strcmp(argv[1], "--help") == 0;
+    line.help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
     line.version = std::strcmp(argv[1], "--version") == 0;
     line.image = argv[1];
   }
@@ -105,7 +89,8 @@ int Run(int argc, char** argv) {
     return 1;
   }
   if (line.help) {
-    printer.Out(kHelpMessage);
+    printer.OutText(std::string(kHelpIntro) + cli::Help(kOptions, kOptionCount) + "\n" +
+                    kHelpOutro);
     return printer.Finish() == 0 ? 0 : 1;
   }
   if (line.version) {

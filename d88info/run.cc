@@ -11,6 +11,7 @@
 #include "d88/d88_image.h"
 #include "d88info/concat.h"
 #include "d88info/examine.h"
+#include "d88info/options.h"
 #include "d88info/output.h"
 #include "sys/file.h"
 #include "text/console.h"
@@ -25,19 +26,14 @@ d88::D88Image image;
 unsigned char runBuffer[disks::kTransferBufferSize];
 d88::SectorRecord records[d88::kMaxRecordsPerTrack];
 
-constexpr char kUsageOptions[] = " [--tracks] [--json] FILE...\n";
+constexpr char kUsageOptions[] = " [--tracks] [--json] [--] FILE...\n";
 constexpr char kHelp[] =
     "Shows what each D88 FILE holds: its images and their tracks, what is wrong\n"
     "with the container and which sectors the image flags, the ID sector and\n"
     "which disk it makes, and what d88cut would cut from a system or Excite disk.\n"
     "Nothing is written.\n"
-    "\n"
-    "  --tracks   list the sector identifiers of every track as well (at most 256\n"
-    "             a track)\n"
-    "  --json     write one JSON document instead of text\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
+    "\n";
+constexpr char kStatus[] =
     "Exit status: 1 when a FILE is no D88 file, cannot be opened or read, or the\n"
     "output could not be written; 0 otherwise.\n";
 
@@ -78,31 +74,32 @@ int Run(int argc, char** argv) {
   const std::string program =
       Shown(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88info");
   const std::string usage = Cat({"Usage: ", program, kUsageOptions});
-  Options options;
-  bool optionsEnd = false;
-  std::vector<const char*> files;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (optionsEnd || arg[0] != '-' || arg[1] == '\0') {
-      files.push_back(arg);
-    } else if (std::strcmp(arg, "--") == 0) {
-      optionsEnd = true;
-    } else if (std::strcmp(arg, "--tracks") == 0) {
-      options.listRecords = true;
-    } else if (std::strcmp(arg, "--json") == 0) {
-      options.json = true;
-    } else if (std::strcmp(arg, "--help") == 0) {
-      printer.OutText(usage + kHelp);
-      return printer.Finish() == 0 ? 0 : 1;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      printer.OutText(Cat(
-          {"d88info ", D88CUT_VERSION, "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n"}));
-      return printer.Finish() == 0 ? 0 : 1;
-    } else {
-      printer.ErrText(Cat({"d88info: unknown option ", Shown(arg), "\n", usage}));
-      return 1;
-    }
+  cli::CommandLine line;
+  const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
+  if (!read.ok()) {
+    const std::string what = Shown(read.what.c_str());
+    const std::string said = read.problem == cli::Problem::kUnknownOption ? "unknown option " + what
+                             : read.problem == cli::Problem::kMissingValue
+                                 ? "option " + what + " needs a value"
+                                 : "--image: " + what + " is no image number (0-63)";
+    printer.ErrText(Cat({"d88info: ", said, "\n", usage}));
+    return 1;
   }
+  if (line.help) {
+    printer.OutText(usage + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
+    return printer.Finish() == 0 ? 0 : 1;
+  }
+  if (line.version) {
+    printer.OutText(Cat(
+        {"d88info ", D88CUT_VERSION, "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n"}));
+    return printer.Finish() == 0 ? 0 : 1;
+  }
+  Options options;
+  for (const cli::CommandLine::Given& given : line.given) {
+    if (given.id == kTracks) options.listRecords = true;
+    if (given.id == kJson) options.json = true;
+  }
+  const std::vector<const char*>& files = line.operands;
   if (files.empty()) {
     printer.ErrText(usage);
     return 1;

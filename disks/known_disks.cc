@@ -50,16 +50,6 @@ void SelectForReading(d88::D88Image& image, int32_t index) {
   image.SetSectorRange(kFirstSector, kLastSector);
 }
 
-int32_t ImageIndex(const char* text) {
-  if (*text == '\0') return -1;
-  int64_t value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return -1;
-    value = std::min<int64_t>(value * 10 + (*c - '0'), std::numeric_limits<int32_t>::max());
-  }
-  return static_cast<int32_t>(value);
-}
-
 const KnownDisk* Recognise(const unsigned char* id) {
   for (const KnownDisk& disk : kKnownDisks) {
     if (std::memcmp(id, disk.signature, kSignatureLength) == 0) return &disk;

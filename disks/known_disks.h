@@ -54,11 +54,6 @@ void SelectForReading(d88::D88Image& image, int32_t index);
 // hold, or nullptr.
 const KnownDisk* Recognise(const unsigned char* id);
 
-// An image's index as a command line gives it (--image N): a decimal, or -1
-// for anything else; a number past INT32_MAX counts as INT32_MAX, which no
-// container holds.
-int32_t ImageIndex(const char* text);
-
 }  // namespace disks
 
 #endif  // DISKS_KNOWN_DISKS_H_

@@ -824,12 +824,18 @@ TEST_F(ToolTest, ATerminalGetsUtf8AndAPipeTheStoredBytes) {
 }
 
 TEST_F(ToolTest, HelpAndVersion) {
-  const ToolResult help = RunTool({"d88cut", "--help"}, work.path());
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind(Line("Usage: d88cut d88file"), 0), 0u) << help.out;
-  EXPECT_NE(help.out.find("Exit status: 0 when every file was written"), std::string::npos);
-  EXPECT_NE(help.out.find("--no-clobber"), std::string::npos);
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const ToolResult help = RunTool({"d88cut", option}, work.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind(Line("Usage: d88cut d88file"), 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("Exit status: 0 when every file was written"), std::string::npos);
+    EXPECT_NE(help.out.find(Line("  -n, --no-clobber     leave a file that is already there as "
+                                 "it is")),
+              std::string::npos)
+        << help.out;
+  }
 #ifndef _WIN32
   // Help that cannot be written is no success, in any of the commands.
   if (fs::exists("/dev/full")) {
@@ -847,7 +853,7 @@ TEST_F(ToolTest, HelpAndVersion) {
   EXPECT_EQ(version.out, Line(std::string("d88cut ") + D88CUT_VERSION) +
                              Line("Copyright (c) 2026 the d88cut authors") + Line("License: MIT"));
   // Any other single argument is a path; a file named --help is ./--help.
-  for (const char* argument : {"-h", "--Help", "./--help"}) {
+  for (const char* argument : {"-H", "--Help", "./--help", "./-h"}) {
     SCOPED_TRACE(argument);
     const ToolResult result = RunTool({"d88cut", argument}, work.path());
     EXPECT_EQ(result.status, 1);

@@ -617,7 +617,7 @@ TEST_F(InfoTest, AFileThatCannotBeOpenedIsNamedAndTheOthersListed) {
 }
 
 TEST_F(InfoTest, CommandLine) {
-  const std::string usage = Line("Usage: d88info [--tracks] [--json] FILE...");
+  const std::string usage = Line("Usage: d88info [--tracks] [--json] [--] FILE...");
   const struct {
     std::vector<std::string> args;
     int status;

@@ -304,7 +304,7 @@ TEST_F(PutTest, RefusalsWriteNothing) {
        nullptr,
        {"--image", "64"},
        "new.d88",
-       "--image takes an image's index, 0 to 63: 64"},
+       "--image: 64 is no image number (0-63)"},
       {"a missing value", sample, nullptr, {"-C"}, "new.d88", ""},
   };
   for (const auto& c : cases) {
@@ -412,13 +412,19 @@ TEST_F(PutTest, ASignalRemovesTheTemporaryFile) {
   // The flush is held back, so that the signal comes while the temporary
   // file is there; a signal that came too late to tell (the put was done)
   // is tried again with a longer hold.
-  for (const char* signal : {"TERM", "HUP"}) {
+  // What the shell says of a program that a signal ended: 128 and its number.
+  const struct {
+    const char* name;
+    int status;
+  } signals[] = {{"TERM", 128 + 15}, {"HUP", 128 + 1}};
+  for (const auto& [signal, ended] : signals) {
     SCOPED_TRACE(signal);
     bool told = false;
     for (int seconds = 3; seconds <= 12 && !told; seconds *= 2) {
       WriteFile(made, Bytes(5, 'o'));
       const std::string script =
-          "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=" +
+          "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -e trace=fsync "
+          "-e inject=fsync:delay_enter=" +
           std::to_string(seconds) +
           "000000 sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' \"$0\" "
           "\"$1\" \"$2\" & i=0; until ls \"$3\"/.new.d88.*.tmp > /dev/null 2>&1; do "
@@ -431,6 +437,7 @@ TEST_F(PutTest, ASignalRemovesTheTemporaryFile) {
       ASSERT_NE(result.status, 99) << "no temporary file was seen";
       told = result.status != 0;
       if (!told) continue;
+      EXPECT_EQ(result.status, ended) << result.err;
       EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
       for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere.path())) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << "the temporary file is left";
@@ -452,7 +459,8 @@ TEST_F(PutTest, AFolderSwappedForALinkMidRunRedirectsNothing) {
   WriteFile(work.path() / "A" / "new.d88", sample);
   WriteFile(files.path() / "PROG", Bytes(10, 1));
   const std::string script =
-      "strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000:when=1 \"$0\" "
+      "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -e trace=fsync -e "
+      "inject=fsync:delay_enter=3000000:when=1 \"$0\" "
       "-C "
       "\"$1\" A/new.d88 out/new.d88 & i=0; until ls out/.new.d88.*.tmp > /dev/null 2>&1; do "
       "i=$((i + 1)); [ $i -gt 200 ] && exit 99; sleep 0.05; done; mv out out.old && ln -s A out "

@@ -1,0 +1,176 @@
+// The one command line: every form of an option read alike, the same words
+// from every command for the same mistake, and the completions and manual
+// pages naming every option of the tables that the commands read.
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "d88cut/options.h"
+#include "d88info/options.h"
+#include "d88put/options.h"
+#include "tests/image_builder.h"
+#include "tests/run_tool.h"
+
+namespace d88test {
+namespace {
+
+namespace fs = std::filesystem;
+
+cli::ReadResult ReadPut(std::vector<std::string> args, cli::CommandLine* line) {
+  args.insert(args.begin(), "d88put");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  return cli::Read(d88put::kOptions, d88put::kOptionCount, static_cast<int>(argv.size()),
+                   argv.data(), line);
+}
+
+TEST(CommandLineTest, EveryFormOfAnOptionReadsAlike) {
+  const struct {
+    std::vector<std::string> args;
+    cli::Problem problem;
+    std::string what;
+    std::string read;  // the options read, "id=value" each, then "|" and the operands
+  } cases[] = {
+      {{"--image", "3", "a"}, cli::Problem::kNone, "", "1=3 |a"},
+      {{"--image=3", "a"}, cli::Problem::kNone, "", "1=3 |a"},
+      {{"-C", "dir", "--directory=d2", "a"}, cli::Problem::kNone, "", "0=dir 0=d2 |a"},
+      {{"a", "-v", "b", "--dry-run"}, cli::Problem::kNone, "", "3= 2= |a b"},
+      {{"--", "-v", "-"}, cli::Problem::kNone, "", "|-v -"},
+      {{"--image", "63"}, cli::Problem::kNone, "", "1=63 |"},
+      {{"--image", "64"}, cli::Problem::kNoImageNumber, "64", ""},
+      {{"--image", "x"}, cli::Problem::kNoImageNumber, "x", ""},
+      {{"--image", "-1"}, cli::Problem::kNoImageNumber, "-1", ""},
+      {{"--image", "1e1"}, cli::Problem::kNoImageNumber, "1e1", ""},
+      {{"--image", ""}, cli::Problem::kNoImageNumber, "", ""},
+      {{"--image", "+1"}, cli::Problem::kNoImageNumber, "+1", ""},
+      {{"--image", "2147483648"}, cli::Problem::kNoImageNumber, "2147483648", ""},
+      {{"--image="}, cli::Problem::kNoImageNumber, "", ""},
+      {{"a", "b", "-C"}, cli::Problem::kMissingValue, "-C", ""},
+      {{"--image"}, cli::Problem::kMissingValue, "--image", ""},
+      {{"--dry-run=yes"}, cli::Problem::kUnknownOption, "--dry-run=yes", ""},
+      {{"--dry"}, cli::Problem::kUnknownOption, "--dry", ""},
+      {{"-Cdir"}, cli::Problem::kUnknownOption, "-Cdir", ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    SCOPED_TRACE(shown);
+    cli::CommandLine line;
+    const cli::ReadResult result = ReadPut(c.args, &line);
+    EXPECT_EQ(result.problem, c.problem);
+    EXPECT_EQ(result.what, c.what);
+    if (c.problem != cli::Problem::kNone) continue;
+    std::string read;
+    for (const cli::CommandLine::Given& given : line.given) {
+      read += std::to_string(given.id) + "=" + given.value + " ";
+    }
+    read += "|";
+    for (size_t i = 0; i < line.operands.size(); ++i) {
+      read += (i == 0 ? "" : " ") + std::string(line.operands[i]);
+    }
+    EXPECT_EQ(read, c.read);
+  }
+  for (const char* help : {"-h", "--help"}) {
+    cli::CommandLine line;
+    EXPECT_TRUE(ReadPut({help, "a"}, &line).ok());
+    EXPECT_TRUE(line.help);
+  }
+}
+
+TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
+  ScratchDir work;
+  WriteFile(work.path() / "a.d88", ReadFile(D88CUT_SAMPLE));
+  // d88cut says it in Japanese, in Shift-JIS to a file.
+  const std::string notNumber =
+      " \x82\xCD\x83"
+      "C\x83\x81\x81[\x83W\x94\xD4\x8D\x86 (0-63) \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9"
+      "\x82\xF1.";
+  const struct {
+    fs::path program;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // how standard error starts
+  } cases[] = {
+      {ToolPath(), {"--image", "99", "a.d88"}, 1, Line("--image: 99" + notNumber)},
+      {PutPath(),
+       {"--image", "99", "a.d88", "b.d88"},
+       1,
+       "d88put: --image: 99 is no image number (0-63)"},
+      {ToolPath(), {"--image", "x", "a.d88"}, 1, Line("--image: x" + notNumber)},
+      {PutPath(),
+       {"--image=x", "a.d88", "b.d88"},
+       1,
+       "d88put: --image: x is no image number (0-63)"},
+      {InfoPath(), {"--tracks=1", "a.d88"}, 1, "d88info: unknown option --tracks=1"},
+      {PutPath(), {"a.d88", "b.d88", "-C"}, 1, "d88put: option -C needs a value"},
+      {InfoPath(), {"-h"}, 0, ""},
+      {PutPath(), {"-h"}, 0, ""},
+      // An image's number that the file does not hold is no usage error.
+      {ToolPath(), {"--image=5", "a.d88"}, 1, "\x83"},
+      {PutPath(), {"--image=5", "a.d88", "b.d88"}, 1, "d88put: there is no image 5: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.filename().string() + " " + c.args[0]);
+    std::vector<std::string> argv = {c.program.filename().string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (c.program == PutPath()) WriteFile(work.path() / "PROG", Bytes(3, 'x'));
+    const ToolResult result = RunProgram(c.program, argv, work.path());
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
+    EXPECT_FALSE(fs::exists(work.path() / "b.d88"));
+  }
+}
+
+// `name` as a manual page writes it: each "-" as "\-".
+std::string InRoff(const std::string& name) {
+  std::string roff;
+  for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+  return roff;
+}
+
+TEST(CommandLineTest, TheCompletionsAndManualPagesNameEveryOption) {
+  const fs::path source = D88CUT_SOURCE_DIR;
+  const std::string bash = ReadText(source / "completion" / "d88cut.bash");
+  const std::string zsh = ReadText(source / "completion" / "_d88cut");
+  const struct {
+    const char* command;
+    const cli::Option* options;
+    int count;
+  } commands[] = {
+      {"d88cut", d88cut::kOptions, d88cut::kOptionCount},
+      {"d88info", d88info::kOptions, d88info::kOptionCount},
+      {"d88put", d88put::kOptions, d88put::kOptionCount},
+  };
+  for (const auto& command : commands) {
+    const std::string manual = ReadText(source / "man" / (std::string(command.command) + ".1.in"));
+    // Each command's part of the completions, from its name to the next's.
+    const auto part = [&](const std::string& text, const std::string& start) {
+      const size_t at = text.find(start);
+      return at == std::string::npos ? std::string() : text.substr(at, text.find(";;", at) - at);
+    };
+    const bool info = command.command == std::string("d88info");  // the completions' last case
+    const std::string bashPart =
+        part(bash, info ? "*) options" : std::string(command.command) + ")");
+    const std::string zshPart =
+        part(zsh, info ? "  *)" : std::string("  ") + command.command + ")");
+    for (int i = 0; i < command.count; ++i) {
+      const cli::Option& option = command.options[i];
+      SCOPED_TRACE(std::string(command.command) + " " + option.name);
+      EXPECT_NE(manual.find(InRoff(option.name)), std::string::npos) << "not in the manual page";
+      EXPECT_NE(bashPart.find(option.name), std::string::npos) << "not in the bash completion";
+      EXPECT_NE(zshPart.find(option.name), std::string::npos) << "not in the zsh completion";
+      if (option.letter == 0) continue;
+      const std::string letter = std::string("-") + option.letter;
+      EXPECT_NE(manual.find(InRoff(letter)), std::string::npos) << "not in the manual page";
+      EXPECT_NE(bashPart.find(letter), std::string::npos) << "not in the bash completion";
+      EXPECT_NE(zshPart.find(letter), std::string::npos) << "not in the zsh completion";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace d88test
