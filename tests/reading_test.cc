@@ -12,7 +12,8 @@
 #include "disks/file_tables.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
-#include "tests/sample.h"
+#include "sample/sample.h"
+#include "tests/image_builder.h"
 
 namespace d88test {
 namespace {

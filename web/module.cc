@@ -11,7 +11,7 @@
 #include "d88cut/run.h"
 #include "d88info/run.h"
 #include "d88put/run.h"
-#include "tests/sample.h"
+#include "sample/sample.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE int RunPut(const char* image, const char* files, const char
 
 // Writes the synthetic sample container to `path`, for a visitor to try.
 EMSCRIPTEN_KEEPALIVE int MakeSample(const char* path) {
-  d88test::WriteFile(path, d88test::SampleContainer());
+  d88sample::WriteFile(path, d88sample::SampleContainer());
   return 0;
 }
 

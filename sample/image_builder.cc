@@ -1,11 +1,11 @@
-#include "tests/image_builder.h"
+#include "sample/image_builder.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
-namespace d88test {
+namespace d88sample {
 namespace {
 
 constexpr size_t kHeaderSize = 0x2B0;
@@ -123,4 +123,4 @@ std::string ReadText(const std::filesystem::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-}  // namespace d88test
+}  // namespace d88sample

@@ -1,8 +1,8 @@
-// Writes the sample container (tests/sample.h) to the file its argument names.
+// Writes the sample container (sample/sample.h) to the file its argument names.
 #include <cstdio>
 #include <exception>
 
-#include "tests/sample.h"
+#include "sample/sample.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    d88test::WriteFile(argv[1], d88test::SampleContainer());
+    d88sample::WriteFile(argv[1], d88sample::SampleContainer());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
