@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-cli::ReadResult ReadPut(std::vector<std::string> args, cli::CommandLine* line) {
+// Reads `args` as d88put's command line; *line points into `args`, which
+// must outlive it.
+cli::ReadResult ReadPut(std::vector<std::string>& args, cli::CommandLine* line) {
   args.insert(args.begin(), "d88put");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -60,7 +62,8 @@ TEST(CommandLineTest, EveryFormOfAnOptionReadsAlike) {
     for (const std::string& arg : c.args) shown += "[" + arg + "]";
     SCOPED_TRACE(shown);
     cli::CommandLine line;
-    const cli::ReadResult result = ReadPut(c.args, &line);
+    std::vector<std::string> args = c.args;
+    const cli::ReadResult result = ReadPut(args, &line);
     EXPECT_EQ(result.problem, c.problem);
     EXPECT_EQ(result.what, c.what);
     if (c.problem != cli::Problem::kNone) continue;
@@ -76,7 +79,8 @@ TEST(CommandLineTest, EveryFormOfAnOptionReadsAlike) {
   }
   for (const char* help : {"-h", "--help"}) {
     cli::CommandLine line;
-    EXPECT_TRUE(ReadPut({help, "a"}, &line).ok());
+    std::vector<std::string> args = {help, "a"};
+    EXPECT_TRUE(ReadPut(args, &line).ok());
     EXPECT_TRUE(line.help);
   }
 }
