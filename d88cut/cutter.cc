@@ -32,7 +32,9 @@ void Cutter::CutImage(int32_t index) {
   const disks::KnownDisk* disk = disks::Recognise(buffer);
   if (disk == nullptr) return;
   printer.Out(disk->recognised);
-  if (disk->files != nullptr) CutFiles(disk->files);
+  if (disk->files == nullptr) return;
+  ++disksCut;
+  CutFiles(disk->files);
 }
 
 bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
@@ -85,6 +87,7 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
       incomplete = true;
       return false;
   }
+  ++filesWritten;
   // The file holds what the image holds, but the image says that some of it
   // may not be what the disk held.
   if (!outcome.flagged.empty()) {

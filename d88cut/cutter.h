@@ -55,6 +55,10 @@ class Cutter {
   // of the run's own was lost.
   bool Incomplete() const { return incomplete || printer.ErrorLost(); }
 
+  // The files written, and the images recognised as disks with files, so far.
+  int FilesWritten() const { return filesWritten; }
+  int DisksCut() const { return disksCut; }
+
  private:
   // Reports the run's first read failure, the first time one is seen.
   void ReportReadError(int error);
@@ -69,6 +73,8 @@ class Cutter {
   CutOptions options;
   bool readFailureReported = false;
   bool incomplete = false;
+  int filesWritten = 0;
+  int disksCut = 0;
 };
 
 }  // namespace d88cut

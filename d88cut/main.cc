@@ -3,7 +3,8 @@
 #include "sys/entry.h"
 
 int CommandMain(int argc, char** argv) {
-  const int status = d88cut::Run(argc, argv);
-  d88cut::SayFarewell(argc);
+  d88cut::Summary summary;
+  const int status = d88cut::Run(argc, argv, &summary);
+  d88cut::SayFarewell(argc, argv, status, summary);
   return status;
 }

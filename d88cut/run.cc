@@ -67,7 +67,9 @@ bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* li
 
 }  // namespace
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv) { return Run(argc, argv, nullptr); }
+
+int Run(int argc, char** argv, Summary* summary) {
   text::Printer printer(text::PipeForm::kStoredBytes);
 #ifdef SIGPIPE
   // A reader that goes away, as `| head -1` does, costs the lines it would
@@ -126,6 +128,7 @@ int Run(int argc, char** argv) {
     for (int32_t index = 0; index < count; ++index) line.images.push_back(index);
   }
   for (const int32_t index : line.images) cutter.CutImage(index);
+  if (summary != nullptr) *summary = {cutter.FilesWritten(), cutter.DisksCut()};
   const int lost = printer.Finish();
   if (lost != 0) printer.Err(kWriteFailedMessage, "stdout", std::strerror(lost));
   return cutter.Incomplete() || lost != 0 || keptOff ? 2 : 0;

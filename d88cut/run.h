@@ -4,6 +4,12 @@
 
 namespace d88cut {
 
+// What a run did, for a window of its own to say.
+struct Summary {
+  int filesWritten = 0;  // the files written whole or in part
+  int disksCut = 0;      // the images recognised as a disk with files to cut
+};
+
 // Takes the image file named by argv[1], reports every image it recognises
 // and cuts the files of the system and Excite disks into the current
 // directory. Returns 0 when every file was written with all that the image
@@ -13,6 +19,8 @@ namespace d88cut {
 // created, written or closed or was the image, or a line was lost. A run
 // starts afresh: calling it again in one process is like a new process.
 int Run(int argc, char** argv);
+// The same, and `summary` is set to what the run did.
+int Run(int argc, char** argv, Summary* summary);
 
 }  // namespace d88cut
 

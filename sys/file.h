@@ -23,6 +23,14 @@ inline constexpr int kNotRegularFile = -2;
 // a file somewhere else.
 inline constexpr int kDanglingLink = -3;
 
+// True where a backslash separates the folders of a path, and so is in no
+// file's name: Windows.
+#ifdef _WIN32
+inline constexpr bool kBackslashSeparates = true;
+#else
+inline constexpr bool kBackslashSeparates = false;
+#endif
+
 // The text for an error number or one of the reasons above.
 const char* ErrorText(int error);
 

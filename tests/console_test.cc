@@ -98,7 +98,11 @@ TEST(ConsoleTest, NamesAreShownAsUtf8AndNothingCanDriveATerminal) {
   } cases[] = {
       {"Japanese", "ディスク.d88", "ディスク.d88"},
       {"C0 controls and DEL", "a\x1B]0;x\x07\x7F", "a\\x1B]0;x\\x07\\x7F"},
+#ifdef _WIN32
+      {"a backslash, which separates folders", "C:\\d88", "C:\\d88"},
+#else
       {"a backslash", "C:\\d88", "C:\\\\d88"},
+#endif
       {"C1 controls written as UTF-8",
        "a\xC2\x9B"
        "2J\xC2\x80",

@@ -83,21 +83,34 @@ TEST(RunTest, EachRunReportsItsOwnReadFailure) {
   }
 }
 
-TEST(RunTest, AWindowOfItsOwnSaysGoodbyeBeforeItCloses) {
+TEST(RunTest, AWindowOfItsOwnSaysWhatHappenedBeforeItCloses) {
+  const d88cut::Summary cut{26, 2}, none{0, 0}, failed{0, 1};
   const struct {
-    int processes, argc;
+    int processes, argc, status;
+    d88cut::Summary summary;
     d88cut::Farewell farewell;
+    std::string said;  // a part of what the window says
   } cases[] = {
-      {0, 2, d88cut::Farewell::kNone},  // no console: a pipe, a service
-      {2, 2, d88cut::Farewell::kNone},  // a Command Prompt shares its console
-      {2, 1, d88cut::Farewell::kNone},
-      {1, 2, d88cut::Farewell::kWhereTheFilesAre},  // an image dropped on it
-      {1, 1, d88cut::Farewell::kHowToUse},          // a double-click
-      {1, 3, d88cut::Farewell::kHowToUse},          // two images dropped on it
+      {0, 2, 0, cut, d88cut::Farewell::kNone, ""},  // no console: a pipe, a service
+      {2, 2, 0, cut, d88cut::Farewell::kNone, ""},  // a Command Prompt shares its console
+      {2, 1, 1, none, d88cut::Farewell::kNone, ""},
+      {1, 2, 0, cut, d88cut::Farewell::kWhereTheFilesAre,
+       "26 files were written to the folder C:/games"},
+      {1, 2, 1, none, d88cut::Farewell::kNotOpened,
+       "game.d88 could not be opened: nothing was cut."},
+      {1, 2, 0, none, d88cut::Farewell::kNoKnownDisk,
+       "No known disk in game.d88: nothing was cut."},  // README.txt dropped on it
+      {1, 2, 2, failed, d88cut::Farewell::kNothingCut, "No file of game.d88 could be written"},
+      {1, 1, 1, none, d88cut::Farewell::kHowToUse, "Drop a D88 file on d88cut.exe"},
+      {1, 3, 1, none, d88cut::Farewell::kHowToUse, "Drop a D88 file on d88cut.exe"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.processes) + " processes, argc " + std::to_string(c.argc));
-    EXPECT_EQ(d88cut::FarewellFor(c.processes, c.argc), c.farewell);
+    SCOPED_TRACE(std::to_string(c.processes) + " processes, argc " + std::to_string(c.argc) +
+                 ", status " + std::to_string(c.status));
+    const d88cut::Farewell farewell = d88cut::FarewellFor(c.processes, c.argc, c.status, c.summary);
+    EXPECT_EQ(farewell, c.farewell);
+    const std::string text = d88cut::FarewellText(farewell, "game.d88", "C:/games", c.summary);
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
   }
 }
 

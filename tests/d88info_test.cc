@@ -26,11 +26,16 @@ const char kSystemSignature[] = "IPL:QWILTO :1.0";
 const char kExciteSignature[] = "EXC:QWILTO :1.0";
 const char kUserSignature[] = "USR:QWILTO :1.0";
 
-// A path as d88info shows it: a backslash, Windows' separator too, doubled.
+// A path as d88info shows it: a backslash doubled, but on Windows, where it
+// separates folders and is shown as it is.
 std::string Shown(const fs::path& path) {
+#ifdef _WIN32
+  return path.string();
+#else
   std::string shown;
   for (char c : path.string()) shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
   return shown;
+#endif
 }
 
 // The lines, each with the platform's line end.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sys/console.h"
+#include "sys/file.h"
 
 namespace text {
 namespace {
@@ -27,10 +28,13 @@ void AppendByte(unsigned char byte, std::string* shown) {
 }
 
 // Appends an ASCII byte as it is shown: controls escaped, a backslash doubled.
-void AppendAscii(unsigned char byte, std::string* shown) {
+// `backslash` says whether a backslash is escaped: in bytes from an image,
+// and in a name but where it separates folders (Windows), where a name can
+// hold none and its path is shown as the system shows it.
+void AppendAscii(unsigned char byte, std::string* shown, bool backslash = true) {
   if (byte < 0x20 || byte == 0x7F) {
     AppendByte(byte, shown);
-  } else if (byte == '\\') {
+  } else if (byte == '\\' && backslash) {
     *shown += "\\\\";
   } else {
     *shown += static_cast<char>(byte);
@@ -142,7 +146,7 @@ std::string ShowUtf8(std::string_view text) {
   std::string shown;
   for (size_t i = 0; i < length;) {
     if (bytes[i] < 0x80) {
-      AppendAscii(bytes[i], &shown);
+      AppendAscii(bytes[i], &shown, !sys::kBackslashSeparates);
       ++i;
       continue;
     }

@@ -50,7 +50,9 @@ std::string ShowShiftJis(std::string_view bytes);
 // UTF-8 where it is valid, every other byte and every C0 control and DEL as
 // \xNN, the C1 controls U+0080..U+009F, every Bidi_Control character
 // (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069) and the
-// separators U+2028 and U+2029 as \u{NNNN}, a backslash as \\.
+// separators U+2028 and U+2029 as \u{NNNN}, a backslash as \\ but on
+// Windows, where it separates folders and so is in no name: a path is shown
+// there as the system shows it.
 std::string ShowUtf8(std::string_view bytes);
 
 }  // namespace text
