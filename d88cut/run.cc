@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "d88cut/cutter.h"
 #include "d88cut/messages.h"
 #include "d88cut/options.h"
@@ -88,16 +89,16 @@ int Run(int argc, char** argv, Summary* summary) {
   const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
   if (argc < 2 || (argc > 2 && !ParseOptions(argc, argv, printer, &line))) {
     printer.Err(kUsageMessage, named ? argv[0] : "d88cut");
-    return 1;
+    return cli::kExitRefused;
   }
   if (line.help) {
     printer.OutText(std::string(kHelpIntro) + cli::Help(kOptions, kOptionCount) + "\n" +
                     kHelpOutro);
-    return printer.Finish() == 0 ? 0 : 1;
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
   }
   if (line.version) {
     printer.Out(kVersionMessage, D88CUT_VERSION);
-    return printer.Finish() == 0 ? 0 : 1;
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
   }
   // The folder is opened once, before the image: every file is made in the
   // folder that was checked, whatever is renamed in its place meanwhile.
@@ -107,11 +108,11 @@ int Run(int argc, char** argv, Summary* summary) {
   if (folderError != 0) {
     const char* shown = line.folder.empty() ? "." : line.folder.c_str();
     printer.Err(kFolderMessage, shown, sys::ErrorText(folderError));
-    return 1;
+    return cli::kExitRefused;
   }
   if (!image.Open(line.image)) {
     printer.Err(kOpenFailedMessage);
-    return 1;
+    return cli::kExitRefused;
   }
   // A standard stream opened on the image (`1<>IMAGE`) gets nothing.
   const bool keptOff = printer.KeepOff({image.GetFileIdentity()});
@@ -120,7 +121,7 @@ int Run(int argc, char** argv, Summary* summary) {
     if (index < count) continue;
     printer.Err(kNoSuchImageMessage, static_cast<int>(index), static_cast<int>(count));
     image.Open(nullptr);
-    return 1;
+    return cli::kExitRefused;
   }
   Cutter cutter(image, transferBuffer, folder, printer, line.cut);
   cutter.ReportIndexError();
@@ -131,7 +132,7 @@ int Run(int argc, char** argv, Summary* summary) {
   if (summary != nullptr) *summary = {cutter.FilesWritten(), cutter.DisksCut()};
   const int lost = printer.Finish();
   if (lost != 0) printer.Err(kWriteFailedMessage, "stdout", std::strerror(lost));
-  return cutter.Incomplete() || lost != 0 || keptOff ? 2 : 0;
+  return cutter.Incomplete() || lost != 0 || keptOff ? cli::kExitIncomplete : cli::kExitSuccess;
 }
 
 }  // namespace d88cut

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "d88/d88_image.h"
 #include "d88info/concat.h"
 #include "d88info/examine.h"
@@ -83,16 +84,16 @@ int Run(int argc, char** argv) {
                                  ? "option " + what + " needs a value"
                                  : "--image: " + what + " is no image number (0-63)";
     printer.ErrText(Cat({"d88info: ", said, "\n", usage}));
-    return 1;
+    return cli::kExitRefused;
   }
   if (line.help) {
     printer.OutText(usage + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
-    return printer.Finish() == 0 ? 0 : 1;
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
   }
   if (line.version) {
     printer.OutText(Cat(
         {"d88info ", D88CUT_VERSION, "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n"}));
-    return printer.Finish() == 0 ? 0 : 1;
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
   }
   Options options;
   for (const cli::CommandLine::Given& given : line.given) {
@@ -102,7 +103,7 @@ int Run(int argc, char** argv) {
   const std::vector<const char*>& files = line.operands;
   if (files.empty()) {
     printer.ErrText(usage);
-    return 1;
+    return cli::kExitRefused;
   }
   // A standard stream opened on one of the files gets nothing, from the
   // first file on.
@@ -124,9 +125,9 @@ int Run(int argc, char** argv) {
   const int lost = printer.Finish();
   if (lost != 0) {
     printer.ErrText(Cat({"d88info: standard output: ", std::strerror(lost), "\n"}));
-    return 1;
+    return cli::kExitRefused;
   }
-  return allRead && !keptOff ? 0 : 1;
+  return allRead && !keptOff ? cli::kExitSuccess : cli::kExitRefused;
 }
 
 int Finish(int status) {
@@ -137,7 +138,7 @@ int Finish(int status) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::fclose(stdout) == 0) return status;
   const int reason = errno != 0 ? errno : EIO;
   text::WriteUtf8(stderr, sink, Cat({"d88info: standard output: ", std::strerror(reason), "\n"}));
-  return 1;
+  return cli::kExitRefused;
 }
 
 }  // namespace d88info

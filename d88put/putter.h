@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
 #include "disks/known_disks.h"
@@ -27,10 +28,11 @@ struct PutOptions {
   bool verbose = false;         // a line for every file, the unchanged ones too
 };
 
-// Exit statuses.
-inline constexpr int kPut = 0;
-inline constexpr int kRefused = 1;  // a usage error or a refusal: nothing was written
-inline constexpr int kFailed = 2;   // the image could not be read or the new file written
+// Exit statuses, as d88put means them.
+inline constexpr int kPut = cli::kExitSuccess;
+inline constexpr int kRefused =
+    cli::kExitRefused;  // a usage error or a refusal: nothing was written
+inline constexpr int kFailed = cli::kExitIncomplete;  // not read or not written, or a line lost
 
 class Putter {
  public:

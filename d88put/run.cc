@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_status.h"
 #include "d88/d88_image.h"
 #include "d88put/options.h"
 #include "d88put/putter.h"
@@ -68,12 +69,12 @@ int Run(int argc, char** argv) {
   }
   if (line.help) {
     printer.OutText(usage + "\n" + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
-    return printer.Finish() == 0 ? 0 : 1;
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
   }
   if (line.version) {
     printer.OutText(std::string("d88put ") + D88CUT_VERSION +
                     "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n");
-    return printer.Finish() == 0 ? 0 : 1;
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
   }
   PutOptions options;
   for (const cli::CommandLine::Given& given : line.given) {

@@ -284,12 +284,22 @@ async function tryPage(url, full) {
     check(`${url}: a put that changes nothing offers no download`,
           await page.$('#put-download') === null);
 
+    // The key must reach the chooser and make it open the file input. What
+    // the input's click does is counted in the page, armed before the key:
+    // the system's file dialog, whose interception the browser may arm after
+    // the key has come, is no part of what the page decides.
     for (const key of ['Enter', 'Space']) {
+      await page.evaluate(() => {
+        window.chooserOpened = 0;
+        document.getElementById('files').click = () => { window.chooserOpened += 1; };
+      });
       await page.focus('#choose-files');
-      const opened = page.waitForFileChooser({ timeout: 5000 }).then((chooser) => chooser.cancel())
-        .then(() => true, () => false);
+      await page.waitForFunction(() => document.activeElement?.id === 'choose-files');
       await page.keyboard.press(key);
-      check(`${url}: ${key} on the chooser opens it`, await opened);
+      const opened = await page.waitForFunction(() => window.chooserOpened === 1, { timeout: 5000 })
+        .then(() => true, () => false);
+      check(`${url}: ${key} on the chooser opens it`, opened);
+      await page.evaluate(() => { delete document.getElementById('files').click; });
     }
 
     for (const scheme of ['light', 'dark']) {
