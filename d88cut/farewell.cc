@@ -19,10 +19,14 @@ std::string FarewellText(Farewell farewell, const std::string& image, const std:
   switch (farewell) {
     case Farewell::kNone:
       return "";
-    case Farewell::kWhereTheFilesAre:
-      return "\n" + std::to_string(summary.filesWritten) +
-             (summary.filesWritten == 1 ? " file was" : " files were") + " written to the folder " +
-             text::ShowUtf8(folder) + "\n";
+    case Farewell::kWhereTheFilesAre: {
+      // Appended piece by piece: GCC 12 takes "..." + a temporary string for
+      // an overlapping copy when it optimises (a false -Wrestrict).
+      std::string said = "\n";
+      said += std::to_string(summary.filesWritten);
+      said += summary.filesWritten == 1 ? " file was" : " files were";
+      return said + " written to the folder " + text::ShowUtf8(folder) + "\n";
+    }
     case Farewell::kNotOpened:
       return "\n" + name + " could not be opened: nothing was cut.\n";
     case Farewell::kNoKnownDisk:

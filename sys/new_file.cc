@@ -94,7 +94,14 @@ std::string TemporaryFor(const std::string& name) {
     random += kDigits[byte >> 4];
     random += kDigits[byte & 15];
   }
-  return "." + name.substr(0, kNameKept) + "." + random + ".tmp";
+  // Appended piece by piece: GCC 12 takes "." + string for an overlapping
+  // copy when it optimises (a false -Wrestrict).
+  std::string temporary = ".";
+  temporary.append(name, 0, kNameKept);
+  temporary += '.';
+  temporary += random;
+  temporary += ".tmp";
+  return temporary;
 }
 
 // What the existing regular file `name` in `folder`, which `identity` and

@@ -73,7 +73,8 @@ TEST(CommandLineTest, EveryFormOfAnOptionReadsAlike) {
     }
     read += "|";
     for (size_t i = 0; i < line.operands.size(); ++i) {
-      read += (i == 0 ? "" : " ") + std::string(line.operands[i]);
+      if (i > 0) read += ' ';
+      read += line.operands[i];
     }
     EXPECT_EQ(read, c.read);
   }
