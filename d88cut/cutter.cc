@@ -26,10 +26,10 @@ void Cutter::ReportReadError(int error) {
 
 void Cutter::CutImage(int32_t index) {
   disks::SelectForReading(image, index);
-  const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer);
+  const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer.data());
   ReportReadError(id.error);
   if (id.verdict != disks::Verdict::kWhole) return;
-  const disks::KnownDisk* disk = disks::Recognise(buffer);
+  const disks::KnownDisk* disk = disks::Recognise(buffer.data());
   if (disk == nullptr) return;
   printer.Out(disk->recognised);
   if (disk->files == nullptr) return;
@@ -41,7 +41,7 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
   if (run.skip < 0 || run.size < 0 || run.skip > disks::kTransferBufferSize - run.size) {
     return false;
   }
-  const disks::Outcome outcome = disks::ReadRun(image, run, buffer);
+  const disks::Outcome outcome = disks::ReadRun(image, run, buffer.data());
   ReportReadError(outcome.error);
   if (outcome.verdict == disks::Verdict::kSkipped) return false;
 
@@ -62,8 +62,8 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
                 static_cast<int>(outcome.kept));
   }
   if (written.ok()) {
-    written =
-        file.WriteAll(folder, name, buffer + run.skip, static_cast<size_t>(outcome.kept), rules);
+    written = file.WriteAll(folder, name, buffer.data() + run.skip,
+                            static_cast<size_t>(outcome.kept), rules);
   }
   ReportLeft(written);
   switch (written.status) {

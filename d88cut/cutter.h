@@ -21,10 +21,9 @@ struct CutOptions {
 
 class Cutter {
  public:
-  // `image` is open; `buffer` holds disks::kTransferBufferSize bytes; the
-  // files are written into `folder`, which is open. Lines go through
-  // `printer`.
-  Cutter(d88::D88Image& reader, unsigned char* transfer, const sys::Folder& into,
+  // `image` is open; the files are written into `folder`, which is open.
+  // Lines go through `printer`.
+  Cutter(d88::D88Image& reader, disks::TransferBuffer transfer, const sys::Folder& into,
          text::Printer& lines, CutOptions given = {})
       : image(reader), buffer(transfer), folder(into), printer(lines), options(given) {}
 
@@ -67,7 +66,7 @@ class Cutter {
   // Says that a temporary file was left, where `written` says one was.
   void ReportLeft(const sys::WriteResult& written);
 
-  unsigned char* buffer;
+  disks::TransferBuffer buffer;
   const sys::Folder& folder;
   text::Printer& printer;
   CutOptions options;

@@ -82,7 +82,7 @@ TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
                                    std::vector<std::string>* problems) {
   TrackReport report;
   report.track = track;
-  report.records = image.ReadSectorRecords(track, records, d88::kMaxRecordsPerTrack);
+  report.records = image.ReadSectorRecords(track, records.data(), d88::kMaxRecordsPerTrack);
   for (int32_t i = 0; i < report.records; ++i) {
     if (i == 0) report.sizeCode = records[i].n;
     if (records[i].n != report.sizeCode) report.sizeCode = -1;
@@ -93,13 +93,14 @@ TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
     const auto [first, inserted] =
         listedAt.emplace(start, std::make_pair(image.GetCurrentDisk(), track));
     if (inserted) {
-      report.listed.assign(records, records + std::min(report.records, kListedRecords));
+      report.listed.assign(records.data(),
+                           records.data() + std::min(report.records, kListedRecords));
     } else {
       report.sameAsImage = first->second.first;
       report.sameAsTrack = first->second.second;
     }
   }
-  CheckRecords(records, track, report.records, problems);
+  CheckRecords(records.data(), track, report.records, problems);
   return report;
 }
 
@@ -107,10 +108,10 @@ IdReport Examiner::ExamineIdSector() {
   IdReport report;
   report.trackPresent = image.HasTrack(disks::kIdTrack);
   if (!report.trackPresent) return report;
-  report.outcome = disks::ReadRun(image, disks::IdSectorRun(), buffer);
+  report.outcome = disks::ReadRun(image, disks::IdSectorRun(), buffer.data());
   if (report.outcome.verdict != disks::Verdict::kWhole) return report;
-  report.signature.assign(reinterpret_cast<const char*>(buffer), disks::kSignatureLength);
-  report.disk = disks::Recognise(buffer);
+  report.signature.assign(reinterpret_cast<const char*>(buffer.data()), disks::kSignatureLength);
+  report.disk = disks::Recognise(buffer.data());
   return report;
 }
 
@@ -194,7 +195,7 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
   if (report.id.disk != nullptr && report.id.disk->files != nullptr) {
     for (const disks::CutEntry* entry = report.id.disk->files; entry->size != 0; ++entry) {
       const disks::SectorRun run = disks::RunOf(*entry);
-      report.files.push_back({entry, run, disks::ReadRun(image, run, buffer)});
+      report.files.push_back({entry, run, disks::ReadRun(image, run, buffer.data())});
     }
   }
   return report;

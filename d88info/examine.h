@@ -73,9 +73,7 @@ struct FileReport {
 // its large buffers, which the examiner refers to.
 class Examiner {
  public:
-  // `buffer` holds disks::kTransferBufferSize bytes, `records`
-  // d88::kMaxRecordsPerTrack.
-  Examiner(d88::D88Image& reader, unsigned char* runBuffer, d88::SectorRecord* recordBuffer)
+  Examiner(d88::D88Image& reader, disks::TransferBuffer runBuffer, disks::RecordBuffer recordBuffer)
       : image(reader), buffer(runBuffer), records(recordBuffer) {}
 
   // Opens `path` and says what its container holds. On an error no image is
@@ -93,8 +91,8 @@ class Examiner {
   IdReport ExamineIdSector();
 
   d88::D88Image& image;
-  unsigned char* buffer;
-  d88::SectorRecord* records;
+  disks::TransferBuffer buffer;
+  disks::RecordBuffer records;
   // Where the tracks listed so far in this file start: the image and track
   // first listed from there. The same start gives the same records.
   std::map<int64_t, std::pair<int32_t, int32_t>> listedAt;

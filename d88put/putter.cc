@@ -296,13 +296,13 @@ bool Putter::FindDisks(const PutOptions& options,
   }
   for (const int32_t index : chosen) {
     disks::SelectForReading(image, index);
-    const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer);
+    const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer.data());
     if (id.error != 0) {
       Say(imageName + ": " + sys::ErrorText(id.error));
       return false;
     }
     if (id.verdict != disks::Verdict::kWhole) continue;
-    const disks::KnownDisk* disk = disks::Recognise(buffer);
+    const disks::KnownDisk* disk = disks::Recognise(buffer.data());
     if (disk != nullptr && disk->files != nullptr) disks->push_back({index, disk});
   }
   return true;
@@ -351,7 +351,7 @@ bool Putter::ReadFiles(const PutOptions& options,
       }
       Put put{index, disk, entry, {}, static_cast<int32_t>(file.Size()), {}, {}, false};
       disks::SelectForReading(image, index);
-      put.outcome = disks::ReadRun(image, disks::RunOf(*entry), buffer);
+      put.outcome = disks::ReadRun(image, disks::RunOf(*entry), buffer.data());
       if (put.outcome.error != 0) {
         Say(imageName + ": " + sys::ErrorText(put.outcome.error));
         return false;
@@ -364,14 +364,15 @@ bool Putter::ReadFiles(const PutOptions& options,
         continue;
       }
       // What the run holds now, with the file read over its start.
-      put.after = Bytes(buffer, put.outcome.kept);
+      put.after = Bytes(buffer.data(), put.outcome.kept);
       if (const int reason =
               sys::ReadWhole(file, put.size, reinterpret_cast<unsigned char*>(put.after.data()))) {
         Say(shown + ": " + sys::ErrorText(reason));
         refused = true;
         continue;
       }
-      put.unchanged = std::memcmp(put.after.data(), buffer, static_cast<size_t>(put.size)) == 0;
+      put.unchanged =
+          std::memcmp(put.after.data(), buffer.data(), static_cast<size_t>(put.size)) == 0;
       int32_t from = 0;
       for (const d88::Extent& piece : put.outcome.pieces) {
         if (from >= put.size) break;

@@ -36,10 +36,9 @@ inline constexpr int kFailed = cli::kExitIncomplete;  // not read or not written
 
 class Putter {
  public:
-  // `image` and `check` are two readers; `buffer` holds
-  // disks::kTransferBufferSize bytes and `records` d88::kMaxRecordsPerTrack.
-  Putter(d88::D88Image& reader, d88::D88Image& checker, unsigned char* transfer,
-         d88::SectorRecord* recordBuffer, text::Printer& lines)
+  // `image` and `check` are two readers.
+  Putter(d88::D88Image& reader, d88::D88Image& checker, disks::TransferBuffer transfer,
+         disks::RecordBuffer recordBuffer, text::Printer& lines)
       : image(reader), check(checker), buffer(transfer), records(recordBuffer), printer(lines) {}
 
   // Reads `imagePath`, never writing it, puts the files found in the folder
@@ -98,8 +97,8 @@ class Putter {
 
   d88::D88Image& image;
   d88::D88Image& check;
-  unsigned char* buffer;
-  d88::SectorRecord* records;
+  disks::TransferBuffer buffer;
+  disks::RecordBuffer records;
   text::Printer& printer;
   std::string imageName;   // as the command line gave it, shown safely
   std::string folderName;  // the folder of the files, shown safely

@@ -25,7 +25,7 @@ bool PlausibleTrackTable(const d88::D88Image& image) {
 
 }  // namespace
 
-std::string NotD88Finding(d88::D88Image& image, unsigned char* buffer) {
+std::string NotD88Finding(d88::D88Image& image, TransferBuffer buffer) {
   const int64_t size = image.GetFileSize();
   if (size < d88::kHeaderSize) {
     return "not a D88 file: " + std::to_string(size) + " bytes, too few for an image header";
@@ -37,7 +37,7 @@ std::string NotD88Finding(d88::D88Image& image, unsigned char* buffer) {
   // An image cut short still has a track table; other bytes do not, and
   // hold no ID sector that d88cut could read.
   if ((next >= 0 && next <= size) || PlausibleTrackTable(image) ||
-      ReadRun(image, IdSectorRun(), buffer).verdict == Verdict::kWhole) {
+      ReadRun(image, IdSectorRun(), buffer.data()).verdict == Verdict::kWhole) {
     return "";
   }
   return "not a D88 file: the size field of its first 688 bytes reaches past the end of the "

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "d88/d88_image.h"
+#include "disks/known_disks.h"
 
 namespace disks {
 
 // "" when the open `image` may be a D88 file; otherwise why it is none:
 // "not a D88 file: 100 bytes, too few for an image header". Selects image 0
-// and may read its ID sector into `buffer` (disks::kTransferBufferSize
-// bytes).
-std::string NotD88Finding(d88::D88Image& image, unsigned char* buffer);
+// and may read its ID sector into `buffer`.
+std::string NotD88Finding(d88::D88Image& image, TransferBuffer buffer);
 
 }  // namespace disks
 

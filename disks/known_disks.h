@@ -4,7 +4,9 @@
 #ifndef DISKS_KNOWN_DISKS_H_
 #define DISKS_KNOWN_DISKS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "d88/d88_image.h"
 #include "disks/file_tables.h"
@@ -19,6 +21,11 @@ inline constexpr int32_t kLastSector = 26;
 // Room for a whole disk, 77 cylinders of 2 heads of 26 sectors of 256 bytes:
 // the run of every table entry fits.
 inline constexpr int32_t kTransferBufferSize = 77 * 2 * 26 * 256;
+
+// The program-wide buffers that a run reads into, handed to it with their
+// sizes in their types: the transfer buffer, and the records of one track.
+using TransferBuffer = std::span<unsigned char, static_cast<size_t>(kTransferBufferSize)>;
+using RecordBuffer = std::span<d88::SectorRecord, static_cast<size_t>(d88::kMaxRecordsPerTrack)>;
 
 // One disk that the commands know.
 struct KnownDisk {

@@ -113,7 +113,7 @@ namespace {
 // as the header's), or holds each against the next of `expected`.
 class PieceReader {
  public:
-  PieceReader(d88::D88Image& reader, unsigned char* transfer, d88::SectorRecord* recordBuffer,
+  PieceReader(d88::D88Image& reader, TransferBuffer transfer, RecordBuffer recordBuffer,
               const Intervals* written, const std::vector<ReadPiece>* expected)
       : image(reader), buffer(transfer), records(recordBuffer), ranges(written), against(expected) {
     if (ranges != nullptr) image.TraceReads(&footprint);
@@ -150,7 +150,7 @@ class PieceReader {
   }
 
   void Records(int32_t index, int32_t track) {
-    const int32_t count = image.ReadSectorRecords(track, records, d88::kMaxRecordsPerTrack);
+    const int32_t count = image.ReadSectorRecords(track, records.data(), d88::kMaxRecordsPerTrack);
     if (!Wanted()) return;
     ReadPiece walked{Kind::kRecords, index, track, nullptr, "", ""};
     for (int32_t i = 0; i < count; ++i) {
@@ -164,14 +164,14 @@ class PieceReader {
 
   // The known disk with files that the ID sector names, or nullptr.
   const KnownDisk* IdSector(int32_t index) {
-    const Outcome id = ReadRun(image, IdSectorRun(), buffer);
-    const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer) : nullptr;
+    const Outcome id = ReadRun(image, IdSectorRun(), buffer.data());
+    const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer.data()) : nullptr;
     if (Wanted()) Keep({Kind::kIdSector, index, -1, nullptr, Facts(id), ""}, Data(id));
     return disk != nullptr && disk->files != nullptr ? disk : nullptr;
   }
 
   void File(int32_t index, const CutEntry& entry) {
-    const Outcome outcome = ReadRun(image, RunOf(entry), buffer);
+    const Outcome outcome = ReadRun(image, RunOf(entry), buffer.data());
     if (Wanted()) Keep({Kind::kFile, index, -1, &entry, Facts(outcome), ""}, Data(outcome));
   }
 
@@ -183,7 +183,7 @@ class PieceReader {
   using Kind = ReadPiece::Kind;
 
   std::string_view Data(const Outcome& outcome) const {
-    return {reinterpret_cast<const char*>(buffer), static_cast<size_t>(outcome.kept)};
+    return {reinterpret_cast<const char*>(buffer.data()), static_cast<size_t>(outcome.kept)};
   }
 
   // Whether the piece just read is kept; its footprint is spent either way.
@@ -208,8 +208,8 @@ class PieceReader {
   }
 
   d88::D88Image& image;
-  unsigned char* buffer;
-  d88::SectorRecord* records;
+  TransferBuffer buffer;
+  RecordBuffer records;
   const Intervals* ranges;
   const std::vector<ReadPiece>* against;
   std::vector<d88::Extent> footprint;  // what the piece being read has read so far
@@ -221,7 +221,7 @@ class PieceReader {
 }  // namespace
 
 std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& written,
-                                      unsigned char* buffer, d88::SectorRecord* records) {
+                                      TransferBuffer buffer, RecordBuffer records) {
   PieceReader reader(image, buffer, records, &written, nullptr);
   reader.Container();
   for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
@@ -240,7 +240,7 @@ std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& wri
 }
 
 size_t FirstDifference(d88::D88Image& image, const std::vector<ReadPiece>& pieces,
-                       unsigned char* buffer, d88::SectorRecord* records) {
+                       TransferBuffer buffer, RecordBuffer records) {
   using Kind = ReadPiece::Kind;
   PieceReader reader(image, buffer, records, nullptr, &pieces);
   int32_t selected = -1;

@@ -13,6 +13,7 @@
 
 #include "d88/d88_image.h"
 #include "disks/file_tables.h"
+#include "disks/known_disks.h"
 
 namespace disks {
 
@@ -40,16 +41,15 @@ bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& interv
 // the pieces whose reading looked at a byte of `written`, in reading order.
 // Every other piece depends on none of those bytes: whatever they become,
 // it reads as it did, as long as the index and its image's header do, and
-// those are pieces too. `buffer` holds kTransferBufferSize bytes, `records`
-// d88::kMaxRecordsPerTrack.
+// those are pieces too.
 std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& written,
-                                      unsigned char* buffer, d88::SectorRecord* records);
+                                      TransferBuffer buffer, RecordBuffer records);
 
 // Reads `pieces`, which PiecesReaching returned for another container, again
 // from the open one, in the same order, and returns the index of the first
 // that reads otherwise, or pieces.size() when each reads the same.
 size_t FirstDifference(d88::D88Image& image, const std::vector<ReadPiece>& pieces,
-                       unsigned char* buffer, d88::SectorRecord* records);
+                       TransferBuffer buffer, RecordBuffer records);
 
 }  // namespace disks
 

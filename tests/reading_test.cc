@@ -49,24 +49,26 @@ TEST(ReadingTest, OnlyThePiecesThatReadAWrittenByteAreKeptAndReadAgain) {
   Bytes container = SampleContainer();
   // On the heap: the reader holds megabytes of memo, more than a thread's stack.
   const auto reader = std::make_unique<d88::D88Image>();
-  const auto buffer = std::make_unique<unsigned char[]>(disks::kTransferBufferSize);
-  const auto records = std::make_unique<d88::SectorRecord[]>(d88::kMaxRecordsPerTrack);
+  const auto bufferBytes = std::make_unique<unsigned char[]>(disks::kTransferBufferSize);
+  const auto recordsHeld = std::make_unique<d88::SectorRecord[]>(d88::kMaxRecordsPerTrack);
+  const disks::TransferBuffer buffer(bufferBytes.get(), disks::kTransferBufferSize);
+  const disks::RecordBuffer records(recordsHeld.get(), d88::kMaxRecordsPerTrack);
   d88::MemorySource source(container.data(), container.size());
   ASSERT_TRUE(reader->Open(source));
   disks::SelectForReading(*reader, 0);
   const disks::CutEntry& prog = disks::kSystemDiskFiles[0];
-  const disks::Outcome run = disks::ReadRun(*reader, disks::RunOf(prog), buffer.get());
+  const disks::Outcome run = disks::ReadRun(*reader, disks::RunOf(prog), buffer.data());
   ASSERT_FALSE(run.pieces.empty());
   const d88::Extent last = run.pieces.back();
 
   const std::vector<disks::ReadPiece> pieces =
-      disks::PiecesReaching(*reader, disks::Merged({last}), buffer.get(), records.get());
+      disks::PiecesReaching(*reader, disks::Merged({last}), buffer, records);
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(disks::What(pieces[0]), "the file PROG of image 0");
-  EXPECT_EQ(disks::FirstDifference(*reader, pieces, buffer.get(), records.get()), 1u);
+  EXPECT_EQ(disks::FirstDifference(*reader, pieces, buffer, records), 1u);
 
   container[static_cast<size_t>(last.position + last.length - 1)] ^= 1;
-  EXPECT_EQ(disks::FirstDifference(*reader, pieces, buffer.get(), records.get()), 0u);
+  EXPECT_EQ(disks::FirstDifference(*reader, pieces, buffer, records), 0u);
 }
 
 }  // namespace
