@@ -31,7 +31,7 @@ void Cutter::CutImage(int32_t index) {
   if (id.verdict != disks::Verdict::kWhole) return;
   const disks::KnownDisk* disk = disks::Recognise(buffer.data());
   if (disk == nullptr) return;
-  printer.Out(disk->recognised);
+  if (const Message* line = RecognisedMessage(disk->key)) printer.Out(*line);
   if (disk->files == nullptr) return;
   ++disksCut;
   CutFiles(disk->files);

@@ -1,12 +1,12 @@
-// Every text the tool prints but the recognition lines (disks/known_disks.h),
-// in the two forms it is written in: the Shift-JIS (code page 932) bytes that
-// go to pipes and files as they are, and UTF-8 for a terminal or a console
-// that would show those bytes as garbage.
-// Escapes keep the Shift-JIS bytes independent of the encoding this file is
-// read in; a test holds each UTF-8 form against the platform's conversion of
-// its Shift-JIS bytes.
+// Every text the tool prints, in the two forms it is written in: the Shift-JIS (code page 932)
+// bytes that go to pipes and files as they are, and UTF-8 for a terminal or a console that would
+// show those bytes as garbage. Escapes keep the Shift-JIS bytes independent of the encoding this
+// file is read in; a test holds each UTF-8 form against the platform's conversion of its Shift-JIS
+// bytes.
 #ifndef D88CUT_MESSAGES_H_
 #define D88CUT_MESSAGES_H_
+
+#include <string_view>
 
 #include "text/message.h"
 
@@ -107,6 +107,24 @@ using text::Message;
     "\x88\xEA\x8E\x9E\x83t\x83@\x83"                                                               \
     "C\x83\x8B %s \x82\xF0\x8D\xED\x8F\x9C\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1 (%s).\n",       \
     "一時ファイル %s を削除できません (%s).\n")                                                    \
+  /* A system disk was recognised. */                                                              \
+  X(kSystemDiskMessage,                                                                            \
+    "Disk A \x82\xF0\x94"                                                                          \
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",                                                \
+    "Disk A を認識しました.\n")                                                                    \
+  /* An Excite disk was recognised. */                                                             \
+  X(kExciteDiskMessage,                                                                            \
+    "Disk B (\x83G\x83L\x83T\x83"                                                                  \
+    "C\x83g) \x82\xF0\x94"                                                                         \
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",                                                \
+    "Disk B (エキサイト) を認識しました.\n")                                                       \
+  /* A user disk was recognised: it has no files to cut. */                                        \
+  X(kUserDiskMessage,                                                                              \
+    "\x83\x86\x81[\x83U\x81[\x83"                                                                  \
+    "f\x83"                                                                                        \
+    "B\x83X\x83N\x82\xF0\x94"                                                                      \
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",                                                \
+    "ユーザーディスクを認識しました.\n")                                                           \
   /* --version; %s is the version. */                                                              \
   X(kVersionMessage, "d88cut %s\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n",           \
     "d88cut %s\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n")
@@ -141,6 +159,16 @@ inline constexpr char kHelpOutro[] =
     "file that could not be created, written or closed, or a lost line).\n"
     "\n"
     "A file named -h, --help or --version is given as ./-h, ./--help or ./--version.\n";
+
+// The line that says a known disk (disks/known_disks.h) was recognised, by
+// its key; nullptr for a key with none (a test holds every known disk
+// against this).
+inline const Message* RecognisedMessage(std::string_view key) {
+  if (key == "system") return &kSystemDiskMessage;
+  if (key == "excite") return &kExciteDiskMessage;
+  if (key == "user") return &kUserDiskMessage;
+  return nullptr;
+}
 
 // Every message of the list, for the test that checks their two forms.
 #define D88CUT_LIST_MESSAGE(name, shiftJis, utf8) name,

@@ -8,6 +8,7 @@
 #include "d88info/concat.h"
 #include "d88info/output.h"
 #include "text/console.h"
+#include "text/disk_words.h"
 
 namespace d88info {
 namespace {
@@ -199,7 +200,7 @@ std::string IdSectorLine(const IdReport& id) {
   if (id.outcome.verdict != disks::Verdict::kWhole) {
     return Cat({"  ID sector: none, ", Shortfall(disks::IdSectorRun(), id.outcome), "\n"});
   }
-  const char* verdict = id.disk != nullptr ? id.disk->description : "no known disk";
+  const char* verdict = id.disk != nullptr ? text::DiskDescription(id.disk->key) : "no known disk";
   std::string line = Cat({"  ID sector: \"", text::ShowShiftJis(id.signature), "\", ", verdict});
   if (!id.outcome.flagged.empty())
     line += Cat({", flagged ", disks::FlagText(id.outcome.flagged[0].flags)});

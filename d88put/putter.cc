@@ -13,6 +13,7 @@
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "text/console.h"
+#include "text/disk_words.h"
 
 namespace d88put {
 namespace {
@@ -23,8 +24,21 @@ constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
 
 std::string Number(long long value) { return std::to_string(value); }
 
+std::string Description(const disks::KnownDisk& disk) { return text::DiskDescription(disk.key); }
+
+// The kinds of disk that have files to put, for a person: "a system or Excite
+// disk" is "the system disk (Disk A) or the Excite disk (Disk B)".
+std::string KindsWithFiles() {
+  std::string kinds;
+  for (const disks::KnownDisk& disk : disks::kKnownDisks) {
+    if (disk.files == nullptr) continue;
+    kinds += (kinds.empty() ? "" : " or ") + Description(disk);
+  }
+  return kinds;
+}
+
 std::string Where(int32_t index, const disks::KnownDisk& disk) {
-  return "image " + Number(index) + ", " + disk.description;
+  return "image " + Number(index) + ", " + Description(disk);
 }
 
 // True when the temporary file that `output` wrote holds the `size` bytes
@@ -259,7 +273,7 @@ void Putter::SayNearNames(const std::vector<std::pair<int32_t, const disks::Know
     }
     if (known || near == nullptr || said == kMaxNearNames) continue;
     ++said;
-    printer.ErrText("d88put: " + text::ShowUtf8(name) + " is not a file of " + near->description +
+    printer.ErrText("d88put: " + text::ShowUtf8(name) + " is not a file of " + Description(*near) +
                     "; did you mean " + meant + "?\n");
   }
 }
@@ -325,7 +339,7 @@ bool Putter::ReadFiles(const PutOptions& options,
     if (!present) continue;
     std::string list;
     for (const int32_t index : indices) list += (list.empty() ? "" : ", ") + Number(index);
-    Say(imageName + " holds " + disk->description + " more than once (images " + list +
+    Say(imageName + " holds " + Description(*disk) + " more than once (images " + list +
         "), and each would get the same files: name the one the files were cut from with "
         "--image N");
     refused = true;
@@ -385,7 +399,7 @@ bool Putter::ReadFiles(const PutOptions& options,
   }
   if (refused) return false;
   if (puts.empty()) {
-    Say("none of the files of a system or Excite disk in " + imageName + " is in " + folderName +
+    Say("none of the files of " + KindsWithFiles() + " in " + imageName + " is in " + folderName +
         ": nothing to put");
     return false;
   }

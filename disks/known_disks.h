@@ -1,16 +1,15 @@
 // What the commands know of the disks: which known disk an image is, by the
-// signature in its ID sector, what each command calls it, and the run of
-// sectors behind each file of its table.
+// signature in its ID sector, and the run of sectors behind each file of its
+// table.
 #ifndef DISKS_KNOWN_DISKS_H_
 #define DISKS_KNOWN_DISKS_H_
 
-#include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "d88/d88_image.h"
+#include "disks/buffers.h"
 #include "disks/file_tables.h"
-#include "text/message.h"
+#include "disks/signatures.h"
 
 namespace disks {
 
@@ -18,27 +17,24 @@ namespace disks {
 inline constexpr int32_t kFirstSector = 1;
 inline constexpr int32_t kLastSector = 26;
 
-// Room for a whole disk, 77 cylinders of 2 heads of 26 sectors of 256 bytes:
-// the run of every table entry fits.
-inline constexpr int32_t kTransferBufferSize = 77 * 2 * 26 * 256;
-
-// The program-wide buffers that a run reads into, handed to it with their
-// sizes in their types: the transfer buffer, and the records of one track.
-using TransferBuffer = std::span<unsigned char, static_cast<size_t>(kTransferBufferSize)>;
-using RecordBuffer = std::span<d88::SectorRecord, static_cast<size_t>(d88::kMaxRecordsPerTrack)>;
-
-// One disk that the commands know.
+// One disk that the commands know. What the commands call it lives with
+// their words (d88cut's messages, text/disk_words.h), found by its key.
 struct KnownDisk {
-  const char* signature;     // the first kSignatureLength bytes of its ID sector
-  const char* key;           // d88info's JSON "disk": "system"
-  const char* description;   // d88info's text: "the system disk (Disk A)"
-  text::Message recognised;  // d88cut's line: "Disk A を認識しました.\n"
-  const CutEntry* files;     // its file table, or nullptr for a disk that has none
+  const char* signature;  // the first kSignatureLength bytes of its ID sector
+  const char* key;        // d88info's JSON "disk", and how the words find it: "system"
+  const CutEntry* files;  // its file table, or nullptr for a disk that has none
 };
 
 // The system disk, the Excite disk and a user disk, in the order they are
 // compared; their signatures differ in their first bytes, so at most one matches.
-extern const KnownDisk kKnownDisks[3];
+inline constexpr KnownDisk kKnownDisks[] = {
+    {kSystemDiskSignature, "system", kSystemDiskFiles},
+    {kExciteDiskSignature, "excite", kExciteDiskFiles},
+    {kUserDiskSignature, "user", nullptr},
+};
+
+// The known disk whose table holds a file named `name`, or nullptr.
+const KnownDisk* DiskOfFile(const char* name);
 
 // skip + size bytes of sectors of size code n from `start` onward, of which
 // the first `skip` are read but not kept.

@@ -52,7 +52,7 @@ std::string What(const ReadPiece& piece) {
       return "the header" + of;
     case ReadPiece::Kind::kRecords:
       return "the records of " + d88::TrackName(piece.track) + of;
-    case ReadPiece::Kind::kIdSector:
+    case ReadPiece::Kind::kIdSectorRead:
       return "the ID sector" + of;
     case ReadPiece::Kind::kFile:
       break;
@@ -166,7 +166,7 @@ class PieceReader {
   const KnownDisk* IdSector(int32_t index) {
     const Outcome id = ReadRun(image, IdSectorRun(), buffer.data());
     const KnownDisk* disk = id.verdict == Verdict::kWhole ? Recognise(buffer.data()) : nullptr;
-    if (Wanted()) Keep({Kind::kIdSector, index, -1, nullptr, Facts(id), ""}, Data(id));
+    if (Wanted()) Keep({Kind::kIdSectorRead, index, -1, nullptr, Facts(id), ""}, Data(id));
     return disk != nullptr && disk->files != nullptr ? disk : nullptr;
   }
 
@@ -259,7 +259,7 @@ size_t FirstDifference(d88::D88Image& image, const std::vector<ReadPiece>& piece
       case Kind::kRecords:
         reader.Records(piece.image, piece.track);
         break;
-      case Kind::kIdSector:
+      case Kind::kIdSectorRead:
         reader.IdSector(piece.image);
         break;
       case Kind::kFile:

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "disks/buffers.h"
 #include "disks/file_tables.h"
-#include "disks/known_disks.h"
 
 namespace disks {
 
 struct ReadPiece {
-  enum class Kind { kContainer, kHeader, kRecords, kIdSector, kFile };
+  enum class Kind { kContainer, kHeader, kRecords, kIdSectorRead, kFile };
   Kind kind = Kind::kContainer;
   int32_t image = -1;
   int32_t track = -1;               // for kRecords

@@ -119,16 +119,14 @@ Expected Predict(const uint8_t* data, size_t size, int32_t only = -1) {
     unsigned char idBuffer[disks::kIdSectorSize];
     CheckOutcome(disks::ReadRun(*reader, disks::IdSectorRun(), idBuffer), disks::IdSectorRun(), id);
     if (id.empty()) continue;
-    // The table's order: the system disk, the Excite disk, a user disk.
-    const disks::KnownDisk* known = disks::kKnownDisks;
     if (Starts(id, disks::kSystemDiskSignature)) {
-      expected.out += known[0].recognised.shiftJis;
+      expected.out += d88cut::kSystemDiskMessage.shiftJis;
       ExpectCuts(*reader, model, disks::kSystemDiskFiles, index, &expected);
     } else if (Starts(id, disks::kExciteDiskSignature)) {
-      expected.out += known[1].recognised.shiftJis;
+      expected.out += d88cut::kExciteDiskMessage.shiftJis;
       ExpectCuts(*reader, model, disks::kExciteDiskFiles, index, &expected);
     } else if (Starts(id, disks::kUserDiskSignature)) {
-      expected.out += known[2].recognised.shiftJis;
+      expected.out += d88cut::kUserDiskMessage.shiftJis;
     }
   }
   reader->Open(nullptr);
@@ -196,7 +194,7 @@ void CheckTheWayBack(const Expected& expected) {
   // Files of one kind from two images cannot go back in one put.
   std::map<std::string, std::set<int32_t>> kinds;
   for (const auto& [name, index] : expected.cutFrom) {
-    kinds[name.rfind("EXCITE", 0) == 0 ? "excite" : "system"].insert(index);
+    kinds[disks::DiskOfFile(name.c_str())->key].insert(index);
   }
   for (const auto& [kind, indices] : kinds) {
     if (indices.size() > 1) return;

@@ -11,6 +11,7 @@
 
 #include "d88cut/messages.h"
 #include "disks/known_disks.h"
+#include "text/disk_words.h"
 
 namespace d88test {
 namespace {
@@ -48,11 +49,16 @@ TEST(ConsoleTest, EachStreamTakesWhatItsReaderShows) {
   }
 }
 
+TEST(ConsoleTest, EveryKnownDiskHasItsWordsInEveryCommand) {
+  for (const disks::KnownDisk& disk : disks::kKnownDisks) {
+    SCOPED_TRACE(disk.key);
+    EXPECT_NE(d88cut::RecognisedMessage(disk.key), nullptr) << "d88cut has no line for it";
+    EXPECT_NE(text::DiskDescription(disk.key), nullptr) << "d88info and d88put have no words";
+  }
+}
+
 TEST(ConsoleTest, EveryMessageSaysInUtf8WhatItsShiftJisBytesSay) {
-  std::vector<text::Message> messages(std::begin(d88cut::kAllMessages),
-                                      std::end(d88cut::kAllMessages));
-  for (const disks::KnownDisk& disk : disks::kKnownDisks) messages.push_back(disk.recognised);
-  for (const text::Message& message : messages) {
+  for (const text::Message& message : d88cut::kAllMessages) {
     SCOPED_TRACE(message.utf8);
     std::string converted;
     ASSERT_TRUE(text::Cp932ToUtf8(message.shiftJis, std::strlen(message.shiftJis), &converted));

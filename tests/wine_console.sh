@@ -2,7 +2,7 @@
 # d88cut.exe under wine, with a pseudo-terminal for its console: its messages
 # reach the console through WriteConsoleW and show right (here, as UTF-8 on
 # the terminal), while into a pipe they stay Shift-JIS bytes. The console is
-# d88cut's alone, as when Explorer starts it: it says where the files went
+# d88cut's alone, as when Explorer starts it: it says how many files went where
 # and waits for the Enter that this script types.
 #
 #   wine_console.sh D88CUT_EXE SAMPLE WINEPREFIX
@@ -25,7 +25,7 @@ for line in 'Disk A を認識しました.' 'Disk B (エキサイト) を認識�
   grep -qF "$line" "$work/pipe.txt" && { echo "not Shift-JIS in a pipe: $line"; status=1; }
 done
 grep -q "$(printf 'Disk A \202\360')" "$work/pipe.txt" || { echo "no Shift-JIS bytes in the pipe"; status=1; }
-for line in 'The files were written to the folder' 'Press Enter to close this window.'; do
+for line in '26 files were written to the folder' 'Press Enter to close this window.'; do
   grep -qF "$line" "$work/console.txt" || { echo "no farewell: $line"; status=1; }
   grep -qF "$line" "$work/pipe.txt" && { echo "a farewell into a pipe: $line"; status=1; }
 done
