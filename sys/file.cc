@@ -20,6 +20,8 @@
 #include <string>
 #include <utility>
 
+#include "sys/calls.h"
+
 namespace sys {
 
 const char* ErrorText(int error) {
@@ -137,7 +139,8 @@ int32_t InputFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count
   int32_t got = 0;
   int failures = 0;
   while (got < count) {
-    const int64_t arrived = ReadOnce(fd, position + got, buffer + got, count - got);
+    const int64_t arrived =
+        Planned(Call::kRead) != 0 ? -1 : ReadOnce(fd, position + got, buffer + got, count - got);
     if (arrived > 0) {
       got += static_cast<int32_t>(arrived);
       continue;

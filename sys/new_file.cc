@@ -29,6 +29,8 @@
 #include <cstring>
 #include <memory>
 
+#include "sys/calls.h"
+
 namespace sys {
 namespace {
 
@@ -204,6 +206,7 @@ void Settle(int state) {
 
 int FolderFd(const Folder& folder) { return static_cast<int>(folder.Handle()); }
 
+// The process's umask, asked once: the commands never change their own.
 mode_t Umask() {
   static const mode_t mask = [] {
     const mode_t current = umask(022);
@@ -299,6 +302,7 @@ WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules
   if (!WidePath((in.Prefix() + target).c_str(), &wide)) {
     return {WriteStatus::kCreateFailed, EILSEQ, "", 0};
   }
+  if (const int error = Planned(Call::kStat)) return {WriteStatus::kCreateFailed, error, "", 0};
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   replacing = attributes != INVALID_FILE_ATTRIBUTES;
   if (!replacing) {
@@ -351,6 +355,10 @@ WriteResult NewFile::MakeTemporary() {
     if (!WidePath((folder->Prefix() + candidate).c_str(), &wide)) {
       return {WriteStatus::kCreateFailed, EILSEQ, "", 0};
     }
+    if (const int error = Planned(Call::kCreate)) {
+      if (error == EEXIST) continue;
+      return {WriteStatus::kCreateFailed, error, "", 0};
+    }
     // DELETE access and FILE_SHARE_DELETE, so that the console handler can
     // mark it for deletion by its handle.
     const HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
@@ -371,6 +379,7 @@ WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
   while (length > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, 1u << 30));
     DWORD written = 0;
+    if (const int error = Planned(Call::kWrite)) return Fail(WriteStatus::kWriteFailed, error);
     if (!WriteFile(HandleOf(handle), bytes, chunk, &written, nullptr) || written == 0) {
       return Fail(WriteStatus::kWriteFailed, ErrnoOf(GetLastError()));
     }
@@ -381,14 +390,19 @@ WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
 }
 
 WriteResult NewFile::Close() {
-  const bool flushed = !rules.sync || FlushFileBuffers(HandleOf(handle));
-  const DWORD flushError = GetLastError();
+  const int syncPlanned = rules.sync ? Planned(Call::kSync) : 0;
+  const bool flushed = !rules.sync || (syncPlanned == 0 && FlushFileBuffers(HandleOf(handle)));
+  const int flushError = syncPlanned != 0 ? syncPlanned : ErrnoOf(GetLastError());
   kept.store(INVALID_HANDLE_VALUE);
-  const bool closed = CloseHandle(HandleOf(handle));
-  const DWORD closeError = GetLastError();
+  bool closed = CloseHandle(HandleOf(handle));
+  int closeError = ErrnoOf(GetLastError());
+  if (const int error = Planned(Call::kClose)) {
+    closed = false;
+    closeError = error;
+  }
   handle = -1;
-  if (!flushed) return Fail(WriteStatus::kWriteFailed, ErrnoOf(flushError));
-  if (!closed) return Fail(WriteStatus::kWriteFailed, ErrnoOf(closeError));
+  if (!flushed) return Fail(WriteStatus::kWriteFailed, flushError);
+  if (!closed) return Fail(WriteStatus::kWriteFailed, closeError);
   return {};
 }
 
@@ -401,8 +415,9 @@ WriteResult NewFile::Commit() {
   // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file.
   const DWORD flags =
       MOVEFILE_WRITE_THROUGH | (rules.noClobber ? 0 : DWORD{MOVEFILE_REPLACE_EXISTING});
-  if (!MoveFileExW(from.c_str(), to.c_str(), flags)) {
-    const int error = ErrnoOf(GetLastError());
+  const int planned = Planned(Call::kRename);
+  if (planned != 0 || !MoveFileExW(from.c_str(), to.c_str(), flags)) {
+    const int error = planned != 0 ? planned : ErrnoOf(GetLastError());
     return Fail(
         error == EEXIST && rules.noClobber ? WriteStatus::kExists : WriteStatus::kCreateFailed,
         error);
@@ -421,7 +436,10 @@ int NewFile::Discard() {
   if (temporary.empty()) return 0;
   std::wstring wide;
   int error = 0;
-  if (WidePath((folder->Prefix() + temporary).c_str(), &wide) && !DeleteFileW(wide.c_str())) {
+  if (const int planned = Planned(Call::kUnlink)) {
+    error = planned;
+  } else if (WidePath((folder->Prefix() + temporary).c_str(), &wide) &&
+             !DeleteFileW(wide.c_str())) {
     const DWORD reason = GetLastError();
     if (reason != ERROR_FILE_NOT_FOUND) error = ErrnoOf(reason);
   }
@@ -437,7 +455,8 @@ WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules
   // A link is followed by hand, each step against the folder it lies in, so
   // that the file checked is the file replaced.
   for (int links = 0;; ++links) {
-    if (fstatat(FolderFd(*folder), target.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (Planned(Call::kStat) != 0 ||
+        fstatat(FolderFd(*folder), target.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return {WriteStatus::kCreateFailed, errno, "", 0};
       if (links > 0) return {WriteStatus::kCreateFailed, kDanglingLink, "", 0};
       break;
@@ -501,9 +520,11 @@ WriteResult NewFile::MakeTemporary() {
     }
     // Created with the permissions it is to have; the umask narrows them,
     // and only then are they set again.
-    const int fd = openat(FolderFd(*folder), candidate.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          static_cast<mode_t>(mode));
+    const int fd = Planned(Call::kCreate) != 0
+                       ? -1
+                       : openat(FolderFd(*folder), candidate.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                                static_cast<mode_t>(mode));
     const int error = errno;
     if (fd >= 0) temporary = candidate;
     if (keep) Settle(fd >= 0 ? kCreated : kNone);
@@ -522,7 +543,8 @@ WriteResult NewFile::MakeTemporary() {
 WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
   int failures = 0;
   while (length > 0) {
-    const ssize_t written = write(static_cast<int>(handle), bytes, length);
+    const ssize_t written =
+        Planned(Call::kWrite) != 0 ? -1 : write(static_cast<int>(handle), bytes, length);
     if (written > 0) {
       bytes += written;
       length -= static_cast<size_t>(written);
@@ -538,10 +560,11 @@ WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
 
 WriteResult NewFile::Close() {
   const int fd = static_cast<int>(handle);
-  const bool flushed = !rules.sync || fsync(fd) == 0;
+  const bool flushed = !rules.sync || (Planned(Call::kSync) == 0 && fsync(fd) == 0);
   const int flushError = errno;
   // Some file systems report a failed write only when the file is closed.
-  const bool closed = close(fd) == 0;
+  bool closed = close(fd) == 0;
+  if (Planned(Call::kClose) != 0) closed = false;
   const int closeError = errno;
   handle = -1;
   if (!flushed) return Fail(WriteStatus::kWriteFailed, flushError);
@@ -552,11 +575,16 @@ WriteResult NewFile::Close() {
 int NewFile::CommitWithoutReplacing() {
   const int dir = FolderFd(*folder);
 #ifdef RENAME_NOREPLACE
-  if (renameat2(dir, temporary.c_str(), dir, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (Planned(Call::kRename) == 0 &&
+      renameat2(dir, temporary.c_str(), dir, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
 #endif
   // A hard link fails where the name is taken; the temporary name then goes.
-  if (linkat(dir, temporary.c_str(), dir, target.c_str(), 0) == 0) return 0;
+  if (Planned(Call::kLink) == 0 && linkat(dir, temporary.c_str(), dir, target.c_str(), 0) == 0) {
+    return 0;
+  }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return errno;
   // No link either (vfat, exFAT, some FUSE file systems): the bytes are
   // copied into the name, created exclusively, so no file that existed is
@@ -606,7 +634,9 @@ WriteResult NewFile::Commit() {
   const int dir = FolderFd(*folder);
   int error = 0;
   if (!rules.noClobber) {
-    if (renameat(dir, temporary.c_str(), dir, target.c_str()) != 0) error = errno;
+    if (Planned(Call::kRename) != 0 || renameat(dir, temporary.c_str(), dir, target.c_str()) != 0) {
+      error = errno;
+    }
   } else {
     error = CommitWithoutReplacing();
   }
@@ -618,7 +648,9 @@ WriteResult NewFile::Commit() {
   }
   WriteResult result;
   // Where the name was linked or copied, the temporary name is left over.
-  if ((rules.noClobber && unlinkat(dir, temporary.c_str(), 0) != 0 && errno != ENOENT)) {
+  if (rules.noClobber &&
+      (Planned(Call::kUnlink) != 0 || unlinkat(dir, temporary.c_str(), 0) != 0) &&
+      errno != ENOENT) {
     result.leftError = errno;
     result.left = temporary;
   }
@@ -633,8 +665,9 @@ int NewFile::Discard() {
   if (handle != -1) close(static_cast<int>(handle));
   handle = -1;
   if (temporary.empty()) return 0;
-  const int error =
-      unlinkat(FolderFd(*folder), temporary.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+  const bool removed =
+      Planned(Call::kUnlink) == 0 && unlinkat(FolderFd(*folder), temporary.c_str(), 0) == 0;
+  const int error = removed || errno == ENOENT ? 0 : errno;
   if (kept.state == kCreated && temporary == kept.name) kept.state = kNone;
   temporary.clear();
   return error;

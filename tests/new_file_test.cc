@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "sys/calls.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "tests/image_builder.h"
@@ -89,21 +91,217 @@ TEST_F(NewFileTest, ATemporaryNameThatIsTakenIsPassedOverWhateverItIs) {
   }
 }
 
+// The calls to fail: `count` calls of `call` with `error`, after `after` of
+// them were made. Several at once, for a failure that follows another.
+struct Failure {
+  sys::Call call;
+  int error;
+  int after = 0;
+  int count = 1;
+};
+std::vector<Failure> failures;
+
+int FailAsPlanned(sys::Call call) {
+  for (Failure& failure : failures) {
+    if (failure.call != call || failure.count == 0) continue;
+    if (failure.after > 0) {
+      --failure.after;
+      continue;
+    }
+    --failure.count;
+    return failure.error;
+  }
+  return 0;
+}
+
+TEST_F(NewFileTest, EveryFailedCallLeavesTheOldFileWholeAndSaysWhy) {
+  using sys::Call;
+  using sys::WriteStatus;
+  constexpr int kForever = 1 << 30;
+  const struct {
+    const char* what;
+    std::vector<Failure> fail;
+    bool noClobber;
+    WriteStatus status;
+    int error;      // the result's reason
+    int leftError;  // the reason a temporary file was left; 0 for none left
+    bool replaced;  // the output holds the new bytes
+  } cases[] = {
+      {"the name cannot be asked about",
+       {{Call::kStat, EIO}},
+       false,
+       WriteStatus::kCreateFailed,
+       EIO,
+       0,
+       false},
+      {"no temporary file can be made",
+       {{Call::kCreate, ENOSPC}},
+       false,
+       WriteStatus::kCreateFailed,
+       ENOSPC,
+       0,
+       false},
+      {"a temporary name is taken once: another is tried",
+       {{Call::kCreate, EEXIST}},
+       false,
+       WriteStatus::kWritten,
+       0,
+       0,
+       true},
+      {"every temporary name is taken: given up, not tried for ever",
+       {{Call::kCreate, EEXIST, 0, kForever}},
+       false,
+       WriteStatus::kCreateFailed,
+       EEXIST,
+       0,
+       false},
+      {"the disk is full",
+       {{Call::kWrite, ENOSPC}},
+       false,
+       WriteStatus::kWriteFailed,
+       ENOSPC,
+       0,
+       false},
+      {"the flush fails", {{Call::kSync, EIO}}, false, WriteStatus::kWriteFailed, EIO, 0, false},
+      {"the close fails", {{Call::kClose, EIO}}, false, WriteStatus::kWriteFailed, EIO, 0, false},
+      {"the rename fails",
+       {{Call::kRename, EACCES}},
+       false,
+       WriteStatus::kCreateFailed,
+       EACCES,
+       0,
+       false},
+      {"the rename fails, and the temporary file cannot be removed",
+       {{Call::kRename, EACCES}, {Call::kUnlink, EPERM}},
+       false,
+       WriteStatus::kCreateFailed,
+       EACCES,
+       EPERM,
+       false},
+      {"with -n, a name taken meanwhile is left",
+       {{Call::kRename, EEXIST}},
+       true,
+       WriteStatus::kExists,
+       EEXIST,
+       0,
+       false},
+#ifndef _WIN32
+      // Only POSIX interrupts a write.
+      {"a write interrupted once is made again",
+       {{Call::kWrite, EINTR}},
+       false,
+       WriteStatus::kWritten,
+       0,
+       0,
+       true},
+      {"a write interrupted for ever is given up",
+       {{Call::kWrite, EINTR, 0, kForever}},
+       false,
+       WriteStatus::kWriteFailed,
+       EINTR,
+       0,
+       false},
+      {"with -n and no rename that refuses to replace: a hard link",
+       {{Call::kRename, EINVAL}},
+       true,
+       WriteStatus::kWritten,
+       0,
+       0,
+       true},
+      {"with -n and no hard links either: a copy into a new file",
+       {{Call::kRename, EINVAL}, {Call::kLink, EPERM}},
+       true,
+       WriteStatus::kWritten,
+       0,
+       0,
+       true},
+      {"with -n, a hard link made but its temporary name left",
+       {{Call::kRename, EINVAL}, {Call::kUnlink, EPERM}},
+       true,
+       WriteStatus::kWritten,
+       0,
+       EPERM,
+       true},
+#endif
+  };
+  sys::SetCallPlan(FailAsPlanned);
+  const fs::path out = dir.path() / "OUT";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(out);
+    // With -n the output is new; otherwise it replaces a file that is there.
+    if (!c.noClobber) WriteFile(out, Bytes(4, 'o'));
+    failures = c.fail;
+    sys::OutputRules rules;
+    rules.sync = true;
+    rules.noClobber = c.noClobber;
+    const sys::WriteResult written = Write("OUT", Bytes(10, 'n'), rules);
+    failures.clear();
+    EXPECT_EQ(written.status, c.status);
+    EXPECT_EQ(written.error, c.error) << sys::ErrorText(written.error);
+    EXPECT_EQ(written.leftError, c.leftError);
+    EXPECT_EQ(written.left.empty(), c.leftError == 0) << written.left;
+    if (c.replaced) {
+      EXPECT_EQ(ReadFile(out), Bytes(10, 'n'));
+    } else if (c.noClobber) {
+      EXPECT_FALSE(fs::exists(out));
+    } else {
+      EXPECT_EQ(ReadFile(out), Bytes(4, 'o')) << "the old file changed";
+    }
+    size_t temporaries = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string()[0] != '.') continue;
+      ++temporaries;
+      fs::remove(entry.path());
+    }
+    EXPECT_EQ(temporaries, c.leftError != 0 ? 1u : 0u) << "temporary files left";
+  }
+  sys::SetCallPlan(nullptr);
+}
+
+TEST_F(NewFileTest, AReadThatFailsIsAskedAgainButNotForEver) {
+  const fs::path path = dir.path() / "in";
+  WriteFile(path, Bytes(100, 'r'));
+  sys::InputFile file;
+  ASSERT_EQ(file.Open(path.string().c_str()), 0);
+  const struct {
+    const char* what;
+    int count;  // reads that fail
+    int32_t got;
+    int error;
+  } cases[] = {
+      {"once", 1, 100, 0},
+      {"twice", 2, 100, 0},
+      {"for good", sys::InputFile::kAttempts, 0, EIO},
+  };
+  sys::SetCallPlan(FailAsPlanned);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    failures = {{sys::Call::kRead, EIO, 0, c.count}};
+    unsigned char bytes[100];
+    int error = 0;
+    EXPECT_EQ(file.ReadAt(0, bytes, 100, &error), c.got);
+    EXPECT_EQ(error, c.error);
+    failures.clear();
+  }
+  sys::SetCallPlan(nullptr);
+}
+
 #ifndef _WIN32
 TEST_F(NewFileTest, AReplacedFileKeepsItsRightsButNoSpecialBits) {
   // The umask narrows what the temporary file is created with; the rights
-  // are set again where it did.
-  const mode_t umaskBefore = umask(077);
+  // are set again where it did. The process's own umask is taken, as the
+  // writer takes it once (it is given back at once).
+  const mode_t mask = umask(022);
+  umask(mask);
   const struct {
     const char* what;
     int mode;  // of the file replaced; -1 for none
     int wanted;
   } cases[] = {
-      {"a new file", -1, 0600},  // 0666 under the umask
-      {"set-user-ID", 04755, 0755},
-      {"set-user-ID and set-group-ID", 06755, 0755},
-      {"sticky", 01777, 0777},
-      {"private", 0600, 0600},
+      {"a new file", -1, static_cast<int>(0666 & ~mask)},     {"set-user-ID", 04755, 0755},
+      {"set-user-ID and set-group-ID", 06755, 0755},          {"sticky", 01777, 0777},
+      {"writable by all, which a umask narrows", 0666, 0666}, {"private", 0600, 0600},
       {"no rights at all (only root may replace it)", 0, 0},
   };
   for (const auto& c : cases) {
@@ -124,7 +322,6 @@ TEST_F(NewFileTest, AReplacedFileKeepsItsRightsButNoSpecialBits) {
     ASSERT_EQ(stat(out.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(c.wanted));
   }
-  umask(umaskBefore);
 }
 #endif
 
