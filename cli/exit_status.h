@@ -4,6 +4,8 @@
 #ifndef CLI_EXIT_STATUS_H_
 #define CLI_EXIT_STATUS_H_
 
+#include "sys/status.h"
+
 namespace cli {
 
 enum ExitStatus : int {
@@ -15,6 +17,19 @@ enum ExitStatus : int {
   // or a write failed, a line was lost).
   kExitIncomplete = 2,
 };
+
+// The exit status that `status` calls for: 0, 1 for a refusal, 2 for a failure.
+inline ExitStatus ExitOf(const sys::Status& status) {
+  switch (status.kind) {
+    case sys::Status::Kind::kOk:
+      return kExitSuccess;
+    case sys::Status::Kind::kRefused:
+      return kExitRefused;
+    case sys::Status::Kind::kFailed:
+      break;
+  }
+  return kExitIncomplete;
+}
 
 }  // namespace cli
 

@@ -78,10 +78,20 @@ constexpr size_t kMaxNearNames = 5;
 
 }  // namespace
 
-void Putter::Say(const std::string& what) { printer.ErrText("d88put: " + what + "\n"); }
+void Putter::Say(const std::string& what) { problems.push_back(what); }
 
-int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& options) {
+sys::Status Putter::Said(sys::Status::Kind kind, int reason) {
+  std::string lines;
+  for (const std::string& problem : problems) lines += (lines.empty() ? "" : "\n") + problem;
+  problems.clear();
+  return {kind, reason, lines};
+}
+
+sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOptions& options) {
+  constexpr sys::Status::Kind kRefused = sys::Status::Kind::kRefused;
+  constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
   puts.clear();
+  problems.clear();
   wrote = false;
   imageName = text::ShowUtf8(imagePath);
   const std::string newName = text::ShowUtf8(newPath);
@@ -91,16 +101,16 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   // the image is read.
   if (newPath[0] == '\0') {
     Say("the new file's name is empty");
-    return kRefused;
+    return Said(kRefused);
   }
   if (const int error = folder.Open(options.folder.c_str())) {
     Say(folderName + ": " + sys::ErrorText(error));
-    return kRefused;
+    return Said(kRefused);
   }
   sys::InputFile input;
   if (const int error = input.Open(imagePath)) {
     Say(imageName + ": " + sys::ErrorText(error));
-    return kRefused;
+    return Said(kRefused);
   }
   // A standard stream opened on the image gets nothing.
   keptOff = printer.KeepOff({input.Identity()});
@@ -115,26 +125,26 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   const sys::WriteResult checked = output.Check(newPath, rules);
   if (checked.status == sys::WriteStatus::kIsImage) {
     Say(newName + " is " + imageName + ": the image is never written");
-    return kRefused;
+    return Said(kRefused);
   }
   if (!checked.ok()) {
     Say(newName + ": " + sys::ErrorText(checked.error));
-    return kRefused;
+    return Said(kRefused);
   }
   if (const std::string file = PutFileAt(output); !file.empty()) {
     Say(newName + " is " + file + ", one of the files to put: name another new file");
-    return kRefused;
+    return Said(kRefused);
   }
   if (input.Size() > kMaxContainer) {
     Say(imageName + ": larger than 2 GiB, more than a container can hold");
-    return kRefused;
+    return Said(kRefused);
   }
   // Filled by the read before anything looks at it: no need to clear it.
   const auto size = static_cast<size_t>(input.Size());
   const std::unique_ptr<unsigned char[]> made(new unsigned char[size]);
   if (const int error = sys::ReadWhole(input, input.Size(), made.get())) {
     Say(imageName + ": " + sys::ErrorText(error));
-    return kFailed;
+    return Said(kFailed);
   }
   // The container is read from its copy in memory, which was read from the
   // file whole: no read of it can fail or differ. The copy becomes the new
@@ -148,17 +158,17 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   const bool holdsImage = held.status == sys::WriteStatus::kHoldsImage;
   if (!held.ok() && !holdsImage) {
     Say(newName + ": " + sys::ErrorText(held.error));
-    return kRefused;
+    return Said(kRefused);
   }
   image.Open(source);
   if (const std::string notD88 = disks::NotD88Finding(image, buffer); !notD88.empty()) {
     Say(imageName + " is " + notD88);
-    return kRefused;
+    return Said(kRefused);
   }
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
-  if (!FindDisks(options, &disks)) return kRefused;
+  if (!FindDisks(options, &disks)) return Said(kRefused);
   SayNearNames(disks);
-  if (!ReadFiles(options, disks)) return kRefused;
+  if (!ReadFiles(options, disks)) return Said(kRefused);
 
   // What the commands read of the container as it is that the files can
   // reach, to hold the container made against.
@@ -173,26 +183,26 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
       from += static_cast<size_t>(piece.length);
     }
   }
-  if (!ChangesNothingElse(source, &expected)) return kRefused;
+  if (!ChangesNothingElse(source, &expected)) return Said(kRefused);
   size_t changed = 0;
   for (const Put& put : puts) changed += !put.unchanged;
   // Each put writes over the bytes it was read from, so where none changes
   // the container made is the one given: no copy of it is ever made.
   if (changed == 0) {
     Say("nothing to put: every file in " + folderName + " reads as " + imageName + " holds it");
-    return kRefused;
+    return Said(kRefused);
   }
   if (holdsImage) {
     Say(newName + " holds the bytes of " + imageName +
         ", and may be the image seen another "
         "way (a copy, a view): it is never replaced; remove it or name another file");
-    return kRefused;
+    return Said(kRefused);
   }
 
   if (options.dryRun) {
     Report(options, true);
     printer.OutText("would write " + newName + "\n");
-    return kPut;
+    return {};
   }
   sys::WriteResult written = output.Create(newPath, rules);
   if (written.ok()) written = output.Write(made.get(), size);
@@ -200,7 +210,7 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
   if (!written.ok()) {
     SayLeft(written);
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
-    return kFailed;
+    return Said(kFailed);
   }
   // The file written must hold the container made byte for byte, which was
   // read as the commands read it before it was written: then every file put
@@ -214,13 +224,13 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
         readError != 0 ? "cannot be read back (" + std::string(sys::ErrorText(readError)) + ")"
                        : "reads back otherwise";
     Say(newName + ": what was written " + why + "; it was removed");
-    return kFailed;
+    return Said(kFailed);
   }
   written = output.Commit();
   SayLeft(written);
   if (!written.ok()) {
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
-    return kFailed;
+    return Said(kFailed);
   }
   wrote = true;
   Report(options, false);
@@ -229,9 +239,9 @@ int Putter::Run(const char* imagePath, const char* newPath, const PutOptions& op
     // It is whole and was read back, but a power cut may still lose its name.
     Say(newName + " was written, but its folder could not be flushed (" +
         sys::ErrorText(written.error) + ")");
-    return kFailed;
+    return Said(kFailed);
   }
-  return written.leftError != 0 ? kFailed : kPut;
+  return written.leftError != 0 ? Said(kFailed) : sys::Status{};
 }
 
 std::string Putter::PutFileAt(const sys::NewFile& output) const {

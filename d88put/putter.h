@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/exit_status.h"
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
 #include "disks/known_disks.h"
@@ -17,6 +16,7 @@
 #include "disks/reading.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
+#include "sys/status.h"
 #include "text/printer.h"
 
 namespace d88put {
@@ -28,12 +28,6 @@ struct PutOptions {
   bool verbose = false;         // a line for every file, the unchanged ones too
 };
 
-// Exit statuses, as d88put means them.
-inline constexpr int kPut = cli::kExitSuccess;
-inline constexpr int kRefused =
-    cli::kExitRefused;  // a usage error or a refusal: nothing was written
-inline constexpr int kFailed = cli::kExitIncomplete;  // not read or not written, or a line lost
-
 class Putter {
  public:
   // `image` and `check` are two readers.
@@ -42,10 +36,12 @@ class Putter {
       : image(reader), check(checker), buffer(transfer), records(recordBuffer), printer(lines) {}
 
   // Reads `imagePath`, never writing it, puts the files found in the folder
-  // into a copy of it and writes that as `newPath`. Returns kPut, kRefused
-  // or kFailed; every refusal is made before anything is written, and a put
-  // in which no file differs is refused (no copy of the image is made).
-  int Run(const char* imagePath, const char* newPath, const PutOptions& options);
+  // into a copy of it and writes that as `newPath`. Returns what it came to,
+  // with the words for a refusal or a failure; every refusal is made before
+  // anything is written, and a put in which no file differs is refused (no
+  // copy of the image is made). Notes on the way (files that look meant as
+  // the disk's, flagged sectors, a temporary file left) go out as they come.
+  sys::Status Run(const char* imagePath, const char* newPath, const PutOptions& options);
 
   // True once the last Run renamed the new file into place.
   bool Wrote() const { return wrote; }
@@ -92,8 +88,10 @@ class Putter {
   void SayNearNames(const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);
   // Says that a temporary file was left, where `written` says one was.
   void SayLeft(const sys::WriteResult& written);
-  // Says on standard error why the put is refused or failed.
+  // Keeps a line of why the put is refused or failed, for the result.
   void Say(const std::string& what);
+  // The result of `kind` with the lines kept, which it takes.
+  sys::Status Said(sys::Status::Kind kind, int reason = 0);
 
   d88::D88Image& image;
   d88::D88Image& check;
@@ -104,7 +102,8 @@ class Putter {
   std::string folderName;  // the folder of the files, shown safely
   sys::Folder folder;      // the folder of the files, opened once
   std::vector<Put> puts;
-  bool keptOff = false;  // a standard stream is the image
+  std::vector<std::string> problems;  // the lines of the result to come
+  bool keptOff = false;               // a standard stream is the image
   bool wrote = false;
 };
 

@@ -53,7 +53,7 @@ int Run(int argc, char** argv) {
   const std::string usage = "Usage: " + program + " " + kUsage;
   const auto usageError = [&](const std::string& what) {
     printer.ErrText("d88put: " + what + "\n" + usage);
-    return kRefused;
+    return cli::kExitRefused;
   };
   cli::CommandLine line;
   const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
@@ -90,7 +90,14 @@ int Run(int argc, char** argv) {
   options.images.erase(std::unique(options.images.begin(), options.images.end()),
                        options.images.end());
   Putter putter(image, check, transferBuffer, records, printer);
-  const int status = putter.Run(names[0], names[1], options);
+  const sys::Status status = putter.Run(names[0], names[1], options);
+  // The result is said here, each line as the command's own.
+  for (size_t at = 0; at < status.message.size();) {
+    const size_t end = std::min(status.message.find('\n', at), status.message.size());
+    printer.ErrText("d88put: " + status.message.substr(at, end - at) + "\n");
+    at = end + 1;
+  }
+  const int exit = cli::ExitOf(status);
   if (const int lost = printer.Finish()) {
     // Where standard error is what failed, the status alone says it.
     if (putter.Wrote()) {
@@ -99,10 +106,10 @@ int Run(int argc, char** argv) {
     } else {
       printer.ErrText("d88put: standard output: " + std::string(std::strerror(lost)) + "\n");
     }
-    return status == kRefused ? kRefused : kFailed;
+    return exit == cli::kExitRefused ? cli::kExitRefused : cli::kExitIncomplete;
   }
-  if (putter.KeptOff() && status == kPut) return kFailed;
-  return status;
+  if (putter.KeptOff() && status.ok()) return cli::kExitIncomplete;
+  return exit;
 }
 
 }  // namespace d88put
