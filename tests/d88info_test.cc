@@ -605,6 +605,34 @@ TEST_F(InfoTest, ListsTheRecordsOfEveryTrack) {
   EXPECT_NE(result.out.find(Lines(tracks)), std::string::npos) << result.out;
 }
 
+TEST_F(InfoTest, TheJsonListsAtMost256RecordsATrackAndNamesWhatRepeats) {
+  // Image 1's track 4 starts where its track 3 does; image 1's track 0 has
+  // 300 records, of which 256 are listed.
+  Disk crowded = FormattedDisk(kUserSignature, 1, 5);
+  crowded.tracks[0].clear();
+  for (int i = 0; i < 300; ++i) {
+    crowded.tracks[0].push_back(MakeSector(0, 0, static_cast<uint8_t>(i % 256), Bytes(256, 1)));
+  }
+  Bytes second = crowded.Build();
+  const uint32_t track3 = d88::ReadLE32(second.data() + 0x20 + 4 * 3);
+  for (int i = 0; i < 4; ++i) second[0x20 + 4 * 4 + i] = static_cast<uint8_t>(track3 >> (8 * i));
+  const Bytes container = Concat({FormattedDisk(kUserSignature, 0, 5).Build(), second});
+  const ToolResult result = InfoOn(container, {"--json", "--tracks"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string& json = result.out;
+  EXPECT_NE(json.find("\"records\":300,"), std::string::npos);
+  EXPECT_NE(json.find("\"more_ids\":44}"), std::string::npos) << "not 256 of the 300 listed";
+  EXPECT_NE(json.find("\"same_as\":{\"image\":1,\"track\":3}"), std::string::npos) << json;
+  // The same file twice is listed twice alike: what repeats is told within
+  // a file, never across two.
+  WriteFile(work.path() / "again.d88", container);
+  const ToolResult twice =
+      Info({"--json", "--tracks", image.string(), (work.path() / "again.d88").string()});
+  EXPECT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.out.find("\"same_as\":{\"image\":0,\"track\":0}"), std::string::npos)
+      << "a track of the second file is said to repeat one of the first";
+}
+
 TEST_F(InfoTest, AFileThatCannotBeOpenedIsNamedAndTheOthersListed) {
   WriteFile(image, FormattedDisk(kUserSignature, 0, 3).Build());
   const fs::path missing = elsewhere.path() / "missing.d88";

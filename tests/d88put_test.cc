@@ -87,6 +87,9 @@ TEST_F(PutTest, PuttingBackWhatWasCutGivesTheSameContainer) {
       {"flagged sectors keep their flags", Concat({flagged.Build(), excite}), {}},
       {"a skipped file", Concat({noProg.Build(), excite}), {}},
       {"an unknown disk beside them", Concat({unknown, sample}), {}},
+      {"a user disk beside them",
+       Concat({sample, FormattedDisk("USR:QWILTO :1.0", 5).Build()}),
+       {}},
       {"bytes after the last image", Concat({sample, Bytes(300, 0x5A)}), {}},
       {"two system disks, into the one the files came from",
        Concat({FormattedDisk(kSystem, 4).Build(), sample}),
@@ -197,6 +200,12 @@ TEST_F(PutTest, RefusalsWriteNothing) {
   std::copy(record.begin(), record.end(), crafted.begin() + inside);
   std::copy(kSystem, kSystem + 15, crafted.begin() + inside + 16);
   for (int i = 0; i < 4; ++i) crafted[0x20 + 4 * 2 + i] = static_cast<uint8_t>(inside >> (8 * i));
+  // Track 0's records stand there instead: a PROG that changes them changes
+  // what d88info lists.
+  Bytes craftedTrack0 = FormattedDisk(kSystem, 1).Build();
+  std::copy(record.begin(), record.end(), craftedTrack0.begin() + inside);
+  craftedTrack0[inside] = 0;  // C 0 H 0 R 1
+  for (int i = 0; i < 4; ++i) craftedTrack0[0x20 + i] = static_cast<uint8_t>(inside >> (8 * i));
 
   const auto file = [](const char* name, Bytes bytes) {
     return [=](const fs::path& dir) { WriteFile(dir / name, bytes); };
@@ -291,6 +300,21 @@ TEST_F(PutTest, RefusalsWriteNothing) {
        {},
        "new.d88",
        "would change the records of track 2 (C 1 H 0) of image 0"},
+      {"a put that reaches track 0's records",
+       craftedTrack0,
+       file("PROG", Bytes(11520, 0)),
+       {},
+       "new.d88",
+       "would change the records of track 0 (C 0 H 0) of image 0"},
+      {"a file too long beside one that fits",
+       sample,
+       [](const fs::path& dir) {
+         WriteFile(dir / "DATA", Bytes(10, 1));
+         WriteFile(dir / "PROG", Bytes(11521, 1));
+       },
+       {},
+       "new.d88",
+       "PROG: 11521 bytes, longer than its run of 11520 bytes"},
       {"the new file is the image", sample, file("PROG", Bytes(10, 1)), {}, "disks.d88", "is "},
       {"the new file is a folder",
        sample,
