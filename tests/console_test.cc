@@ -4,17 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "d88cut/messages.h"
 #include "disks/known_disks.h"
+#include "tests/image_builder.h"
 #include "text/disk_words.h"
 
 namespace d88test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using text::Sink;
 
@@ -49,11 +54,28 @@ TEST(ConsoleTest, EachStreamTakesWhatItsReaderShows) {
   }
 }
 
-TEST(ConsoleTest, EveryKnownDiskHasItsWordsInEveryCommand) {
+TEST(ConsoleTest, EveryKnownDiskIsKnownToTheCommandsThePageAndTheYardstick) {
+  // The page's words and the benchmark's plain C yardstick are kept apart
+  // from the table (one in JavaScript, one on purpose none of the project's):
+  // they are held against it here.
+  const std::string page = ReadText(fs::path(D88CUT_SOURCE_DIR) / "web" / "src" / "main.js");
+  const std::string floor = ReadText(fs::path(D88CUT_SOURCE_DIR) / "bench" / "floor.c");
   for (const disks::KnownDisk& disk : disks::kKnownDisks) {
     SCOPED_TRACE(disk.key);
     EXPECT_NE(d88cut::RecognisedMessage(disk.key), nullptr) << "d88cut has no line for it";
     EXPECT_NE(text::DiskDescription(disk.key), nullptr) << "d88info and d88put have no words";
+    EXPECT_NE(page.find(std::string("  ") + disk.key + ": ['"), std::string::npos)
+        << "the page has no words for it";
+    if (disk.files == nullptr) continue;
+    EXPECT_NE(floor.find(std::string("\"") + disk.signature + "\""), std::string::npos)
+        << "the yardstick does not know its signature";
+    for (const disks::CutEntry* entry = disk.files; entry->size != 0; ++entry) {
+      char line[128];
+      std::snprintf(line, sizeof line, "{\"%s\", %d, %d, 0x%X}", entry->name,
+                    static_cast<int>(entry->track), static_cast<int>(entry->sector),
+                    static_cast<unsigned>(entry->size));
+      EXPECT_NE(floor.find(line), std::string::npos) << "the yardstick's table lacks " << line;
+    }
   }
 }
 
