@@ -76,6 +76,9 @@ bool LooksMeantAs(const std::string& name, const std::string& file) {
 // At most this many names in the folder are said to look like a file's.
 constexpr size_t kMaxNearNames = 5;
 
+constexpr sys::Status::Kind kRefused = sys::Status::Kind::kRefused;
+constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
+
 }  // namespace
 
 void Putter::Say(const std::string& what) { problems.push_back(what); }
@@ -88,149 +91,161 @@ sys::Status Putter::Said(sys::Status::Kind kind, int reason) {
 }
 
 sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOptions& options) {
-  constexpr sys::Status::Kind kRefused = sys::Status::Kind::kRefused;
-  constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
   puts.clear();
   problems.clear();
+  rules = {};
   wrote = false;
   imageName = text::ShowUtf8(imagePath);
-  const std::string newName = text::ShowUtf8(newPath);
+  newName = text::ShowUtf8(newPath);
   folderName = options.folder.empty() ? std::string("the current directory")
                                       : text::ShowUtf8(options.folder);
-  // Everything that can be refused by what the names are is refused before
-  // the image is read.
-  if (newPath[0] == '\0') {
-    Say("the new file's name is empty");
-    return Said(kRefused);
-  }
-  if (const int error = folder.Open(options.folder.c_str())) {
-    Say(folderName + ": " + sys::ErrorText(error));
-    return Said(kRefused);
-  }
   sys::InputFile input;
-  if (const int error = input.Open(imagePath)) {
-    Say(imageName + ": " + sys::ErrorText(error));
-    return Said(kRefused);
-  }
-  // A standard stream opened on the image gets nothing.
-  keptOff = printer.KeepOff({input.Identity()});
-  // Every check on the new file by what it is comes before anything is read
-  // or written; the one by its bytes, which compares a file of the image's
-  // size with it, follows once the image is held in memory.
   sys::NewFile output;
-  sys::OutputRules rules;
-  rules.image = &input;
-  rules.sync = true;
-  rules.compareBytes = false;
-  const sys::WriteResult checked = output.Check(newPath, rules);
-  if (checked.status == sys::WriteStatus::kIsImage) {
-    Say(newName + " is " + imageName + ": the image is never written");
-    return Said(kRefused);
-  }
-  if (!checked.ok()) {
-    Say(newName + ": " + sys::ErrorText(checked.error));
-    return Said(kRefused);
-  }
-  if (const std::string file = PutFileAt(output); !file.empty()) {
-    Say(newName + " is " + file + ", one of the files to put: name another new file");
-    return Said(kRefused);
-  }
-  if (input.Size() > kMaxContainer) {
-    Say(imageName + ": larger than 2 GiB, more than a container can hold");
-    return Said(kRefused);
-  }
+  if (!CheckNames(imagePath, newPath, options, &input, &output)) return Said(kRefused);
   // Filled by the read before anything looks at it: no need to clear it.
   const auto size = static_cast<size_t>(input.Size());
   const std::unique_ptr<unsigned char[]> made(new unsigned char[size]);
   if (const int error = sys::ReadWhole(input, input.Size(), made.get())) {
     Say(imageName + ": " + sys::ErrorText(error));
-    return Said(kFailed);
+    return Said(kFailed, error);
   }
   // The container is read from its copy in memory, which was read from the
   // file whole: no read of it can fail or differ. The copy becomes the new
   // container once everything is read of it.
   d88::MemorySource source(made.get(), size, input.Identity());
+  if (!Plan(options, source, made.get(), newPath, &output)) return Said(kRefused);
+  if (options.dryRun) {
+    Report(options, true);
+    printer.OutText("would write " + newName + "\n");
+    return {};
+  }
+  return WriteOut(options, newPath, made.get(), size, &output);
+}
+
+bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
+                        sys::InputFile* input, sys::NewFile* output) {
+  if (newPath[0] == '\0') {
+    Say("the new file's name is empty");
+    return false;
+  }
+  if (const int error = folder.Open(options.folder.c_str())) {
+    Say(folderName + ": " + sys::ErrorText(error));
+    return false;
+  }
+  if (const int error = input->Open(imagePath)) {
+    Say(imageName + ": " + sys::ErrorText(error));
+    return false;
+  }
+  // A standard stream opened on the image gets nothing.
+  keptOff = printer.KeepOff({input->Identity()});
+  // Every check on the new file by what it is comes before anything is read
+  // or written; the one by its bytes, which compares a file of the image's
+  // size with it, follows once the image is held in memory.
+  rules.image = input;
+  rules.sync = true;
+  rules.compareBytes = false;
+  const sys::WriteResult checked = output->Check(newPath, rules);
+  if (checked.status == sys::WriteStatus::kIsImage) {
+    Say(newName + " is " + imageName + ": the image is never written");
+    return false;
+  }
+  if (!checked.ok()) {
+    Say(newName + ": " + sys::ErrorText(checked.error));
+    return false;
+  }
+  if (const std::string file = PutFileAt(*output); !file.empty()) {
+    Say(newName + " is " + file + ", one of the files to put: name another new file");
+    return false;
+  }
+  if (input->Size() > kMaxContainer) {
+    Say(imageName + ": larger than 2 GiB, more than a container can hold");
+    return false;
+  }
+  return true;
+}
+
+bool Putter::Plan(const PutOptions& options, d88::MemorySource& source, unsigned char* made,
+                  const char* newPath, sys::NewFile* output) {
   // A file of the image's bytes may be the image seen another way: it is
   // never replaced.
   rules.image = &source;
   rules.compareBytes = true;
-  const sys::WriteResult held = output.Check(newPath, rules);
+  const sys::WriteResult held = output->Check(newPath, rules);
   const bool holdsImage = held.status == sys::WriteStatus::kHoldsImage;
   if (!held.ok() && !holdsImage) {
     Say(newName + ": " + sys::ErrorText(held.error));
-    return Said(kRefused);
+    return false;
   }
   image.Open(source);
   if (const std::string notD88 = disks::NotD88Finding(image, buffer); !notD88.empty()) {
     Say(imageName + " is " + notD88);
-    return Said(kRefused);
+    return false;
   }
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
-  if (!FindDisks(options, &disks)) return Said(kRefused);
+  if (!FindDisks(options, &disks)) return false;
   SayNearNames(disks);
-  if (!ReadFiles(options, disks)) return Said(kRefused);
+  if (!ReadFiles(options, disks)) return false;
 
   // What the commands read of the container as it is that the files can
   // reach, to hold the container made against.
   std::vector<disks::ReadPiece> expected = disks::PiecesReaching(image, Written(), buffer, records);
   image.Open(nullptr);
-
   for (const Put& put : puts) {
     size_t from = 0;
     for (const d88::Extent& piece : put.writes) {
-      std::memcpy(made.get() + piece.position, put.after.data() + from,
+      std::memcpy(made + piece.position, put.after.data() + from,
                   static_cast<size_t>(piece.length));
       from += static_cast<size_t>(piece.length);
     }
   }
-  if (!ChangesNothingElse(source, &expected)) return Said(kRefused);
+  if (!ChangesNothingElse(source, &expected)) return false;
   size_t changed = 0;
   for (const Put& put : puts) changed += !put.unchanged;
   // Each put writes over the bytes it was read from, so where none changes
   // the container made is the one given: no copy of it is ever made.
   if (changed == 0) {
     Say("nothing to put: every file in " + folderName + " reads as " + imageName + " holds it");
-    return Said(kRefused);
+    return false;
   }
   if (holdsImage) {
     Say(newName + " holds the bytes of " + imageName +
         ", and may be the image seen another "
         "way (a copy, a view): it is never replaced; remove it or name another file");
-    return Said(kRefused);
+    return false;
   }
+  return true;
+}
 
-  if (options.dryRun) {
-    Report(options, true);
-    printer.OutText("would write " + newName + "\n");
-    return {};
-  }
-  sys::WriteResult written = output.Create(newPath, rules);
-  if (written.ok()) written = output.Write(made.get(), size);
-  if (written.ok()) written = output.Close();
+sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath,
+                             const unsigned char* made, size_t size, sys::NewFile* output) {
+  sys::WriteResult written = output->Create(newPath, rules);
+  if (written.ok()) written = output->Write(made, size);
+  if (written.ok()) written = output->Close();
   if (!written.ok()) {
     SayLeft(written);
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
-    return Said(kFailed);
+    return Said(kFailed, written.error);
   }
   // The file written must hold the container made byte for byte, which was
   // read as the commands read it before it was written: then every file put
   // reads back from it as it was put.
   int readError = 0;
-  if (!ReadsBack(output, made.get(), size, &readError)) {
-    const std::string left = output.TemporaryName();
-    if (const int error = output.Discard())
+  if (!ReadsBack(*output, made, size, &readError)) {
+    const std::string left = output->TemporaryName();
+    if (const int error = output->Discard()) {
       SayLeft({sys::WriteStatus::kWriteFailed, 0, left, error});
+    }
     const std::string why =
         readError != 0 ? "cannot be read back (" + std::string(sys::ErrorText(readError)) + ")"
                        : "reads back otherwise";
     Say(newName + ": what was written " + why + "; it was removed");
-    return Said(kFailed);
+    return Said(kFailed, readError);
   }
-  written = output.Commit();
+  written = output->Commit();
   SayLeft(written);
   if (!written.ok()) {
     Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
-    return Said(kFailed);
+    return Said(kFailed, written.error);
   }
   wrote = true;
   Report(options, false);
@@ -239,9 +254,9 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
     // It is whole and was read back, but a power cut may still lose its name.
     Say(newName + " was written, but its folder could not be flushed (" +
         sys::ErrorText(written.error) + ")");
-    return Said(kFailed);
+    return Said(kFailed, written.error);
   }
-  return written.leftError != 0 ? Said(kFailed) : sys::Status{};
+  return written.leftError != 0 ? Said(kFailed, written.leftError) : sys::Status{};
 }
 
 std::string Putter::PutFileAt(const sys::NewFile& output) const {

@@ -63,6 +63,19 @@ class Putter {
     bool unchanged;     // the file is what the image holds
   };
 
+  // The refusals that the names alone call for, before the image is read:
+  // opens the folder of the files, `input` and `output`'s folder; false on
+  // a refusal.
+  bool CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
+                  sys::InputFile* input, sys::NewFile* output);
+  // Reads the files, puts them into the copy `made` of `source`'s bytes and
+  // holds the result against what the commands read; false on a refusal.
+  bool Plan(const PutOptions& options, d88::MemorySource& source, unsigned char* made,
+            const char* newPath, sys::NewFile* output);
+  // Writes the `size` bytes at `made` as `newPath`, reads them back and
+  // renames them into place, and says what was put.
+  sys::Status WriteOut(const PutOptions& options, const char* newPath, const unsigned char* made,
+                       size_t size, sys::NewFile* output);
   // The known disks with files among the chosen images; false on a refusal.
   bool FindDisks(const PutOptions& options,
                  std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
@@ -99,6 +112,8 @@ class Putter {
   disks::RecordBuffer records;
   text::Printer& printer;
   std::string imageName;   // as the command line gave it, shown safely
+  std::string newName;     // likewise
+  sys::OutputRules rules;  // the new file's
   std::string folderName;  // the folder of the files, shown safely
   sys::Folder folder;      // the folder of the files, opened once
   std::vector<Put> puts;
