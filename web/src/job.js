@@ -56,7 +56,40 @@ function imagesApart(info) {
   return kinds.size === known.length ? [] : known.map((image) => image.index);
 }
 
-export function examine(module, name, bytes) {
+// The zip's entries, as Info-ZIP, bsdtar, Python, Explorer and Archive
+// Utility all read them: made on Unix (so the modes are read), files 0644 and
+// folders 0755 (a folder without its x bit can be made but not opened),
+// UTF-8 names flagged as such (fflate sets the flag for any name beyond
+// ASCII), dated with the container's last change in the DOS field and in
+// the extended-timestamp field (UT, 0x5455: its Unix time), so that one file
+// always gives the same zip.
+function zipEntries(paths, modified) {
+  const seconds = Math.max(0, Math.floor(modified.getTime() / 1000));
+  const stamp = new Uint8Array([1, seconds & 255, (seconds >>> 8) & 255, (seconds >>> 16) & 255,
+                                (seconds >>> 24) & 255]);
+  const common = { os: 3, mtime: modified, extra: { 0x5455: stamp } };
+  const entries = {};
+  for (const [path, bytes] of Object.entries(paths)) {
+    const parts = path.split('/');
+    for (let i = 1; i < parts.length; ++i) {
+      const folder = `${parts.slice(0, i).join('/')}/`;
+      entries[folder] ??= [new Uint8Array(0), { ...common, attrs: ((0o40755 << 16) | 0x10) >>> 0 }];
+    }
+    entries[path] = [bytes, { ...common, attrs: (0o100644 << 16) >>> 0 }];
+  }
+  return entries;
+}
+
+// The DOS date field holds 1980 to 2107: a date outside it is held at its end.
+function zipDate(modified) {
+  const time = modified instanceof Date ? modified.getTime() : Number(modified);
+  const low = new Date(1980, 0, 1, 12).getTime(), high = new Date(2099, 11, 31).getTime();
+  return new Date(Number.isFinite(time) ? Math.min(Math.max(time, low), high) : low);
+}
+
+// `modified` is the container file's last change, which the zip's entries
+// are dated with.
+export function examine(module, name, bytes, modified) {
   const { FS } = module;
   removeTree(FS, '/job');
   FS.mkdir('/job');
@@ -88,10 +121,10 @@ export function examine(module, name, bytes) {
       return { image: index, files: filesIn(FS, out) };
     });
   }
-  const entries = {};
+  const paths = {};
   for (const group of groups) {
     const base = group.image === null ? folder : `${folder}/image-${group.image}`;
-    for (const file of group.files) entries[`${base}/${file.name}`] = file.bytes;
+    for (const file of group.files) paths[`${base}/${file.name}`] = file.bytes;
   }
   const result = {
     name,
@@ -103,8 +136,8 @@ export function examine(module, name, bytes) {
     cutErr: readIfThere(FS, '/job/cut.err'),
     files,
     groups,
-    zip: Object.keys(entries).length > 0
-      ? zipSync(entries, { level: 6, mtime: new Date(1980, 0, 1) }) : null,
+    zip: Object.keys(paths).length > 0
+      ? zipSync(zipEntries(paths, zipDate(modified)), { level: 6 }) : null,
   };
   removeTree(FS, '/job');
   return result;

@@ -16,14 +16,19 @@ worker.onmessage = (event) => {
   else job.resolve(result);
 };
 
-// Runs the job on `bytes` (an ArrayBuffer), or on the sample when null.
-function run(name, bytes) {
+// Runs the job on `bytes` (an ArrayBuffer), or on the sample when null;
+// `modified` (milliseconds) is when the file last changed, which its zip is
+// dated with.
+function run(name, bytes, modified) {
   return new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    worker.postMessage({ id, name, bytes }, bytes === null ? [] : [bytes]);
+    worker.postMessage({ id, name, bytes, modified }, bytes === null ? [] : [bytes]);
   });
 }
+
+// The sample has no file of its own: its zip is dated with this day.
+const SAMPLE_DATE = Date.UTC(2026, 0, 1, 12);
 
 // Runs d88put on the original and the edited files, each {name, bytes}.
 function runPut(original, edited, dryRun) {
@@ -320,11 +325,11 @@ function showResult(result) {
 const status = document.getElementById('status');
 
 async function take(jobs) {
-  for (const { name, read } of jobs) {
+  for (const { name, read, modified } of jobs) {
     status.textContent = `Working on ${shown(name)}`;
     status.classList.add('working');
     try {
-      showResult(await run(name, await read()));
+      showResult(await run(name, await read(), modified));
       status.textContent = `Done: ${shown(name)}.`;
     } catch (error) {
       status.textContent = `${shown(name)} could not be read: ${error.message}`;
@@ -334,7 +339,8 @@ async function take(jobs) {
 }
 
 function fromFiles(files) {
-  return [...files].map((file) => ({ name: file.name, read: () => file.arrayBuffer() }));
+  return [...files].map((file) => ({ name: file.name, read: () => file.arrayBuffer(),
+                                     modified: file.lastModified }));
 }
 
 const input = document.getElementById('files');
@@ -345,7 +351,7 @@ input.addEventListener('change', () => {
 // A button opens the chooser: it answers Enter and Space alike.
 document.getElementById('choose-files').addEventListener('click', () => input.click());
 document.getElementById('sample').addEventListener('click',
-  () => take([{ name: 'sample.d88', read: async () => null }]));
+  () => take([{ name: 'sample.d88', read: async () => null, modified: SAMPLE_DATE }]));
 
 const drop = document.getElementById('drop');
 drop.addEventListener('dragover', (event) => {

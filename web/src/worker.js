@@ -6,7 +6,7 @@ import { examine, put, sample } from './job.js';
 const modulePromise = createD88Module();
 
 self.onmessage = async (event) => {
-  const { id, name, bytes } = event.data;
+  const { id, name, bytes, modified } = event.data;
   try {
     const module = await modulePromise;
     if (event.data.put) {
@@ -16,7 +16,7 @@ self.onmessage = async (event) => {
     }
     // No bytes: the visitor asked for the sample.
     const given = bytes === null ? sample(module) : new Uint8Array(bytes);
-    const result = examine(module, name, given);
+    const result = examine(module, name, given, modified);
     self.postMessage({ id, result });
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error) });

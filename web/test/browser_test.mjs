@@ -224,7 +224,7 @@ async function tryPage(url, full) {
   const zipPath = join(downloads, 'sample.zip');
   if (await waitForFile(zipPath)) {
     const entries = unzipSync(new Uint8Array(readFileSync(zipPath)));
-    const wanted = Object.keys(native).map((name) => `sample/${name}`).sort().join();
+    const wanted = ['sample/', ...Object.keys(native).map((name) => `sample/${name}`)].sort().join();
     check(`${url}: the zip holds d88cut's files in a folder named after the container`,
           Object.keys(entries).sort().join() === wanted,
           `${Object.keys(entries).sort().join()} against ${wanted}`);

@@ -4,7 +4,9 @@
 //
 //   node node_test.mjs MODULE_NODE_JS SAMPLE NATIVE_BUILD
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync,
+} from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -99,5 +101,73 @@ for (const [name, bytes] of [...cases, ...names.map((n) => [n, sample])]) {
   }
   console.log(`${name}: ${Object.keys(web.files).length} files, d88cut status ${web.cutStatus}`);
 }
+// The page's zip as the tools people open it with read it: Python's zipfile
+// (names, modes, the system it was made on, the UTF-8 flag, the dates),
+// Info-ZIP's unzip and bsdtar (the names and modes they give the files and
+// folders they make). A folder named in Japanese, dated from the file.
+{
+  const modified = Date.UTC(2024, 4, 6, 7, 8, 10);
+  const job = examine(module, 'ディスク.d88', new Uint8Array(sample), modified);
+  const work = mkdtempSync(join(tmpdir(), 'd88zip-'));
+  const zipPath = join(work, 'page.zip');
+  writeFileSync(zipPath, job.zip);
+  const check = (what, ok, detail = '') => {
+    if (ok) {
+      passed++;
+    } else {
+      failed++;
+      console.log(`FAILED zip: ${what} ${detail}`);
+    }
+  };
+  const python = spawnSync('python3', ['-c', `
+import json, struct, sys, zipfile
+entries = []
+for info in zipfile.ZipFile(sys.argv[1]).infolist():
+    stamp = None
+    extra = info.extra
+    while len(extra) >= 4:
+        kind, size = struct.unpack('<HH', extra[:4])
+        if kind == 0x5455 and size >= 5:
+            stamp = struct.unpack('<I', extra[5:9])[0]
+        extra = extra[4 + size:]
+    entries.append([info.filename, info.external_attr >> 16, info.create_system,
+                    bool(info.flag_bits & 0x800), stamp])
+print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
+  if (python.status !== 0) {
+    check('Python reads it', false, python.stderr);
+  } else {
+    const entries = JSON.parse(python.stdout);
+    const folders = entries.filter(([name]) => name.endsWith('/'));
+    const files = entries.filter(([name]) => !name.endsWith('/'));
+    check('a folder named after the container, and every file in it',
+          isDeepStrictEqual(folders.map(([name]) => name), ['ディスク/']) && files.length === 26 &&
+          files.every(([name]) => name.startsWith('ディスク/')), JSON.stringify(entries.slice(0, 2)));
+    check('made on Unix, folders 0755 and files 0644',
+          entries.every(([name, mode, system]) => system === 3 &&
+            mode === (name.endsWith('/') ? 0o40755 : 0o100644)));
+    check('UTF-8 names flagged as such', entries.every(([, , , utf8]) => utf8));
+    check('dated with the file, also in the extended-timestamp field',
+          entries.every(([, , , , stamp]) => stamp === modified / 1000));
+  }
+  for (const [tool, args] of [['unzip', ['-q', zipPath, '-d']], ['bsdtar', ['-xf', zipPath, '-C']]]) {
+    const into = join(work, tool);
+    mkdirSync(into);
+    const ran = spawnSync(tool, [...args, into], { encoding: 'utf-8' });
+    if (ran.error?.code === 'ENOENT') {
+      console.log(`skipped: ${tool} is not installed`);
+      continue;
+    }
+    const folder = join(into, 'ディスク');
+    const modeOf = (path) => statSync(path).mode & 0o777;
+    check(`${tool} makes the folder with its name, and one that opens`,
+          ran.status === 0 && existsSync(folder) && modeOf(folder) === 0o755,
+          ran.stderr);
+    check(`${tool} gives every file its name and 0644`,
+          existsSync(folder) && readdirSync(folder).length === 26 &&
+          readdirSync(folder).every((name) => modeOf(join(folder, name)) === 0o644));
+  }
+  rmSync(work, { recursive: true, force: true });
+}
+
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 && passed > 0 ? 0 : 1);
