@@ -61,10 +61,12 @@ EMSCRIPTEN_KEEPALIVE int RunCutImage(const char* image, int index, const char* f
                      err);
 }
 
-// d88put [--dry-run] -C FILES IMAGE NEW; its lines in `out` and `err`.
+// d88put [--dry-run] [--image N] -C FILES IMAGE NEW (N below 0 for all
+// images); its lines in `out` and `err`.
 EMSCRIPTEN_KEEPALIVE int RunPut(const char* image, const char* files, const char* made, int dryRun,
-                                const char* out, const char* err) {
+                                int index, const char* out, const char* err) {
   std::vector<std::string> argv = {"d88put", "-C", files, image, made};
+  if (index >= 0) argv.insert(argv.begin() + 1, {"--image", std::to_string(index)});
   if (dryRun != 0) argv.insert(argv.begin() + 1, "--dry-run");
   return RunCaptured(d88put::Run, argv, "/", out, err);
 }

@@ -155,12 +155,16 @@ export function sample(module) {
 // original's disks, whose run sizes `limits` gives. An entry is no longer
 // read once it passes its run's size, and the zip is fed to the inflater in
 // small pieces, so that no zip can take more memory than its runs could.
-export function unzipEdited(zip, limits, files, refused) {
+// The folders `image-N/` that the page's own zips put each image's files in
+// are noted in `images`, by the image's number.
+export function unzipEdited(zip, limits, files, refused, images = new Set()) {
   const unzip = new Unzip();
   unzip.register(UnzipInflate);
   unzip.onfile = (entry) => {
     const name = entry.name.split('/').pop();
     if (!limits.has(name)) return;
+    const folder = /(?:^|\/)image-(\d+)\/[^/]*$/.exec(entry.name);
+    if (folder) images.add(Number(folder[1]));
     if (files.has(name)) {
       refused.push(`${name} stands in the zip more than once.`);
       files.delete(name);
@@ -203,10 +207,23 @@ export function unzipEdited(zip, limits, files, refused) {
   }
 }
 
+// d88put's lines in the page's words: the user's file names for the page's
+// own paths, which nobody outside the page knows.
+function pageWords(text, imagePath, originalName) {
+  return text.split(imagePath).join(originalName)
+    .replace(/ is in \/job\/files: /g, ' is among the edited files: ')
+    .replace(/every file in \/job\/files reads as /g, 'every edited file reads as ')
+    .replace(/\/job\/files\//g, '')
+    .replace(/\/job\/files/g, 'the edited files')
+    .replace(/\/job\/new\.d88/g, 'the new D88 file');
+}
+
 // d88put, as the command runs it, on the original D88 file and the edited
 // files (or zips of them): with `dryRun` what it would put, else the new
-// container's bytes as well.
-export function put(module, original, edited, dryRun) {
+// container's bytes as well. `index` names the image to put into, where the
+// original holds one kind of disk more than once (null for all); `choices`
+// in the result are then the images to choose from.
+export function put(module, original, edited, dryRun, index = null) {
   const { FS } = module;
   removeTree(FS, '/job');
   FS.mkdir('/job');
@@ -216,21 +233,36 @@ export function put(module, original, edited, dryRun) {
                [image, '/job/info.json', '/job/info.err']);
   // The names and run sizes of the files of the original's known disks.
   const limits = new Map();
+  let info = null;
   try {
-    const info = JSON.parse(new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.json')));
-    for (const disk of info.files[0].images) {
-      for (const file of disk.files) limits.set(file.name, Math.max(limits.get(file.name) ?? 0, file.size));
-    }
+    info = JSON.parse(new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.json')));
   } catch {
-    // No D88 file: d88put says so itself.
+    info = null;
   }
+  const container = info?.files?.[0];
+  const notD88 = !container || container.error !== null ||
+    container.problems.some((problem) => problem.startsWith('not a D88 file'));
+  if (notD88) {
+    // The original is what is wrong, not the edited files.
+    removeTree(FS, '/job');
+    return {
+      status: 1, ignored: [], choices: [], out: '', err: '', made: null,
+      refused: [`${original.name} is not a D88 file, so nothing can be put into it: ` +
+                'choose the D88 file the files were taken from.'],
+    };
+  }
+  for (const disk of container.images) {
+    for (const file of disk.files) limits.set(file.name, Math.max(limits.get(file.name) ?? 0, file.size));
+  }
+  const choices = imagesApart(info).map((at) => ({ index: at, disk: container.images[at].disk }));
   const files = new Map();
   const refused = [];
   const ignored = [];
+  const fromImages = new Set();
   for (const file of edited) {
     const name = file.name.split('/').pop();
     if (/\.zip$/i.test(name)) {
-      unzipEdited(file.bytes, limits, files, refused);
+      unzipEdited(file.bytes, limits, files, refused, fromImages);
     } else if (!limits.has(name)) {
       ignored.push(name);
     } else if (files.has(name)) {
@@ -239,17 +271,24 @@ export function put(module, original, edited, dryRun) {
       files.set(name, file.bytes);
     }
   }
+  // Files from one image-N/ folder of the page's own zip say where they go.
+  let into = index;
+  if (into === null && choices.length > 0 && fromImages.size === 1) [into] = fromImages;
+  if (into !== null && choices.length > 0 && !choices.some((choice) => choice.index === into)) {
+    into = null;
+  }
   for (const [name, bytes] of files) FS.writeFile(`/job/files/${name}`, bytes);
   let status = 1;
   if (refused.length === 0) {
     status = module.ccall('RunPut', 'number',
-                          ['string', 'string', 'string', 'number', 'string', 'string'],
-                          [image, '/job/files', '/job/new.d88', dryRun ? 1 : 0, '/job/put.out',
-                           '/job/put.err']);
+                          ['string', 'string', 'string', 'number', 'number', 'string', 'string'],
+                          [image, '/job/files', '/job/new.d88', dryRun ? 1 : 0, into ?? -1,
+                           '/job/put.out', '/job/put.err']);
   }
-  const decode = (path) => new TextDecoder('utf-8').decode(readIfThere(FS, path));
+  const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
+                                     image, original.name);
   const result = {
-    status, refused, ignored,
+    status, refused, ignored, choices, into,
     out: decode('/job/put.out'),
     err: decode('/job/put.err'),
     made: !dryRun && status === 0 ? readIfThere(FS, '/job/new.d88') : null,

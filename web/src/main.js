@@ -30,12 +30,22 @@ function run(name, bytes, modified) {
 // The sample has no file of its own: its zip is dated with this day.
 const SAMPLE_DATE = Date.UTC(2026, 0, 1, 12);
 
-// Runs d88put on the original and the edited files, each {name, bytes}.
-function runPut(original, edited, dryRun) {
+// Runs d88put on the original and the edited files, each {name, bytes},
+// into image `index` (null for every image).
+function runPut(original, edited, dryRun, index = null) {
   return new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject });
-    worker.postMessage({ id, put: { original, edited, dryRun } });
+    worker.postMessage({ id, put: { original, edited, dryRun, index } });
+  });
+}
+
+// The sample's bytes, made in the worker.
+function sampleBytes() {
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    worker.postMessage({ id, sampleOnly: true });
   });
 }
 
@@ -352,6 +362,13 @@ input.addEventListener('change', () => {
 document.getElementById('choose-files').addEventListener('click', () => input.click());
 document.getElementById('sample').addEventListener('click',
   () => take([{ name: 'sample.d88', read: async () => null, modified: SAMPLE_DATE }]));
+// The sample as a file of one's own, to try the way back with.
+document.getElementById('sample-download').addEventListener('click',
+  async () => download('sample.d88', await sampleBytes()));
+// On a touch screen nothing is dropped: the words say to choose.
+if (window.matchMedia('(pointer: coarse)').matches) {
+  document.getElementById('drop-words').textContent = 'Choose D88 files:';
+}
 
 const drop = document.getElementById('drop');
 drop.addEventListener('dragover', (event) => {
@@ -367,7 +384,7 @@ drop.addEventListener('drop', (event) => {
 
 // The way back: d88put, as the command runs it, first as a dry run that says
 // what would be put, then for real when asked, giving the new file.
-const putting = { original: null, edited: [] };
+const putting = { original: null, edited: [], index: null, asked: 0 };
 const putResult = document.getElementById('put-result');
 
 // d88put's lines, in plain words.
@@ -387,21 +404,44 @@ function putSaid(line) {
 }
 
 async function showPut() {
-  const { original, edited } = putting;
+  const { original, edited, index } = putting;
   if (original === null || edited.length === 0) return;
+  // Only the newest choice is shown: an answer to an older one is dropped.
+  const asked = ++putting.asked;
   putResult.replaceChildren(element('p', { class: 'working' }, 'Looking at what would be put'));
   const copy = (file) => ({ name: file.name, bytes: file.bytes.slice() });
-  const plan = await runPut(copy(original), edited.map(copy), true);
+  const plan = await runPut(copy(original), edited.map(copy), true, index);
+  if (asked !== putting.asked) return;
   const lines = plan.out.split('\n').map(putSaid).filter(Boolean);
   const problems = [...plan.refused, ...plan.err.split('\n').filter((l) => l !== '')
     .map((l) => l.replace(/^d88put: /, ''))];
   const parts = [];
+  // Where one kind of disk stands twice, the files go into the image they
+  // came from: the visitor says which.
+  if (plan.choices.length > 0) {
+    const select = element('select', { id: 'put-image' },
+      element('option', { value: '' }, 'Choose the disk image…'),
+      ...plan.choices.map((choice) => element('option', { value: String(choice.index) },
+        `Image ${choice.index}: ${(DISKS[choice.disk] ?? [choice.disk])[0]}`)));
+    if (plan.into !== null) select.value = String(plan.into);
+    select.addEventListener('change', () => {
+      putting.index = select.value === '' ? null : Number(select.value);
+      showPut();
+    });
+    parts.push(element('p', {}, element('label', { for: 'put-image' },
+      `${original.name} holds one kind of disk more than once. Which disk image did the files ` +
+      'come from? '), select));
+    if (plan.into === null) {
+      putResult.replaceChildren(...parts);
+      return;
+    }
+  }
   if (plan.ignored.length > 0) {
     parts.push(element('p', {}, `Not files of these disks, and left out: ${plan.ignored.join(', ')}.`));
   }
   if (lines.length > 0) parts.push(element('ul', {}, lines.map((l) => element('li', {}, l))));
   // d88put writes nothing where no file differs: there is nothing to download.
-  if (plan.status !== 0 && /(^|\n)d88put: nothing to put: every file in /.test(plan.err)) {
+  if (plan.status !== 0 && /(^|\n)d88put: nothing to put: every /.test(plan.err)) {
     parts.push(element('p', {}, 'Nothing changed: every file reads as the original holds it.'));
     putResult.replaceChildren(...parts);
     return;
@@ -419,7 +459,8 @@ async function showPut() {
   parts.push(element('button', { type: 'button', id: 'put-download',
                                  'aria-label': `Download the new D88 file ${made}`,
                                  onclick: async () => {
-                                   const done = await runPut(copy(original), edited.map(copy), false);
+                                   const done = await runPut(copy(original), edited.map(copy), false,
+                                                             plan.into);
                                    if (done.made !== null) download(made, done.made);
                                  } },
                      `Download the new D88 file, ${made}`));
@@ -437,14 +478,19 @@ document.getElementById('choose-original').addEventListener('click', () => origi
 document.getElementById('choose-edited').addEventListener('click', () => editedInput.click());
 originalInput.addEventListener('change', async () => {
   [putting.original] = await readAll(originalInput.files);
+  putting.index = null;
   document.getElementById('original-name').textContent = shown(putting.original.name);
+  document.getElementById('choose-original').setAttribute('aria-label',
+    `Choose the original D88 file (chosen: ${shown(putting.original.name)})`);
   originalInput.value = '';
   showPut();
 });
 editedInput.addEventListener('change', async () => {
   putting.edited = await readAll(editedInput.files);
-  document.getElementById('edited-names').textContent =
-    putting.edited.map((file) => shown(file.name)).join(', ');
+  const names = putting.edited.map((file) => shown(file.name)).join(', ');
+  document.getElementById('edited-names').textContent = names;
+  document.getElementById('choose-edited').setAttribute('aria-label',
+    `Choose the edited files or a zip (chosen: ${names})`);
   editedInput.value = '';
   showPut();
 });

@@ -10,8 +10,12 @@ self.onmessage = async (event) => {
   try {
     const module = await modulePromise;
     if (event.data.put) {
-      const { original, edited, dryRun } = event.data.put;
-      self.postMessage({ id, result: put(module, original, edited, dryRun) });
+      const { original, edited, dryRun, index } = event.data.put;
+      self.postMessage({ id, result: put(module, original, edited, dryRun, index) });
+      return;
+    }
+    if (event.data.sampleOnly) {
+      self.postMessage({ id, result: sample(module) });
       return;
     }
     // No bytes: the visitor asked for the sample.

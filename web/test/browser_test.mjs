@@ -283,6 +283,42 @@ async function tryPage(url, full) {
       .includes('Nothing changed'), { timeout: 60000 });
     check(`${url}: a put that changes nothing offers no download`,
           await page.$('#put-download') === null);
+    const putText = () => page.$eval('#put-result', (node) => node.textContent);
+    const waitForPut = (text) => page.waitForFunction((wanted) =>
+      document.querySelector('#put-result').textContent.includes(wanted), { timeout: 60000 }, text);
+
+    // Where one kind of disk stands twice, the page asks which image the
+    // files came from, and puts them there.
+    await (await page.$('#put-original')).uploadFile(join(inputs, 'two.d88'));
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'edited', 'PROG'));
+    await waitForPut('Which disk image did the files come from?');
+    await page.waitForFunction(() => document.getElementById('edited-names').textContent === 'PROG');
+    await page.select('#put-image', '2');
+    await page.waitForSelector('#put-download', { timeout: 60000 });
+    const chosen = await putText();
+    check(`${url}: the image chosen takes the files`,
+          chosen.includes('into image 2'), chosen.slice(0, 300));
+    // A text file given as the original is what is blamed, in the page's
+    // words: no path of the page's own is shown.
+    await (await page.$('#put-original')).uploadFile(join(inputs, 'notes.txt'));
+    await waitForPut('notes.txt is not a D88 file');
+    const blamed = await putText();
+    check(`${url}: a text file as the original is what is blamed`,
+          !blamed.includes('left out') && !blamed.includes('/job/'), blamed.slice(0, 300));
+    await (await page.$('#put-original')).uploadFile(join(inputs, 'sample.d88'));
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'notes.txt'));
+    await waitForPut('Nothing can be put back');
+    const nothing = await putText();
+    check(`${url}: what d88put says is in the page's words`,
+          !nothing.includes('/job/') && nothing.includes('sample.d88'), nothing.slice(0, 300));
+    // The sample can be had as a file, to try the way back with.
+    rmSync(join(downloads, 'sample.d88'), { force: true });
+    await page.click('#sample-download');
+    check(`${url}: the sample can be downloaded`,
+          await waitForFile(join(downloads, 'sample.d88')) &&
+            readFileSync(join(downloads, 'sample.d88')).equals(sample));
+    check(`${url}: the heading says what the page does`,
+          (await page.$eval('h1', (node) => node.textContent)).includes('floppy disk image'));
 
     // The key must reach the chooser and make it open the file input. What
     // the input's click does is counted in the page, armed before the key:
