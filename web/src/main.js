@@ -199,14 +199,20 @@ function problems(list) {
   return element('ul', { class: 'problem' }, list.map((p) => element('li', {}, p)));
 }
 
+// What the D88 header's media byte says the disk was, in a person's words.
+function diskType(media) {
+  const types = { 0x00: 'a 2D disk', 0x10: 'a 2DD disk', 0x20: 'a 2HD disk' };
+  return types[media] ??
+    `a disk of type code 0x${media.toString(16).toUpperCase().padStart(2, '0')}`;
+}
+
 function imageReport(image) {
   const name = image.name === '' ? '(no name)' : ['“', isolated(image.name), '”'];
   const [disk] = DISKS[image.disk] ?? [image.disk];
   const flaggedTracks = image.tracks.filter((t) => t.flagged > 0);
   return element('details', { class: 'image' },
     element('summary', {}, `Image ${image.index}: `, name, `, ${disk}`),
-    element('p', {}, `${image.size} bytes at offset ${image.offset}, media 0x` +
-      image.media.toString(16).toUpperCase().padStart(2, '0') +
+    element('p', {}, `${image.size} bytes at offset ${image.offset}, ${diskType(image.media)}` +
       `, ${image.tracks.length} tracks` + (image.write_protected ? ', write-protected' : '') +
       (flaggedTracks.length > 0
         ? `, flagged sectors on ${flaggedTracks.length} track${flaggedTracks.length > 1 ? 's' : ''}`
@@ -256,8 +262,12 @@ function summary(info, result) {
     notes.push(`${plural(skipped, 'file is', 'files are')} missing from the disk image and could not be cut.`);
   }
   if (flagged > 0) {
-    notes.push(`${plural(flagged, 'file contains', 'files contain')} sectors that the disk image marks ` +
-      'as unreadable on the original disk: their bytes may not be what the disk held.');
+    const named = files.filter((f) => f.verdict !== 'skipped' && f.flagged.length > 0)
+      .map((f) => f.name);
+    const which = named.length === 1 ? `${named[0]} contains`
+      : `${named.slice(0, -1).join(', ')} and ${named[named.length - 1]} contain`;
+    notes.push(`${which} sectors that the disk image marks as unreadable on the original ` +
+      'disk: their bytes may not be what the disk held.');
   }
   if (file.problems.length > 0 || images.some((image) => image.problems.length > 0)) {
     notes.push('The disk image file is damaged or unusual; "What the file holds" below says how.');
@@ -329,8 +339,19 @@ function showResult(result) {
       element('summary', {}, 'What d88cut printed, with its English'), lines, messages));
   }
   document.getElementById('results').prepend(section);
-  document.getElementById(heading).focus();
+  document.getElementById('clear').hidden = false;
+  // The result's first screen shows its answer and its zip, on a phone too.
+  const shownHeading = document.getElementById(heading);
+  shownHeading.focus({ preventScroll: true });
+  shownHeading.scrollIntoView({ block: 'start' });
 }
+
+document.getElementById('clear').addEventListener('click', () => {
+  document.getElementById('results').replaceChildren();
+  document.getElementById('clear').hidden = true;
+  document.getElementById('status').textContent = 'The results were cleared.';
+  document.getElementById('choose-files').focus();
+});
 
 const status = document.getElementById('status');
 

@@ -253,10 +253,20 @@ async function tryPage(url, full) {
     const own = await upload(page, 'cut.out', 5);
     check(`${url}: an image named like the page's own files is cut`, own.includes('26 files are ready'));
 
+    // On a phone too, the sample's answer and its zip stand in the screen
+    // that the page shows once it is done.
+    await page.setViewport({ width: 390, height: 844 });
     await page.click('#sample');
     const tried = await newest(page, 6);
     check(`${url}: the sample button tries the sample`,
           tried.includes('2 disk images') && tried.includes('26 files are ready'), tried.slice(0, 200));
+    const phone = await page.$eval('section.result button.zip', (button) => {
+      const box = button.getBoundingClientRect();
+      return { top: box.top, bottom: box.bottom };
+    });
+    check(`${url}: at 390 px the zip stands in the screen after the sample`,
+          phone.top >= 0 && phone.bottom <= 844, JSON.stringify(phone));
+    await page.setViewport({ width: 1280, height: 800 });
 
     // The way back, against the native d88put, from the file and from a zip.
     await (await page.$('#put-original')).uploadFile(join(inputs, 'sample.d88'));
@@ -317,6 +327,9 @@ async function tryPage(url, full) {
     check(`${url}: the sample can be downloaded`,
           await waitForFile(join(downloads, 'sample.d88')) &&
             readFileSync(join(downloads, 'sample.d88')).equals(sample));
+    await page.click('#clear');
+    check(`${url}: the results can be cleared`,
+          await page.$$eval('section.result', (nodes) => nodes.length) === 0);
     check(`${url}: the heading says what the page does`,
           (await page.$eval('h1', (node) => node.textContent)).includes('floppy disk image'));
 
