@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "d88cut/options.h"
 #include "d88info/options.h"
 #include "d88put/options.h"
+#include "disks/known_disks.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
@@ -127,6 +129,35 @@ TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
     EXPECT_FALSE(fs::exists(work.path() / "b.d88"));
+  }
+}
+
+TEST(CommandLineTest, TheHelpOfD88cutNamesEveryFileOfTheDiskTable) {
+  ScratchDir work;
+  const ToolResult help = RunProgram(ToolPath(), {"d88cut", "--help"}, work.path());
+  ASSERT_EQ(help.status, 0);
+  // The help names runs of numbered files as "SASURAI1 to SASURAI15".
+  std::string text;
+  for (const char c : help.out) text += c == '\n' || c == '\r' ? ' ' : c;
+  const auto named = [&](const std::string& name) {
+    if (text.find(name + ",") != std::string::npos || text.find(name + " ") != std::string::npos) {
+      return true;
+    }
+    const size_t digits = name.find_first_of("0123456789");
+    if (digits == std::string::npos) return false;
+    const std::string stem = name.substr(0, digits);
+    const int number = std::stoi(name.substr(digits));
+    for (size_t at = text.find(stem + "1 to " + stem); at != std::string::npos;
+         at = text.find(stem + "1 to " + stem, at + 1)) {
+      const int last = std::atoi(text.c_str() + at + 2 * stem.size() + 5);
+      if (number >= 1 && number <= last) return true;
+    }
+    return false;
+  };
+  for (const disks::KnownDisk& disk : disks::kKnownDisks) {
+    for (const disks::CutEntry* entry = disk.files; entry != nullptr && entry->size != 0; ++entry) {
+      EXPECT_TRUE(named(entry->name)) << entry->name << " is not in d88cut --help";
+    }
   }
 }
 

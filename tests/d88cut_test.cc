@@ -1117,6 +1117,21 @@ TEST_F(ToolTest, AFileTheUserMayNotWriteIsNotReplaced) {
   EXPECT_EQ(result.err, Line("PROG" + kCreateFailed + std::strerror(EACCES) + ")."));
   EXPECT_EQ(ReadFile(dir.path() / "PROG"), Bytes(100, 'o'));
   EXPECT_EQ(fs::file_size(dir.path() / "EXCITE3"), 21248u);
+  // A folder that user may not write is said once, before the image is read,
+  // not once for each of its 26 files.
+  fs::create_directory(dir.path() / "locked");
+  fs::permissions(dir.path() / "locked",
+                  fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  const ToolResult locked =
+      RunProgram("setpriv",
+                 {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                  ToolPath().string(), "-C", "locked", "image.d88"},
+                 dir.path());
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.err, Line("\x83t\x83H\x83\x8B\x83_ locked \x82\xC9\x8F\x91\x82\xAB\x8D\x9E"
+                             "\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (" +
+                             std::string(std::strerror(EACCES)) + ")."));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "locked"));
 }
 
 TEST_F(ToolTest, AnImageFileOf4GiBAndMoreIsReadToItsEnd) {
