@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Compares whole runs of d88cut on the sample with bench/floor, the least a
 # program can do to cut the same files (it maps the container and writes each
-# file in one call): system calls by kind (strace -c -f), in a fresh folder and
-# over files that exist already, and the median of the per-pair wall-time
-# ratios over runs taken in alternation.
+# file in one call), and with its safe form (`floor safe`: each file written
+# to a new temporary, created exclusively, and renamed over its name): system
+# calls by kind (strace -c -f), in a fresh folder and over files that exist
+# already, and the median of the per-pair wall-time ratios over runs taken in
+# alternation.
 #
 #   bench/compare_with_floor.sh BUILD_DIR [PAIRS]
 #
@@ -17,16 +19,19 @@ sample="$build/sample.d88"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for program in "$tool" "$floor"; do
+for program in "$tool" "$floor" "$floor safe"; do
   for where in "a fresh folder" "over the files of a run before"; do
     [ "$where" = "a fresh folder" ] && rm -rf "$work/cut" && mkdir "$work/cut"
     echo "== system calls of $(basename "$program"), in $where"
-    (cd "$work/cut" && strace -c -f -o "$work/strace.txt" "$program" "$sample" > /dev/null 2>&1)
-    cat "$work/strace.txt"
+    # shellcheck disable=SC2086  # "floor safe" is the program and its mode
+    (cd "$work/cut" && strace -c -f -o "$work/strace.txt" $program "$sample" > /dev/null 2>&1)
+    tail -1 "$work/strace.txt"
   done
 done
 echo "== wall time, A = d88cut, B = floor"
 (cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$tool" "$sample" -- "$floor" "$sample")
+echo "== wall time, A = d88cut, B = floor safe"
+(cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$tool" "$sample" -- "$floor" safe "$sample")
 
 # d88put against the floor's put: the 26 files that the cut above left, put
 # back into the sample, and into two images of a container of 64.

@@ -3,12 +3,16 @@
  * track in memory, gathers each file's sectors and writes the file in one
  * call. It trusts its input and checks next to nothing: it is for timing
  * d88cut on well-formed containers such as the sample, and for nothing else.
+ * With `safe`, the least a safe writer can do: each file goes to a new
+ * temporary created exclusively, written in one call, closed and renamed
+ * over its name, so that no byte lands in a file that existed.
  * With `put`, the same for d88put: it reads the container into memory,
  * writes each file of the current directory over its run's sectors, and
  * writes the result to a new file beside NEW, flushed and renamed over it;
  * into the images INDEX... only, where they are given.
  *
  *   floor IMAGE
+ *   floor safe IMAGE
  *   floor put IMAGE NEW [INDEX...]
  */
 #include <fcntl.h>
@@ -42,6 +46,7 @@ static const struct entry excite_files[] = {
 };
 
 static const unsigned char* file;
+static int safe;
 static unsigned char buffer[77 * 2 * 26 * 256];
 
 static unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
@@ -77,8 +82,18 @@ static void cut(size_t image, const struct entry* files) {
     }
     if (got == 0) continue;
     printf("cutting ... %s\n", e->name);
-    const int fd = open(e->name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0 || write(fd, buffer, (size_t)got) != got || close(fd) != 0) perror(e->name);
+    if (!safe) {
+      const int fd = open(e->name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (fd < 0 || write(fd, buffer, (size_t)got) != got || close(fd) != 0) perror(e->name);
+      continue;
+    }
+    char temporary[300];
+    snprintf(temporary, sizeof temporary, ".%s.floor.tmp", e->name);
+    const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || write(fd, buffer, (size_t)got) != got || close(fd) != 0 ||
+        rename(temporary, e->name) != 0) {
+      perror(e->name);
+    }
   }
 }
 
@@ -142,6 +157,11 @@ static int put_main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "put") == 0) return put_main(argc, argv);
+  if (argc == 3 && strcmp(argv[1], "safe") == 0) {
+    safe = 1;
+    --argc;
+    ++argv;
+  }
   if (argc != 2) {
     fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
     return 1;
