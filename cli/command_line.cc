@@ -82,6 +82,20 @@ ReadResult Read(const Option* table, int count, int argc, char** argv, CommandLi
   return {};
 }
 
+std::string Words(const ReadResult& result, const std::string& shown) {
+  switch (result.problem) {
+    case Problem::kNone:
+      break;
+    case Problem::kUnknownOption:
+      return "unknown option " + shown;
+    case Problem::kMissingValue:
+      return "option " + shown + " needs a value";
+    case Problem::kNoImageNumber:
+      return "--image: " + shown + " is no image number (0-63)";
+  }
+  return "";
+}
+
 std::string Help(const Option* table, int count) {
   constexpr size_t kColumn = 23;  // where the help of each option starts
   std::string text;

@@ -53,6 +53,11 @@ struct ReadResult {
   bool ok() const { return problem == Problem::kNone; }
 };
 
+// What `result`'s problem is, in the English of d88info and d88put, with
+// `shown` (its `what` as the command shows a name) in it: "unknown option
+// --x", "option -C needs a value", "--image: x is no image number (0-63)".
+std::string Words(const ReadResult& result, const std::string& shown);
+
 // Reads argv[1] to argv[argc - 1] against the `count` options of `table`.
 // Options may stand anywhere before "--"; a lone "-" is an operand. On a
 // problem, *line holds what was read up to it.

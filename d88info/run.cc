@@ -78,12 +78,7 @@ int Run(int argc, char** argv) {
   cli::CommandLine line;
   const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
   if (!read.ok()) {
-    const std::string what = Shown(read.what.c_str());
-    const std::string said = read.problem == cli::Problem::kUnknownOption ? "unknown option " + what
-                             : read.problem == cli::Problem::kMissingValue
-                                 ? "option " + what + " needs a value"
-                                 : "--image: " + what + " is no image number (0-63)";
-    printer.ErrText(Cat({"d88info: ", said, "\n", usage}));
+    printer.ErrText(Cat({"d88info: ", cli::Words(read, Shown(read.what.c_str())), "\n", usage}));
     return cli::kExitRefused;
   }
   if (line.help) {

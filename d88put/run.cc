@@ -57,16 +57,7 @@ int Run(int argc, char** argv) {
   };
   cli::CommandLine line;
   const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
-  switch (read.problem) {
-    case cli::Problem::kNone:
-      break;
-    case cli::Problem::kUnknownOption:
-      return usageError("unknown option " + text::ShowUtf8(read.what));
-    case cli::Problem::kMissingValue:
-      return usageError("option " + text::ShowUtf8(read.what) + " needs a value");
-    case cli::Problem::kNoImageNumber:
-      return usageError("--image: " + text::ShowUtf8(read.what) + " is no image number (0-63)");
-  }
+  if (!read.ok()) return usageError(cli::Words(read, text::ShowUtf8(read.what)));
   if (line.help) {
     printer.OutText(usage + "\n" + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
     return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;

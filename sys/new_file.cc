@@ -406,8 +406,6 @@ WriteResult NewFile::Close() {
   return {};
 }
 
-int NewFile::CommitWithoutReplacing() { return EEXIST; }
-
 WriteResult NewFile::Commit() {
   std::wstring from, to;
   WidePath((folder->Prefix() + temporary).c_str(), &from);

@@ -105,7 +105,8 @@ class NewFile {
   int Begin(const Folder& in, const char* name, const OutputRules& given);
   // Creates the temporary file beside the output that Check passed.
   WriteResult MakeTemporary();
-  // Commit's way where no rename can refuse to replace: 0, or the reason.
+  // POSIX Commit's way with noClobber, where a rename may not refuse to
+  // replace (Windows' MoveFileEx always can): 0, or the reason.
   int CommitWithoutReplacing();
 
   OutputRules rules;

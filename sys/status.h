@@ -15,12 +15,6 @@ struct Status {
   std::string message;  // the lines for a person, '\n' between them; "" when all went well
 
   bool ok() const { return kind == Kind::kOk; }
-  static Status Refused(std::string words, int reason = 0) {
-    return {Kind::kRefused, reason, std::move(words)};
-  }
-  static Status Failed(std::string words, int reason = 0) {
-    return {Kind::kFailed, reason, std::move(words)};
-  }
 };
 
 }  // namespace sys

@@ -766,20 +766,15 @@ TEST_F(InfoTest, AReadThatKeepsFailingIsReportedAndFails) {
 #ifdef _WIN32
   GTEST_SKIP() << "strace injects faults into Linux processes only";
 #endif
-  if (RunProgram("strace", {"strace", "-o", "/dev/null", "true"}, work.path()).status != 0) {
-    GTEST_SKIP() << "strace is not installed here, or may not trace";
-  }
+  if (!HaveStrace(work.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   WriteFile(image, ReadFile(D88CUT_SAMPLE));
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string leaks =
-      std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
   // The third read of the image and both attempts after it fail: while the
   // first image is listed.
-  const ToolResult result = RunProgram(
-      "strace",
-      {"strace", "-qq", "-o", "/dev/null", "-E", leaks, "-P", image.string(), "-e", "trace=pread64",
-       "-e", "inject=pread64:error=EIO:when=3..5", InfoPath().string(), image.string()},
-      work.path());
+  const ToolResult result = RunProgram("strace",
+                                       Traced({"-P", image.string(), "-e", "trace=pread64", "-e",
+                                               "inject=pread64:error=EIO:when=3..5"},
+                                              {InfoPath().string(), image.string()}),
+                                       work.path());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, Line("d88info: " + Shown(image) + ": " + std::strerror(EIO)));
 }

@@ -16,38 +16,36 @@ worker.onmessage = (event) => {
   else job.resolve(result);
 };
 
+// Sends `message` to the worker, handing it `transfer`, and resolves with
+// what the worker answers.
+function ask(message, transfer = []) {
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    pending.set(id, { resolve, reject });
+    worker.postMessage({ id, ...message }, transfer);
+  });
+}
+
 // Runs the job on `bytes` (an ArrayBuffer), or on the sample when null;
 // `modified` (milliseconds) is when the file last changed, which its zip is
 // dated with.
 function run(name, bytes, modified) {
-  return new Promise((resolve, reject) => {
-    const id = nextId++;
-    pending.set(id, { resolve, reject });
-    worker.postMessage({ id, name, bytes, modified }, bytes === null ? [] : [bytes]);
-  });
+  return ask({ name, bytes, modified }, bytes === null ? [] : [bytes]);
 }
-
-// The sample has no file of its own: its zip is dated with this day.
-const SAMPLE_DATE = Date.UTC(2026, 0, 1, 12);
 
 // Runs d88put on the original and the edited files, each {name, bytes},
 // into image `index` (null for every image).
 function runPut(original, edited, dryRun, index = null) {
-  return new Promise((resolve, reject) => {
-    const id = nextId++;
-    pending.set(id, { resolve, reject });
-    worker.postMessage({ id, put: { original, edited, dryRun, index } });
-  });
+  return ask({ put: { original, edited, dryRun, index } });
 }
 
 // The sample's bytes, made in the worker.
 function sampleBytes() {
-  return new Promise((resolve, reject) => {
-    const id = nextId++;
-    pending.set(id, { resolve, reject });
-    worker.postMessage({ id, sampleOnly: true });
-  });
+  return ask({ sampleOnly: true });
 }
+
+// The sample has no file of its own: its zip is dated with this day.
+const SAMPLE_DATE = Date.UTC(2026, 0, 1, 12);
 
 // The messages are Shift-JIS bytes; the browser decodes them as a console set
 // to code page 932 shows them.
