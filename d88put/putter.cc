@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "cli/new_container.h"
 #include "d88/memory_source.h"
 #include "disks/container.h"
 #include "disks/reading.h"
@@ -39,17 +40,6 @@ std::string KindsWithFiles() {
 
 std::string Where(int32_t index, const disks::KnownDisk& disk) {
   return "image " + Number(index) + ", " + Description(disk);
-}
-
-// True when the temporary file that `output` wrote holds the `size` bytes
-// at `made`; false otherwise, with the reason in *error where it could not
-// be read.
-bool ReadsBack(const sys::NewFile& output, const unsigned char* made, size_t size, int* error) {
-  sys::InputFile file;
-  *error = file.OpenIn(output.TemporaryFolder(), output.TemporaryName().c_str());
-  if (*error != 0 || file.Size() != static_cast<int64_t>(size)) return false;
-  d88::MemorySource expected(made, size);
-  return sys::SameBytes(file, expected, error);
 }
 
 std::string Bytes(const unsigned char* bytes, int32_t length) {
@@ -218,45 +208,12 @@ bool Putter::Plan(const PutOptions& options, d88::MemorySource& source, unsigned
 
 sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath,
                              const unsigned char* made, size_t size, sys::NewFile* output) {
-  sys::WriteResult written = output->Create(newPath, rules);
-  if (written.ok()) written = output->Write(made, size);
-  if (written.ok()) written = output->Close();
-  if (!written.ok()) {
-    SayLeft(written);
-    Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
-    return Said(kFailed, written.error);
+  sys::Status status = cli::WriteContainer(*output, newPath, newName, made, size, rules, &wrote);
+  if (wrote) {
+    Report(options, false);
+    printer.OutText("wrote " + newName + "\n");
   }
-  // The file written must hold the container made byte for byte, which was
-  // read as the commands read it before it was written: then every file put
-  // reads back from it as it was put.
-  int readError = 0;
-  if (!ReadsBack(*output, made, size, &readError)) {
-    const std::string left = output->TemporaryName();
-    if (const int error = output->Discard()) {
-      SayLeft({sys::WriteStatus::kWriteFailed, 0, left, error});
-    }
-    const std::string why =
-        readError != 0 ? "cannot be read back (" + std::string(sys::ErrorText(readError)) + ")"
-                       : "reads back otherwise";
-    Say(newName + ": what was written " + why + "; it was removed");
-    return Said(kFailed, readError);
-  }
-  written = output->Commit();
-  SayLeft(written);
-  if (!written.ok()) {
-    Say(newName + ": cannot be written (" + sys::ErrorText(written.error) + ")");
-    return Said(kFailed, written.error);
-  }
-  wrote = true;
-  Report(options, false);
-  printer.OutText("wrote " + newName + "\n");
-  if (written.error != 0) {
-    // It is whole and was read back, but a power cut may still lose its name.
-    Say(newName + " was written, but its folder could not be flushed (" +
-        sys::ErrorText(written.error) + ")");
-    return Said(kFailed, written.error);
-  }
-  return written.leftError != 0 ? Said(kFailed, written.leftError) : sys::Status{};
+  return status;
 }
 
 std::string Putter::PutFileAt(const sys::NewFile& output) const {
@@ -301,12 +258,6 @@ void Putter::SayNearNames(const std::vector<std::pair<int32_t, const disks::Know
     printer.ErrText("d88put: " + text::ShowUtf8(name) + " is not a file of " + Description(*near) +
                     "; did you mean " + meant + "?\n");
   }
-}
-
-void Putter::SayLeft(const sys::WriteResult& written) {
-  if (written.leftError == 0) return;
-  Say("the temporary file " + text::ShowUtf8(written.left) + " could not be removed (" +
-      sys::ErrorText(written.leftError) + ")");
 }
 
 void Putter::Report(const PutOptions& options, bool dryRun) {

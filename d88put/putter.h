@@ -99,8 +99,6 @@ class Putter {
   std::string Shown(const char* name) const;
   // Names the files of the folder that look meant as files of `disks`.
   void SayNearNames(const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks);
-  // Says that a temporary file was left, where `written` says one was.
-  void SayLeft(const sys::WriteResult& written);
   // Keeps a line of why the put is refused or failed, for the result.
   void Say(const std::string& what);
   // The result of `kind` with the lines kept, which it takes.

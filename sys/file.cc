@@ -231,6 +231,19 @@ int Folder::OpenIn(const Folder& parent, const char* path) {
   return Open((parent.Prefix() + (path[0] == '\0' ? "." : path)).c_str());
 }
 
+int Folder::MakeIn(const Folder& parent, const char* name) {
+  std::wstring wide;
+  if (!WidePath((parent.Prefix() + name).c_str(), &wide)) return EILSEQ;
+  if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return ErrnoOf(GetLastError());
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return ELOOP;
+  }
+  return OpenIn(parent, name);
+}
+
 void Folder::Close() {
   if (handle != -1) CloseHandle(reinterpret_cast<HANDLE>(handle));
   handle = -1;
@@ -279,6 +292,16 @@ int Folder::Open(const char* path) {
 int Folder::OpenIn(const Folder& parent, const char* path) {
   const int fd = openat(static_cast<int>(parent.Handle()), path[0] == '\0' ? "." : path,
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  Close();
+  handle = fd;
+  return 0;
+}
+
+int Folder::MakeIn(const Folder& parent, const char* name) {
+  const int at = static_cast<int>(parent.Handle());
+  if (mkdirat(at, name, 0777) != 0 && errno != EEXIST) return errno;
+  const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   Close();
   handle = fd;

@@ -53,6 +53,10 @@ class Folder {
   int Open(const char* path);
   // Opens `path` as `parent` resolves it (an absolute path as it is).
   int OpenIn(const Folder& parent, const char* path);
+  // Opens the folder `name` in `parent`, making it first where it is not
+  // there (0777 under the umask). A symbolic link there is refused
+  // (ELOOP): a folder made for a run's files is the run's own.
+  int MakeIn(const Folder& parent, const char* name);
   void Close();
   bool IsOpen() const { return handle != -1; }
 

@@ -32,6 +32,7 @@ namespace {
 const fs::path kToolPath = fs::absolute(D88CUT_PATH);
 const fs::path kInfoPath = fs::absolute(D88INFO_PATH);
 const fs::path kPutPath = fs::absolute(D88PUT_PATH);
+const fs::path kFsPath = fs::absolute(D88FS_PATH);
 
 #ifdef _WIN32
 
@@ -156,6 +157,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, const fs::path& dir, Ou
 const fs::path& ToolPath() { return kToolPath; }
 const fs::path& InfoPath() { return kInfoPath; }
 const fs::path& PutPath() { return kPutPath; }
+const fs::path& FsPath() { return kFsPath; }
 
 std::string CodePageMismatch() {
   const char* wanted = std::getenv("D88CUT_TEST_CODE_PAGE");

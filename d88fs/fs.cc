@@ -1,0 +1,719 @@
+#include "d88fs/fs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "cli/new_container.h"
+#include "d88/memory_source.h"
+#include "disks/buffers.h"
+#include "disks/container.h"
+#include "disks/fat8_names.h"
+#include "disks/outcome.h"
+#include "text/console.h"
+#include "text/digest.h"
+
+namespace d88fs {
+namespace {
+
+// The reader's window and the transfer buffer of the container check are
+// large; they are the program's.
+unsigned char transferBuffer[disks::kTransferBufferSize];
+
+// A container is read whole into memory to be written anew; the reader
+// reads no position past this.
+constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
+
+constexpr sys::Status::Kind kRefused = sys::Status::Kind::kRefused;
+constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
+
+std::string Number(long long value) { return std::to_string(value); }
+
+std::string Bytes(long long count) { return Number(count) + (count == 1 ? " byte" : " bytes"); }
+
+// "0x10-0x13, 0x20": a chain as runs of clusters that follow each other.
+std::string ClusterWords(const std::vector<uint8_t>& chain) {
+  std::string words;
+  for (size_t i = 0; i < chain.size();) {
+    size_t j = i;
+    while (j + 1 < chain.size() && chain[j + 1] == chain[j] + 1) ++j;
+    words += (words.empty() ? "" : ", ") + disks::Hex2(chain[i]);
+    if (j > i) words += "-" + disks::Hex2(chain[j]);
+    i = j + 1;
+  }
+  return words.empty() ? "none" : words;
+}
+
+// The columns a name takes on a terminal: one for each character.
+size_t Columns(const std::string& utf8) {
+  size_t columns = 0;
+  for (const char c : utf8) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
+std::string PadRight(const std::string& text, size_t width) {
+  const size_t columns = Columns(text);
+  return columns >= width ? text : text + std::string(width - columns, ' ');
+}
+
+std::string PadLeft(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string JsonString(const std::string& utf8) {
+  std::string json = "\"";
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      json += "\\u00";
+      json += "0123456789abcdef"[(c >> 4) & 0xF];
+      json += "0123456789abcdef"[c & 0xF];
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+std::string JsonTextOrNull(const std::string& text) {
+  return text.empty() ? "null" : JsonString(text);
+}
+
+std::string HexBytes(const uint8_t* bytes, size_t length) {
+  std::string hex;
+  for (size_t i = 0; i < length; ++i) {
+    hex += "0123456789abcdef"[bytes[i] >> 4];
+    hex += "0123456789abcdef"[bytes[i] & 0xF];
+  }
+  return hex;
+}
+
+// The name of a file as the command line gave it, from its last separator on.
+std::string BaseName(const char* path) {
+  const std::string whole = path;
+  return whole.substr(sys::NameStart(whole));
+}
+
+// `bytes` padded with zeros to whole sectors, as a put stores them.
+std::vector<uint8_t> Padded(std::vector<uint8_t> bytes) {
+  bytes.resize((bytes.size() + disks::kFat8SectorSize - 1) / disks::kFat8SectorSize *
+               disks::kFat8SectorSize);
+  return bytes;
+}
+
+}  // namespace
+
+sys::Status Fs::Said(sys::Status::Kind kind, int reason) {
+  std::string lines;
+  for (const std::string& problem : problems) lines += (lines.empty() ? "" : "\n") + problem;
+  problems.clear();
+  return {kind, reason, lines};
+}
+
+bool Fs::OpenInput(const char* imagePath, sys::InputFile* input) {
+  imageName = text::ShowUtf8(imagePath);
+  if (const int error = input->Open(imagePath)) {
+    Say(imageName + ": " + sys::ErrorText(error));
+    return false;
+  }
+  // A standard stream opened on the image gets nothing.
+  keptOff = printer.KeepOff({input->Identity()});
+  return true;
+}
+
+bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
+                     std::vector<Volume>* volumes) {
+  image.Open(source);
+  others.clear();
+  if (const std::string notD88 = disks::NotD88Finding(image, transferBuffer); !notD88.empty()) {
+    if (image.GetError() != 0) {
+      readError = image.GetError();
+    } else {
+      Say(imageName + " is " + notD88);
+    }
+    return false;
+  }
+  const int32_t count = image.GetDiskCount();
+  if (options.image >= count) {
+    Say(imageName + " has no image " + Number(options.image) + " (it holds " + Number(count) + ")");
+    return false;
+  }
+  for (int32_t index = 0; index < count; ++index) {
+    if (options.image >= 0 && index != options.image) continue;
+    Volume volume{index, {}};
+    std::string why = "its header cannot be read";
+    if (image.SelectDisk(index)) why = disks::ReadFat8(image, &volume.fat8);
+    if (why.empty()) {
+      volumes->push_back(std::move(volume));
+    } else {
+      others.emplace_back(index, why);
+    }
+  }
+  if (image.GetError() != 0 && readError == 0) readError = image.GetError();
+  if (!volumes->empty()) return true;
+  if (readError != 0) return false;  // said as a failure, not as the disks' verdict
+  if (others.size() == 1) {
+    Say(imageName + (count > 1 ? " image " + Number(others[0].first) : std::string()) +
+        " is not a FAT8 disk: " + others[0].second);
+  } else {
+    Say("no image of " + imageName + " is a FAT8 disk");
+    for (const auto& [index, why] : others) Say("image " + Number(index) + ": " + why);
+  }
+  return false;
+}
+
+void Fs::SayNotes(const Volume& volume) {
+  for (const std::string& note : volume.fat8.notes) {
+    printer.ErrText("d88fs: image " + Number(volume.index) + ": " + note + "\n");
+  }
+}
+
+sys::Status Fs::NoVolume() {
+  if (readError == 0) return Said(kRefused);
+  Say(imageName + ": cannot be read whole (" + sys::ErrorText(readError) + ")");
+  return Said(kFailed, readError);
+}
+
+sys::Status Fs::Finished() {
+  if (readError != 0) {
+    Say(imageName + ": cannot be read whole (" + sys::ErrorText(readError) + ")");
+    return Said(kFailed, readError);
+  }
+  if (failed) return Said(kFailed, failure);
+  return Said(sys::Status::Kind::kOk);
+}
+
+sys::Status Fs::List(const char* imagePath, const FsOptions& options) {
+  Reset();
+  sys::InputFile input;
+  if (!OpenInput(imagePath, &input)) return Said(kRefused);
+  std::vector<Volume> volumes;
+  if (!FindVolumes(input, options, &volumes)) return NoVolume();
+  if (options.json) {
+    ListJson(volumes, options);
+  } else {
+    ListText(volumes, options);
+  }
+  return Finished();
+}
+
+void Fs::ListText(const std::vector<Volume>& volumes, const FsOptions& options) {
+  size_t other = 0;
+  for (const Volume& volume : volumes) {
+    for (; other < others.size() && others[other].first < volume.index; ++other) {
+      printer.OutText("image " + Number(others[other].first) +
+                      ": not a FAT8 disk: " + others[other].second + "\n");
+    }
+    const disks::Fat8Volume& fat8 = volume.fat8;
+    const auto files = std::count_if(fat8.entries.begin(), fat8.entries.end(),
+                                     [](const disks::Fat8Entry& e) { return !e.Deleted(); });
+    printer.OutText("image " + Number(volume.index) + ": " + fat8.layout->name + ", " +
+                    Number(files) + (files == 1 ? " file, " : " files, ") +
+                    Number(fat8.FreeClusters()) + " of " + Number(fat8.layout->Clusters()) +
+                    " clusters free\n");
+    for (const std::string& note : fat8.notes) printer.OutText("  note: " + note + "\n");
+    for (const disks::Fat8Entry& entry : fat8.entries) {
+      if (entry.Deleted() && !options.all) continue;
+      const std::string name = disks::HostName(entry.Name());
+      if (entry.Deleted()) {
+        // What is left of it: the cluster it began at, if no file took it since.
+        const int32_t first = entry.FirstCluster();
+        const bool free = first < fat8.layout->Clusters() && fat8.fat[first] == disks::kFatFree;
+        printer.OutText("  " + PadRight(name, 14) + " " +
+                        PadRight("deleted, " + disks::AttributeWords(entry.Attribute()), 22) + " " +
+                        PadLeft("-", 7) + "  " + disks::Hex2(first) +
+                        (free ? " (free)" : " (in use)") + "\n");
+        continue;
+      }
+      printer.OutText(
+          "  " + PadRight(name, 14) + " " + PadRight(disks::AttributeWords(entry.Attribute()), 22) +
+          " " + PadLeft(Number(fat8.SizeOf(entry)), 7) + "  " + ClusterWords(entry.chain) + "\n");
+      if (!entry.problem.empty()) printer.OutText("    damaged: " + entry.problem + "\n");
+    }
+  }
+  for (; other < others.size(); ++other) {
+    printer.OutText("image " + Number(others[other].first) +
+                    ": not a FAT8 disk: " + others[other].second + "\n");
+  }
+}
+
+std::string Fs::ImageDigests(int32_t index) {
+  sys::ByteSource* source = image.GetSource();
+  const int64_t start = image.GetDiskOffset(index);
+  image.SelectDisk(index);
+  const int64_t size = image.GetDiskSize();
+  // The span its size field gives it, cut at the end of the file.
+  const int64_t end = size <= 0 ? source->Size() : std::min(source->Size(), start + size);
+  text::Digests digests;
+  std::vector<unsigned char> piece(64 << 10);
+  for (int64_t at = start; at < end;) {
+    const auto want = static_cast<int32_t>(std::min<int64_t>(end - at, piece.size()));
+    int error = 0;
+    const int32_t got = source->ReadAt(at, piece.data(), want, &error);
+    if (got < want) {
+      if (readError == 0) readError = error != 0 ? error : sys::kFileChanged;
+      return "\"crc32\":null,\"sha1\":null";
+    }
+    digests.Add(piece.data(), static_cast<size_t>(got));
+    at += got;
+  }
+  return "\"crc32\":" + JsonString(digests.Crc32()) + ",\"sha1\":" + JsonString(digests.Sha1());
+}
+
+void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) {
+  std::string json = "{\"version\":1,\"images\":[";
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    const Volume& volume = volumes[v];
+    const disks::Fat8Volume& fat8 = volume.fat8;
+    const disks::Fat8Layout& layout = *fat8.layout;
+    json += (v > 0 ? "," : "") + std::string("{\"image\":") + Number(volume.index) +
+            ",\"layout\":" + JsonString(layout.name) +
+            ",\"cylinders\":" + Number(layout.cylinders) + ",\"heads\":" + Number(layout.heads) +
+            ",\"sectors\":" + Number(layout.sectors) +
+            ",\"clusters\":" + Number(layout.Clusters()) +
+            ",\"freeClusters\":" + Number(fat8.FreeClusters()) + "," + ImageDigests(volume.index) +
+            ",\"notes\":[";
+    for (size_t n = 0; n < fat8.notes.size(); ++n) {
+      json += (n > 0 ? "," : "") + JsonString(fat8.notes[n]);
+    }
+    json += "],\"files\":[";
+    image.SelectDisk(volume.index);
+    bool first = true;
+    for (const disks::Fat8Entry& entry : fat8.entries) {
+      if (entry.Deleted() && !options.all) continue;
+      json += first ? "" : ",";
+      first = false;
+      json += "{\"name\":" + JsonString(disks::HostName(entry.Name())) +
+              ",\"rawName\":" + JsonString(HexBytes(entry.raw.data(), disks::kFat8NameSize)) +
+              ",\"slot\":" + Number(entry.slot) +
+              ",\"deleted\":" + (entry.Deleted() ? "true" : "false") +
+              ",\"attribute\":" + Number(entry.Attribute()) +
+              ",\"attributeWords\":" + JsonString(disks::AttributeWords(entry.Attribute())) +
+              ",\"firstCluster\":" + Number(entry.FirstCluster());
+      if (entry.Deleted()) {
+        json += "}";
+        continue;
+      }
+      json += ",\"size\":" + Number(fat8.SizeOf(entry)) + ",\"chain\":[";
+      for (size_t c = 0; c < entry.chain.size(); ++c) {
+        json += (c > 0 ? "," : "") + Number(entry.chain[c]);
+      }
+      const disks::Fat8Read read = disks::ReadFat8File(image, fat8, entry);
+      if (read.error != 0 && readError == 0) readError = read.error;
+      text::Digests digests;
+      digests.Add(read.bytes.data(), read.bytes.size());
+      json += "],\"problem\":" + JsonTextOrNull(entry.problem) +
+              ",\"missing\":" + JsonTextOrNull(read.missing) +
+              ",\"flaggedSectors\":" + Number(static_cast<long long>(read.flagged.size())) +
+              ",\"whole\":" + (read.whole ? "true" : "false") +
+              ",\"bytesRead\":" + Number(static_cast<long long>(read.bytes.size())) +
+              ",\"crc32\":" + JsonString(digests.Crc32()) +
+              ",\"sha1\":" + JsonString(digests.Sha1()) + "}";
+    }
+    json += "]}";
+  }
+  json += "],\"notFat8\":[";
+  for (size_t o = 0; o < others.size(); ++o) {
+    json += (o > 0 ? "," : "") + std::string("{\"image\":") + Number(others[o].first) +
+            ",\"why\":" + JsonString(others[o].second) + "}";
+  }
+  printer.OutText(json + "]}\n");
+}
+
+void Fs::SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
+                   const disks::Fat8Read& read) {
+  const std::string taken = Bytes(static_cast<long long>(read.bytes.size())) + " taken";
+  if (!entry.problem.empty()) {
+    printer.ErrText("d88fs: " + shown + ": damaged: " + entry.problem + "; " + taken + "\n");
+  }
+  if (!read.missing.empty()) {
+    printer.ErrText("d88fs: " + shown + ": " + read.missing + "; " + taken + " of " +
+                    Number(read.bytes.size() + 0) + "\n");
+  }
+  if (!read.flagged.empty()) {
+    const d88::FlaggedPiece& first = read.flagged.front();
+    printer.ErrText("d88fs: " + shown + ": " + Number(static_cast<long long>(read.flagged.size())) +
+                    (read.flagged.size() == 1 ? " sector" : " sectors") + " flagged, the first " +
+                    d88::ToString(first.place) + " (" + disks::FlagText(first.flags) +
+                    "); taken as the image holds them\n");
+  }
+}
+
+bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
+                   const disks::Fat8Read& read, const FsOptions& options) {
+  sys::OutputRules rules;
+  rules.image = image.GetSource();
+  rules.noClobber = options.noClobber;
+  sys::NewFile file;
+  sys::WriteResult written = file.Check(folder, name.c_str(), rules);
+  if (written.ok()) {
+    written = file.WriteAll(folder, name.c_str(), read.bytes.data(), read.bytes.size(), rules);
+  }
+  if (const std::string left = cli::LeftLine(written); !left.empty()) {
+    printer.ErrText("d88fs: " + left + "\n");
+    Fail(written.leftError);
+  }
+  switch (written.status) {
+    case sys::WriteStatus::kWritten:
+      printer.OutText("wrote " + shown + " (" + Bytes(static_cast<long long>(read.bytes.size())) +
+                      ")\n");
+      return true;
+    case sys::WriteStatus::kExists:
+      printer.ErrText("d88fs: " + shown + " is there already; left as it is\n");
+      return true;
+    case sys::WriteStatus::kIsImage:
+    case sys::WriteStatus::kHoldsImage:
+      printer.ErrText("d88fs: " + shown + " is " + imageName +
+                      " or holds its bytes: the image is never written; left alone\n");
+      break;
+    case sys::WriteStatus::kCreateFailed:
+    case sys::WriteStatus::kWriteFailed:
+      printer.ErrText("d88fs: " + shown + ": cannot be written (" + sys::ErrorText(written.error) +
+                      ")\n");
+      break;
+  }
+  Fail(written.error);
+  return false;
+}
+
+sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names,
+                    const FsOptions& options) {
+  Reset();
+  const std::string folderName = text::ShowUtf8(options.folder);
+  sys::Folder folder;
+  if (const int error = folder.Open(options.folder.c_str())) {
+    Say((options.folder.empty() ? std::string("the current directory") : folderName) + ": " +
+        sys::ErrorText(error));
+    return Said(kRefused, error);
+  }
+  if (const int error = folder.CheckWritable()) {
+    Say((options.folder.empty() ? std::string("the current directory") : folderName) + ": " +
+        sys::ErrorText(error));
+    return Said(kRefused, error);
+  }
+  sys::InputFile input;
+  if (!OpenInput(imagePath, &input)) return Said(kRefused);
+  std::vector<Volume> volumes;
+  if (!FindVolumes(input, options, &volumes)) return NoVolume();
+
+  // The names asked for, each of which some volume must hold.
+  std::set<disks::Fat8Name> wanted;
+  for (const char* name : names) {
+    disks::Fat8Name stored;
+    if (const std::string why = disks::StoredName(name, &stored); !why.empty()) {
+      Say(text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")");
+      continue;
+    }
+    const bool held = std::any_of(volumes.begin(), volumes.end(),
+                                  [&](const Volume& v) { return v.fat8.Find(stored) != nullptr; });
+    if (!held) Say(text::ShowUtf8(name) + ": no such file in " + imageName);
+    wanted.insert(stored);
+  }
+  if (!problems.empty()) return Said(kRefused);
+
+  // With several volumes each has a folder of its own.
+  const bool apart = volumes.size() > 1;
+  for (const Volume& volume : volumes) {
+    SayNotes(volume);
+    image.SelectDisk(volume.index);
+    const std::string sub = "image-" + Number(volume.index);
+    sys::Folder own;
+    if (apart) {
+      if (const int error = own.MakeIn(folder, sub.c_str())) {
+        printer.ErrText("d88fs: " + sub + ": cannot be made (" + sys::ErrorText(error) + ")\n");
+        Fail(error);
+        continue;
+      }
+    }
+    std::set<disks::Fat8Name> written;
+    for (const disks::Fat8Entry& entry : volume.fat8.entries) {
+      if (entry.Deleted() || (!wanted.empty() && wanted.count(entry.Name()) == 0)) continue;
+      const std::string name = disks::HostName(entry.Name());
+      const std::string shown = (options.folder.empty() ? std::string() : folderName + "/") +
+                                (apart ? sub + "/" : std::string()) + name;
+      if (!written.insert(entry.Name()).second) {
+        printer.ErrText("d88fs: " + shown + ": the disk holds another file of this name; only " +
+                        "the first is written\n");
+        continue;
+      }
+      const disks::Fat8Read read = disks::ReadFat8File(image, volume.fat8, entry);
+      if (read.error != 0 && readError == 0) readError = read.error;
+      if (WriteFile(apart ? own : folder, shown, name, read, options))
+        SayDamage(shown, entry, read);
+    }
+  }
+  return Finished();
+}
+
+sys::Status Fs::Put(const char* imagePath, const char* newPath,
+                    const std::vector<const char*>& files, const FsOptions& options) {
+  return Edit(imagePath, newPath, files, options, &Fs::PutFiles);
+}
+
+sys::Status Fs::Remove(const char* imagePath, const char* newPath,
+                       const std::vector<const char*>& names, const FsOptions& options) {
+  return Edit(imagePath, newPath, names, options, &Fs::RemoveFiles);
+}
+
+std::string Fs::PutFiles(disks::Fat8Editor& editor, const std::vector<const char*>& files,
+                         const FsOptions& options) {
+  const disks::Fat8Volume& was = editor.Now();
+  const int64_t capacity = static_cast<int64_t>(was.layout->Clusters()) *
+                           was.layout->SectorsPerCluster() * disks::kFat8SectorSize;
+  std::set<disks::Fat8Name> seen;
+  for (const char* path : files) {
+    const std::string shown = text::ShowUtf8(path);
+    const std::string host = options.as.empty() ? BaseName(path) : options.as;
+    disks::Fat8Name stored;
+    if (const std::string why = disks::StoredName(host, &stored); !why.empty()) {
+      return text::ShowUtf8(host) + ": the disk cannot hold this name (" + why + ")";
+    }
+    if (!seen.insert(stored).second) {
+      return text::ShowUtf8(host) + ": given twice";
+    }
+    sys::InputFile file;
+    if (const int error = file.Open(path)) return shown + ": " + sys::ErrorText(error);
+    if (file.Size() > capacity) return shown + ": larger than the whole disk";
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+    if (const int error = sys::ReadWhole(file, file.Size(), bytes.data())) {
+      Fail(error);
+      return shown + ": " + sys::ErrorText(error);
+    }
+    const disks::Fat8Entry* before = editor.Now().Find(stored);
+    const int32_t beforeSlot = before != nullptr ? before->slot : -1;
+    const std::vector<uint8_t> beforeChain =
+        before != nullptr ? before->chain : std::vector<uint8_t>();
+    const uint8_t beforeAttribute = before != nullptr ? before->Attribute() : 0;
+    disks::Fat8Done result;
+    if (const std::string why = editor.Put(stored, bytes, options.attribute, &result);
+        !why.empty()) {
+      return text::ShowUtf8(host) + ": " + why;
+    }
+    const std::string name = disks::HostName(stored);
+    std::vector<uint8_t> padded = Padded(std::move(bytes));
+    const auto old = wholeBefore.find({target, beforeSlot});
+    const bool same = beforeSlot >= 0 && old != wholeBefore.end() && old->second == padded &&
+                      beforeChain == result.chain && beforeAttribute == result.attribute;
+    given.emplace_back(stored, std::move(padded));
+    if (same) {
+      done.push_back(name + " unchanged");
+      continue;
+    }
+    done.push_back(
+        std::string(result.kind == disks::Fat8Done::Kind::kAdded ? "added " : "replaced ") + name +
+        " (" + disks::AttributeWords(result.attribute) + ", " +
+        Bytes(static_cast<long long>(given.back().second.size())) + ", clusters " +
+        ClusterWords(result.chain) + ")");
+  }
+  return "";
+}
+
+std::string Fs::RemoveFiles(disks::Fat8Editor& editor, const std::vector<const char*>& names,
+                            const FsOptions&) {
+  std::set<disks::Fat8Name> seen;
+  for (const char* name : names) {
+    disks::Fat8Name stored;
+    if (const std::string why = disks::StoredName(name, &stored); !why.empty()) {
+      return text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")";
+    }
+    if (!seen.insert(stored).second) return text::ShowUtf8(name) + ": given twice";
+    disks::Fat8Done result;
+    if (const std::string why = editor.Remove(stored, &result); !why.empty()) {
+      return text::ShowUtf8(name) + ": " + why;
+    }
+    done.push_back("removed " + disks::HostName(stored) + " (clusters " +
+                   ClusterWords(result.chain) + " freed)");
+  }
+  return "";
+}
+
+std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
+                                   const disks::Fat8Editor& editor, const unsigned char* made,
+                                   size_t size) {
+  d88::MemorySource after(made, size);
+  check.Open(after);
+  std::string changed;
+  for (const Volume& volume : volumes) {
+    disks::Fat8Volume now;
+    std::string why = "its header cannot be read";
+    if (check.SelectDisk(volume.index)) why = disks::ReadFat8(check, &now);
+    if (!why.empty()) {
+      changed = "image " + Number(volume.index) + ", which would no longer read as a FAT8 disk (" +
+                why + ")";
+      break;
+    }
+    const disks::Fat8Volume& expected = volume.index == target ? editor.Now() : volume.fat8;
+    for (const disks::Fat8Entry& entry : expected.entries) {
+      if (entry.Deleted()) continue;
+      const std::vector<uint8_t>* bytes = nullptr;
+      if (volume.index == target) {
+        for (const auto& [name, put] : given) {
+          if (name == entry.Name()) bytes = &put;
+        }
+      }
+      const auto old = wholeBefore.find({volume.index, entry.slot});
+      if (bytes == nullptr && old != wholeBefore.end()) bytes = &old->second;
+      if (bytes == nullptr) continue;  // it was not whole before either
+      const auto found =
+          std::find_if(now.entries.begin(), now.entries.end(),
+                       [&](const disks::Fat8Entry& e) { return e.slot == entry.slot; });
+      bool same =
+          found != now.entries.end() && found->raw == entry.raw && found->chain == entry.chain;
+      if (same) {
+        const disks::Fat8Read read = disks::ReadFat8File(check, now, *found);
+        same = read.whole && read.bytes == *bytes;
+      }
+      if (!same) {
+        changed = disks::HostName(entry.Name()) + " of image " + Number(volume.index);
+        break;
+      }
+    }
+    if (!changed.empty()) break;
+  }
+  check.Open(nullptr);
+  return changed;
+}
+
+sys::Status Fs::Edit(const char* imagePath, const char* newPath,
+                     const std::vector<const char*>& args, const FsOptions& options, Edits edits) {
+  Reset();
+  const std::string newName = text::ShowUtf8(newPath);
+  if (newPath[0] == '\0') {
+    Say("the new file's name is empty");
+    return Said(kRefused);
+  }
+  sys::InputFile input;
+  if (!OpenInput(imagePath, &input)) return Said(kRefused);
+  // Every check on the new file by what it is comes before anything is read
+  // or written; the one by its bytes follows once the image is held in memory.
+  sys::OutputRules rules;
+  rules.image = &input;
+  rules.sync = true;
+  rules.compareBytes = false;
+  sys::NewFile output;
+  const sys::WriteResult checked = output.Check(newPath, rules);
+  if (checked.status == sys::WriteStatus::kIsImage) {
+    Say(newName + " is " + imageName + ": the image is never written");
+    return Said(kRefused);
+  }
+  if (!checked.ok()) {
+    Say(newName + ": " + sys::ErrorText(checked.error));
+    return Said(kRefused, checked.error);
+  }
+  if (sys::FileIdentity replaced; edits == &Fs::PutFiles && output.Replaces(&replaced)) {
+    for (const char* path : args) {
+      sys::InputFile file;
+      if (file.Open(path) == 0 && file.Identity() == replaced) {
+        Say(newName + " is " + text::ShowUtf8(path) +
+            ", one of the files to put: name another new file");
+        return Said(kRefused);
+      }
+    }
+  }
+  if (input.Size() > kMaxContainer) {
+    Say(imageName + ": larger than 2 GiB, more than a container can hold");
+    return Said(kRefused);
+  }
+  // Filled by the read before anything looks at it.
+  const auto size = static_cast<size_t>(input.Size());
+  const std::unique_ptr<unsigned char[]> made(new unsigned char[size]);
+  if (const int error = sys::ReadWhole(input, input.Size(), made.get())) {
+    Say(imageName + ": " + sys::ErrorText(error));
+    return Said(kFailed, error);
+  }
+  // Read from its copy in memory from here on, which becomes the new container.
+  d88::MemorySource source(made.get(), size, input.Identity());
+  std::vector<Volume> volumes;
+  if (!FindVolumes(source, options, &volumes)) return NoVolume();
+  if (volumes.size() > 1) {
+    std::string indexes;
+    for (const Volume& volume : volumes) {
+      indexes += (indexes.empty() ? "" : ", ") + Number(volume.index);
+    }
+    Say(imageName + " holds FAT8 disks in images " + indexes + ": choose one with --image");
+    return Said(kRefused);
+  }
+  // What every file that reads whole reads now, to hold the new container against.
+  for (const Volume& volume : volumes) {
+    image.SelectDisk(volume.index);
+    for (const disks::Fat8Entry& entry : volume.fat8.entries) {
+      if (entry.Deleted()) continue;
+      disks::Fat8Read read = disks::ReadFat8File(image, volume.fat8, entry);
+      if (read.whole) wholeBefore[{volume.index, entry.slot}] = std::move(read.bytes);
+    }
+  }
+  const Volume& volume = volumes.front();
+  target = volume.index;
+  image.SelectDisk(target);
+  if (image.GetWriteProtect() != 0 && !options.force) {
+    Say(imageName + " image " + Number(target) +
+        " is write-protected (--force writes into it all the same)");
+    return Said(kRefused);
+  }
+  SayNotes(volume);
+  disks::Fat8Editor editor(image, volume.fat8, options.force);
+  if (const std::string why = (this->*edits)(editor, args, options); !why.empty()) {
+    Say(why);
+    return failed ? Said(kFailed, failure) : Said(kRefused);
+  }
+  const std::vector<disks::SectorWrite> writes = editor.Writes(made.get());
+  if (writes.empty()) {
+    Say("nothing to put: every file reads as " + imageName + " holds it");
+    return Said(kRefused);
+  }
+  // A file of the image's bytes may be the image seen another way: it is
+  // never replaced.
+  rules.image = &source;
+  rules.compareBytes = true;
+  const sys::WriteResult held = output.Check(newPath, rules);
+  if (held.status == sys::WriteStatus::kHoldsImage) {
+    Say(newName + " holds the bytes of " + imageName +
+        ", and may be the image seen another way (a copy, a view): it is never replaced; "
+        "remove it or name another file");
+    return Said(kRefused);
+  }
+  if (!held.ok()) {
+    Say(newName + ": " + sys::ErrorText(held.error));
+    return Said(kRefused, held.error);
+  }
+  image.Open(nullptr);
+  for (const disks::SectorWrite& write : writes) {
+    std::memcpy(made.get() + write.where.position, write.bytes.data(), write.bytes.size());
+  }
+  if (const std::string changed = ChangesNothingElse(volumes, editor, made.get(), size);
+      !changed.empty()) {
+    Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
+    return Said(kRefused);
+  }
+  sys::Status status =
+      cli::WriteContainer(output, newPath, newName, made.get(), size, rules, &wrote);
+  if (wrote) {
+    for (const std::string& line : done) printer.OutText(line + "\n");
+    printer.OutText("wrote " + newName + "\n");
+  }
+  return status;
+}
+
+void Fs::Reset() {
+  problems.clear();
+  done.clear();
+  given.clear();
+  wholeBefore.clear();
+  others.clear();
+  readError = 0;
+  failure = 0;
+  failed = false;
+  wrote = false;
+  target = -1;
+}
+
+void Fs::Fail(int reason) {
+  if (!failed) failure = reason;
+  failed = true;
+}
+
+}  // namespace d88fs

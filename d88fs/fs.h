@@ -1,0 +1,127 @@
+// One run of d88fs: the files of the disk BASIC (FAT8) images of one
+// container, listed, taken out, put back or removed. The container is only
+// read; a put or a removal writes a new one, which is the old one but for
+// the sectors of the files, the directory and the FAT it changes.
+#ifndef D88FS_FS_H_
+#define D88FS_FS_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "disks/fat8.h"
+#include "disks/fat8_edit.h"
+#include "sys/file.h"
+#include "sys/new_file.h"
+#include "sys/status.h"
+#include "text/printer.h"
+
+namespace d88fs {
+
+struct FsOptions {
+  int32_t image = -1;  // the one image to work on; -1 for each FAT8 image
+  bool json = false;   // ls: the JSON document
+  bool all = false;    // ls: deleted entries too
+  std::string folder;  // get: where the files go; "" for the current directory
+  bool noClobber = false;
+  std::string as;      // put: the name of the one file; "" for its own
+  int attribute = -1;  // put: disks::kAttrBasic, kAttrMachine or 0; -1 to keep
+  bool force = false;
+};
+
+class Fs {
+ public:
+  // `image` and `check` are two readers.
+  Fs(d88::D88Image& reader, d88::D88Image& checker, text::Printer& lines)
+      : image(reader), check(checker), printer(lines) {}
+
+  // Each returns what it came to: a refusal is made before anything is
+  // written; the disks' own damage is said on the way and fails nothing.
+  sys::Status List(const char* imagePath, const FsOptions& options);
+  sys::Status Get(const char* imagePath, const std::vector<const char*>& names,
+                  const FsOptions& options);
+  sys::Status Put(const char* imagePath, const char* newPath, const std::vector<const char*>& files,
+                  const FsOptions& options);
+  sys::Status Remove(const char* imagePath, const char* newPath,
+                     const std::vector<const char*>& names, const FsOptions& options);
+
+  // True once a put or a removal renamed the new file into place.
+  bool Wrote() const { return wrote; }
+  // True when a standard stream was the image, and got nothing.
+  bool KeptOff() const { return keptOff; }
+
+ private:
+  // A FAT8 image of the container, as read.
+  struct Volume {
+    int32_t index;
+    disks::Fat8Volume fat8;
+  };
+  // What a put or a removal is given to do on the volume: "" or why it is refused.
+  using Edits = std::string (Fs::*)(disks::Fat8Editor& editor, const std::vector<const char*>& args,
+                                    const FsOptions& options);
+
+  // Opens `imagePath` into `input`; false (the line kept) when it cannot be.
+  bool OpenInput(const char* imagePath, sys::InputFile* input);
+  // Reads the FAT8 volumes among the chosen images of `source`, the others'
+  // reasons into `others`; false (the lines kept) when there is none.
+  bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Volume>* volumes);
+  // Says what of a file that was written is amiss on the disk.
+  void SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
+                 const disks::Fat8Read& read);
+  void SayNotes(const Volume& volume);
+  void ListText(const std::vector<Volume>& volumes, const FsOptions& options);
+  void ListJson(const std::vector<Volume>& volumes, const FsOptions& options);
+  // The digests of image `index`'s bytes, its span in the container.
+  std::string ImageDigests(int32_t index);
+  // Writes one file into `folder`; false when the host failed it.
+  bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
+                 const disks::Fat8Read& read, const FsOptions& options);
+  // The one flow of put and rm: the container read whole, `edits` done on
+  // its volume, held against what the files of every volume read, written.
+  sys::Status Edit(const char* imagePath, const char* newPath, const std::vector<const char*>& args,
+                   const FsOptions& options, Edits edits);
+  std::string PutFiles(disks::Fat8Editor& editor, const std::vector<const char*>& files,
+                       const FsOptions& options);
+  std::string RemoveFiles(disks::Fat8Editor& editor, const std::vector<const char*>& names,
+                          const FsOptions& options);
+  // "" when every file of the volumes that read whole from the container
+  // reads the same from `made` (the target's files as the editor made
+  // them); otherwise the file that would change.
+  std::string ChangesNothingElse(const std::vector<Volume>& volumes,
+                                 const disks::Fat8Editor& editor, const unsigned char* made,
+                                 size_t size);
+  void Reset();
+  // Notes a failure of the host's that the run goes on after.
+  void Fail(int reason);
+  // The end of ls and get: a failed read or write, or all well.
+  sys::Status Finished();
+  // The end of a run that found no volume: a refusal, or the failed read
+  // that kept it from finding one.
+  sys::Status NoVolume();
+  void Say(const std::string& what) { problems.push_back(what); }
+  sys::Status Said(sys::Status::Kind kind, int reason = 0);
+
+  d88::D88Image& image;
+  d88::D88Image& check;
+  text::Printer& printer;
+  std::string imageName;  // as the command line gave it, shown safely
+  std::vector<std::string> problems;
+  std::vector<std::string> done;  // put's and rm's lines, said once the new file is written
+  // What each file put was given, padded to its sectors, for the check.
+  std::vector<std::pair<disks::Fat8Name, std::vector<uint8_t>>> given;
+  // What each file that reads whole read before the edit, by image and slot.
+  std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> wholeBefore;
+  std::vector<std::pair<int32_t, std::string>> others;  // images that are no FAT8 disk, and why
+  int32_t target = -1;                                  // the image edited
+  int readError = 0;                                    // a read of the container that failed
+  int failure = 0;                                      // the first failure of the host's
+  bool failed = false;
+  bool keptOff = false;
+  bool wrote = false;
+};
+
+}  // namespace d88fs
+
+#endif  // D88FS_FS_H_

@@ -1,0 +1,49 @@
+// d88fs's options, as its command line, --help, the completions and the
+// manual page know them, and which of its verbs takes each.
+#ifndef D88FS_OPTIONS_H_
+#define D88FS_OPTIONS_H_
+
+#include "cli/command_line.h"
+
+namespace d88fs {
+
+enum OptionId { kImage, kJson, kAll, kDirectory, kNoClobber, kAs, kAttr, kForce };
+
+inline constexpr cli::Option kOptions[] = {
+    {kImage, "--image", 0, cli::Takes::kImage, "N", "only image N (0-63, as d88info lists them)"},
+    {kJson, "--json", 0, cli::Takes::kNothing, nullptr,
+     "ls: one JSON document, with each file's and image's\nCRC-32 and SHA-1"},
+    {kAll, "--all", 'a', cli::Takes::kNothing, nullptr, "ls: the deleted entries too"},
+    {kDirectory, "--directory", 'C', cli::Takes::kText, "DIR",
+     "get: write the files into DIR, which must exist"},
+    {kNoClobber, "--no-clobber", 'n', cli::Takes::kNothing, nullptr,
+     "get: leave a file that is already there as it is"},
+    {kAs, "--as", 0, cli::Takes::kText, "NAME", "put: store the one FILE given as NAME"},
+    {kAttr, "--attr", 0, cli::Takes::kText, "KIND",
+     "put: store the files as ascii, machine or basic\n(default: a replaced file's own; ascii)"},
+    {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
+     "put, rm: replace or remove read-only files too, and\nwrite into a write-protected image"},
+};
+inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+// The verbs, with the options each takes.
+struct Verb {
+  const char* name;
+  const char* operands;  // for the usage line
+  OptionId takes[4];
+  int count;
+};
+inline constexpr Verb kVerbs[] = {
+    {"ls", "[--image N] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll}, 3},
+    {"get", "[--image N] [-C DIR] [-n] IMAGE.d88 [NAME...]", {kImage, kDirectory, kNoClobber}, 3},
+    {"put",
+     "[--image N] [--as NAME] [--attr ascii|machine|basic] [--force]\n"
+     "          IMAGE.d88 NEW.d88 FILE...",
+     {kImage, kAs, kAttr, kForce},
+     4},
+    {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce}, 2},
+};
+
+}  // namespace d88fs
+
+#endif  // D88FS_OPTIONS_H_

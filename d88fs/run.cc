@@ -1,0 +1,173 @@
+#include "d88fs/run.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "d88/d88_image.h"
+#include "d88fs/fs.h"
+#include "d88fs/options.h"
+#include "disks/fat8.h"
+#include "text/console.h"
+#include "text/printer.h"
+
+namespace d88fs {
+namespace {
+
+// The program's readers, static as the other commands': they hold their
+// window and memo.
+d88::D88Image image;
+d88::D88Image check;
+
+constexpr char kHelp[] =
+    "Lists, takes out and puts back the files of the disk BASIC (FAT8) disks of a\n"
+    "D88 file: N-BASIC, N88-BASIC and N88-BASIC(86) disks of the PC-8801, PC-8001\n"
+    "and PC-9801, in the layouts PC-9801 2HD (77 x 2 x 26), PC-9801 2DD (80 x 2 x\n"
+    "16), PC-8801 2D (40 x 2 x 16) and PC-8801 1D (35 x 1 x 16).\n"
+    "\n"
+    "  ls   lists each file: its name, its kind, its size, its clusters\n"
+    "  get  writes each file (or the NAMEs) into the current directory or DIR;\n"
+    "       with several FAT8 images, each image's into image-N/\n"
+    "  put  writes NEW.d88: IMAGE.d88 with each FILE stored, replacing the file\n"
+    "       of its name or added\n"
+    "  rm   writes NEW.d88: IMAGE.d88 without the NAMEs\n"
+    "\n"
+    "IMAGE.d88 is only read. NEW.d88 is written as a new file, flushed, read back\n"
+    "and only then renamed into place; nothing but the files' sectors, the\n"
+    "directory and the FAT changes. Names are written as on the disk: printable\n"
+    "ASCII as it is, half-width katakana as such, any other byte as %XX.\n"
+    "\n";
+constexpr char kStatus[] =
+    "Exit status: 0 when all was done (damage of the disk is said, and fails\n"
+    "nothing); 1 for a usage error or a refusal, nothing to put among them: nothing\n"
+    "was written; 2 when IMAGE.d88 could not be read whole, a file or NEW.d88 not\n"
+    "written, or a line was lost.\n";
+
+std::string Usage(const std::string& program) {
+  std::string usage;
+  for (const Verb& verb : kVerbs) {
+    usage += (usage.empty() ? "Usage: " : "       ") + program + " " + verb.name + " " +
+             verb.operands + "\n";
+  }
+  return usage;
+}
+
+const Verb* FindVerb(const char* name) {
+  for (const Verb& verb : kVerbs) {
+    if (std::strcmp(verb.name, name) == 0) return &verb;
+  }
+  return nullptr;
+}
+
+bool Takes(const Verb& verb, int id) {
+  return std::find(verb.takes, verb.takes + verb.count, id) != verb.takes + verb.count;
+}
+
+const char* LongName(int id) {
+  for (const cli::Option& option : kOptions) {
+    if (option.id == id) return option.name;
+  }
+  return "";
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  text::Printer printer(text::PipeForm::kUtf8);
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  const std::string program =
+      text::ShowUtf8(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88fs");
+  const std::string usage = Usage(program);
+  const auto usageError = [&](const std::string& what) {
+    printer.ErrText("d88fs: " + what + "\n" + usage);
+    printer.Finish();
+    return cli::kExitRefused;
+  };
+  cli::CommandLine line;
+  const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
+  if (!read.ok()) return usageError(cli::Words(read, text::ShowUtf8(read.what)));
+  if (line.help) {
+    printer.OutText(usage + "\n" + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
+  }
+  if (line.version) {
+    printer.OutText(std::string("d88fs ") + D88CUT_VERSION +
+                    "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n");
+    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
+  }
+  if (line.operands.empty()) return usageError("give ls, get, put or rm");
+  const Verb* verb = FindVerb(line.operands[0]);
+  if (verb == nullptr) {
+    return usageError(text::ShowUtf8(line.operands[0]) + " is none of ls, get, put, rm");
+  }
+  FsOptions options;
+  for (const cli::CommandLine::Given& given : line.given) {
+    if (!Takes(*verb, given.id)) {
+      return usageError(std::string(verb->name) + " takes no " + LongName(given.id));
+    }
+    if (given.id == kImage) options.image = given.image;
+    if (given.id == kJson) options.json = true;
+    if (given.id == kAll) options.all = true;
+    if (given.id == kDirectory) options.folder = given.value;
+    if (given.id == kNoClobber) options.noClobber = true;
+    if (given.id == kAs) options.as = given.value;
+    if (given.id == kForce) options.force = true;
+    if (given.id == kAttr) {
+      if (given.value == "ascii") {
+        options.attribute = 0;
+      } else if (given.value == "machine") {
+        options.attribute = disks::kAttrMachine;
+      } else if (given.value == "basic") {
+        options.attribute = disks::kAttrBasic;
+      } else {
+        return usageError("--attr: " + text::ShowUtf8(given.value) +
+                          " is none of ascii, machine, basic");
+      }
+    }
+  }
+  const std::vector<const char*> args(line.operands.begin() + 1, line.operands.end());
+  const std::string name = verb->name;
+  Fs fs(image, check, printer);
+  sys::Status status;
+  if (name == "ls") {
+    if (args.size() != 1) return usageError("ls takes one image");
+    status = fs.List(args[0], options);
+  } else if (name == "get") {
+    if (args.empty()) return usageError("get takes the image, and the names of files to get");
+    status = fs.Get(args[0], std::vector<const char*>(args.begin() + 1, args.end()), options);
+  } else {
+    if (args.size() < 3) {
+      return usageError(name + " takes the image, the new file's name and the files to " +
+                        (name == "put" ? "put" : "remove"));
+    }
+    if (!options.as.empty() && args.size() != 3) return usageError("--as takes one FILE only");
+    const std::vector<const char*> rest(args.begin() + 2, args.end());
+    status = name == "put" ? fs.Put(args[0], args[1], rest, options)
+                           : fs.Remove(args[0], args[1], rest, options);
+  }
+  // The result is said here, each line as the command's own.
+  for (size_t at = 0; at < status.message.size();) {
+    const size_t end = std::min(status.message.find('\n', at), status.message.size());
+    printer.ErrText("d88fs: " + status.message.substr(at, end - at) + "\n");
+    at = end + 1;
+  }
+  const int exit = cli::ExitOf(status);
+  if (const int lost = printer.Finish()) {
+    if (fs.Wrote()) {
+      printer.ErrText("d88fs: standard output: " + std::string(std::strerror(lost)) + "; " +
+                      text::ShowUtf8(args[1]) + " was written and read back\n");
+    } else {
+      printer.ErrText("d88fs: standard output: " + std::string(std::strerror(lost)) + "\n");
+    }
+    return exit == cli::kExitRefused ? cli::kExitRefused : cli::kExitIncomplete;
+  }
+  if (fs.KeptOff() && status.ok()) return cli::kExitIncomplete;
+  return exit;
+}
+
+}  // namespace d88fs

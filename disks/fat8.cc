@@ -1,0 +1,317 @@
+#include "disks/fat8.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace disks {
+namespace {
+
+// How far a layout's checks got on an image: the reason of the one that got
+// furthest is the image's.
+enum Stage { kNoTrack, kTrackRead, kCopiesAgree, kTrackReserved, kEntriesPoint, kVolume };
+
+struct Attempt {
+  Stage stage = kNoTrack;
+  std::string why;
+};
+
+// Reads the metadata track of `layout` at `stride` into *volume; the stage
+// reached and why it stopped there.
+Attempt TryLayout(d88::D88Image& image, const Fat8Layout& layout, int32_t stride,
+                  Fat8Volume* volume) {
+  Attempt attempt;
+  const int32_t track = layout.metaCylinder * stride + layout.metaHead;
+  if (!image.HasTrack(track)) {
+    attempt.why = "no track holds its directory and FAT where a " + std::string(layout.name) +
+                  " disk keeps them";
+    return attempt;
+  }
+  attempt.stage = kTrackRead;
+  image.SetSectorRange(1, layout.sectors);
+  volume->meta.assign(static_cast<size_t>(layout.sectors * kFat8SectorSize), 0);
+  const d88::RunRead read = image.ReadRun({track, layout.metaCylinder, layout.metaHead, 1}, 1,
+                                          volume->meta.data(), layout.sectors * kFat8SectorSize);
+  if (read.read < layout.sectors * kFat8SectorSize) {
+    attempt.why = "its directory and FAT track lacks sector " + d88::ToString(read.stop);
+    return attempt;
+  }
+  volume->layout = &layout;
+  volume->trackStride = stride;
+  volume->metaSectors = read.pieces;
+
+  // The three copies of the FAT are the track's last three sectors.
+  const int32_t clusters = layout.Clusters();
+  const uint8_t* copy[3];
+  for (int i = 0; i < 3; ++i) {
+    copy[i] = volume->meta.data() + (layout.sectors - 3 + i) * kFat8SectorSize;
+  }
+  volume->fat.assign(static_cast<size_t>(clusters), 0);
+  int32_t firstDiffering[3] = {-1, -1, -1};
+  int32_t differing[3] = {};
+  for (int32_t k = 0; k < clusters; ++k) {
+    const uint8_t a = copy[0][k], b = copy[1][k], c = copy[2][k];
+    int odd = -1;  // the copy that differs from the other two
+    if (a == b && b == c) {
+      volume->fat[k] = a;
+    } else if (a == b || a == c) {
+      volume->fat[k] = a;
+      odd = a == b ? 2 : 1;
+    } else if (b == c) {
+      volume->fat[k] = b;
+      odd = 0;
+    } else {
+      attempt.why = "no FAT copy agrees with another at cluster " + Hex2(k);
+      return attempt;
+    }
+    if (odd >= 0) {
+      if (differing[odd]++ == 0) firstDiffering[odd] = k;
+    }
+  }
+  attempt.stage = kCopiesAgree;
+  volume->notes.clear();
+  for (int i = 0; i < 3; ++i) {
+    if (differing[i] == 0) continue;
+    volume->notes.push_back(
+        "FAT copy " + std::to_string(i + 1) + " (sector R " +
+        std::to_string(layout.sectors - 2 + i) + ") differs from the other two at cluster " +
+        Hex2(firstDiffering[i]) +
+        (differing[i] > 1 ? " and " + std::to_string(differing[i] - 1) + " more" : std::string()) +
+        "; the two that agree are taken");
+  }
+
+  // The FAT marks its own track reserved: the strongest sign that these
+  // bytes are a FAT at all.
+  const int32_t metaTrack = layout.metaCylinder * layout.heads + layout.metaHead;
+  for (int32_t part = 0; part < layout.clustersPerTrack; ++part) {
+    const int32_t k = metaTrack * layout.clustersPerTrack + part;
+    if (volume->fat[k] != kFatReserved) {
+      attempt.why = "the FAT does not reserve its own track (cluster " + Hex2(k) + " holds " +
+                    Hex2(volume->fat[k]) + ")";
+      return attempt;
+    }
+  }
+  attempt.stage = kTrackReserved;
+
+  volume->entries.clear();
+  for (int32_t slot = 0; slot < layout.Entries(); ++slot) {
+    Fat8Entry entry;
+    entry.slot = slot;
+    std::copy_n(volume->meta.begin() + slot * kFat8EntrySize, kFat8EntrySize, entry.raw.begin());
+    if (entry.raw[0] == kEntryUnused) continue;
+    if (!entry.Deleted()) {
+      const int32_t first = entry.FirstCluster();
+      if (first >= clusters || volume->fat[first] == kFatFree ||
+          volume->fat[first] == kFatReserved) {
+        attempt.why = "directory entry " + std::to_string(slot) + " points at cluster " +
+                      Hex2(first) + ", which " +
+                      (first >= clusters
+                           ? std::string("is outside the disk")
+                           : "the FAT marks " +
+                                 std::string(volume->fat[first] == kFatFree ? "free" : "reserved"));
+        return attempt;
+      }
+    }
+    volume->entries.push_back(entry);
+  }
+  attempt.stage = kVolume;
+  return attempt;
+}
+
+// Follows `entry`'s chain through the FAT, filling its chain, lastSectors
+// and problem.
+void WalkChain(const Fat8Volume& volume, Fat8Entry* entry) {
+  const int32_t clusters = volume.layout->Clusters();
+  const int32_t perCluster = volume.layout->SectorsPerCluster();
+  std::vector<bool> seen(static_cast<size_t>(clusters), false);
+  entry->chain.clear();
+  entry->lastSectors = 0;
+  int32_t k = entry->FirstCluster();
+  for (;;) {
+    if (k >= clusters) {
+      entry->problem = "its chain leads to cluster " + Hex2(k) + ", outside the disk";
+      break;
+    }
+    if (seen[k]) {
+      entry->problem = "its chain loops back to cluster " + Hex2(k);
+      break;
+    }
+    const uint8_t value = volume.fat[k];
+    if (value == kFatFree || value == kFatReserved) {
+      entry->problem = "its chain leads to cluster " + Hex2(k) + ", which the FAT marks " +
+                       (value == kFatFree ? "free" : "reserved");
+      break;
+    }
+    seen[k] = true;
+    entry->chain.push_back(static_cast<uint8_t>(k));
+    entry->lastSectors = perCluster;
+    if (value >= kFatLast) {
+      const int32_t used = value - kFatLast;
+      if (used > perCluster) {
+        entry->problem = "its last cluster " + Hex2(k) + " claims " + std::to_string(used) +
+                         " sectors, more than a cluster's " + std::to_string(perCluster);
+      } else {
+        entry->lastSectors = used;
+      }
+      break;
+    }
+    k = value;
+  }
+}
+
+}  // namespace
+
+std::string Hex2(int32_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
+  return text;
+}
+
+std::string AttributeWords(uint8_t attribute) {
+  std::string words = (attribute & kAttrBasic) != 0     ? "basic"
+                      : (attribute & kAttrMachine) != 0 ? "machine"
+                                                        : "ascii";
+  if ((attribute & kAttrBasic) != 0 && (attribute & kAttrMachine) != 0) words += ", machine";
+  if ((attribute & kAttrReadOnly) != 0) words += ", read-only";
+  if ((attribute & kAttrProtected) != 0) words += ", protected";
+  if ((attribute & kAttrVerify) != 0) words += ", verify";
+  // Bits the manuals give no kind to are kept as stored, and shown so.
+  if (const int other = attribute & 0x0E) words += ", bits " + Hex2(other);
+  return words;
+}
+
+std::array<uint8_t, kFat8NameSize> Fat8Entry::Name() const {
+  std::array<uint8_t, kFat8NameSize> name;
+  std::copy_n(raw.begin(), kFat8NameSize, name.begin());
+  return name;
+}
+
+ClusterPlace Fat8Volume::PlaceOf(int32_t cluster) const {
+  const int32_t side = cluster / layout->clustersPerTrack;
+  const int32_t part = cluster % layout->clustersPerTrack;
+  const int32_t cylinder = side / layout->heads;
+  const int32_t head = side % layout->heads;
+  const int32_t perCluster = layout->SectorsPerCluster();
+  return {cylinder * trackStride + head, cylinder, head, part * perCluster + 1, perCluster};
+}
+
+int64_t Fat8Volume::SizeOf(const Fat8Entry& entry) const {
+  if (entry.chain.empty()) return 0;
+  const int64_t full = static_cast<int64_t>(entry.chain.size() - 1) * layout->SectorsPerCluster();
+  return (full + entry.lastSectors) * kFat8SectorSize;
+}
+
+int32_t Fat8Volume::FreeClusters() const {
+  return static_cast<int32_t>(std::count(fat.begin(), fat.end(), kFatFree));
+}
+
+const Fat8Entry* Fat8Volume::Find(const std::array<uint8_t, kFat8NameSize>& name,
+                                  int* count) const {
+  const Fat8Entry* found = nullptr;
+  int matches = 0;
+  for (const Fat8Entry& entry : entries) {
+    if (entry.Deleted() || entry.Name() != name) continue;
+    if (found == nullptr) found = &entry;
+    ++matches;
+  }
+  if (count != nullptr) *count = matches;
+  return found;
+}
+
+std::string ReadFat8(d88::D88Image& image, Fat8Volume* volume) {
+  Attempt best;
+  bool bestOfMedia = false;
+  std::vector<const Fat8Layout*> order;
+  for (const Fat8Layout& layout : kFat8Layouts) {
+    if (layout.mediaType == image.GetMediaType()) {
+      order.insert(order.begin(), &layout);
+    } else {
+      order.push_back(&layout);
+    }
+  }
+  for (const Fat8Layout* candidate : order) {
+    const Fat8Layout& layout = *candidate;
+    const bool ofMedia = layout.mediaType == image.GetMediaType();
+    // A one-sided image may keep its tracks one to a cylinder or, as the
+    // two-sided do, two.
+    for (const int32_t stride : {2, 1}) {
+      if (stride == 1 && layout.heads != 1) continue;
+      Fat8Volume tried;
+      const Attempt attempt = TryLayout(image, layout, stride, &tried);
+      if (attempt.stage == kVolume) {
+        *volume = std::move(tried);
+        for (Fat8Entry& entry : volume->entries) WalkChain(*volume, &entry);
+        // A cluster that two files' chains reach is neither's for sure.
+        std::vector<int32_t> owner(static_cast<size_t>(layout.Clusters()), -1);
+        for (size_t i = 0; i < volume->entries.size(); ++i) {
+          Fat8Entry& entry = volume->entries[i];
+          if (entry.Deleted()) continue;
+          for (const uint8_t k : entry.chain) {
+            if (owner[k] < 0) {
+              owner[k] = static_cast<int32_t>(i);
+              continue;
+            }
+            Fat8Entry& other = volume->entries[static_cast<size_t>(owner[k])];
+            const std::string shared = "its cluster " + Hex2(k) + " is also another file's (entry ";
+            if (entry.problem.empty()) {
+              entry.problem = shared + std::to_string(other.slot) + ")";
+            }
+            if (other.problem.empty()) {
+              other.problem = shared + std::to_string(entry.slot) + ")";
+            }
+          }
+        }
+        return "";
+      }
+      if (best.why.empty() || (ofMedia && !bestOfMedia) ||
+          (ofMedia == bestOfMedia && attempt.stage > best.stage)) {
+        best = attempt;
+        bestOfMedia = ofMedia;
+      }
+    }
+  }
+  return best.why;
+}
+
+bool ClusterSectors(d88::D88Image& image, const Fat8Volume& volume, int32_t cluster,
+                    std::vector<d88::Extent>* sectors) {
+  const ClusterPlace place = volume.PlaceOf(cluster);
+  std::vector<unsigned char> bytes(static_cast<size_t>(place.sectors * kFat8SectorSize));
+  image.SetSectorRange(1, volume.layout->sectors);
+  const d88::RunRead read =
+      image.ReadRun({place.track, place.cylinder, place.head, place.firstSector}, 1, bytes.data(),
+                    static_cast<int32_t>(bytes.size()));
+  *sectors = read.pieces;
+  return read.read == static_cast<int32_t>(bytes.size()) && read.flagged.empty() && read.error == 0;
+}
+
+Fat8Read ReadFat8File(d88::D88Image& image, const Fat8Volume& volume, const Fat8Entry& entry) {
+  Fat8Read result;
+  image.SetSectorRange(1, volume.layout->sectors);
+  std::vector<unsigned char> bytes(
+      static_cast<size_t>(volume.layout->SectorsPerCluster() * kFat8SectorSize));
+  for (size_t i = 0; i < entry.chain.size(); ++i) {
+    const ClusterPlace place = volume.PlaceOf(entry.chain[i]);
+    const int32_t sectors = i + 1 == entry.chain.size() ? entry.lastSectors : place.sectors;
+    const int32_t wanted = sectors * kFat8SectorSize;
+    const d88::RunRead read = image.ReadRun(
+        {place.track, place.cylinder, place.head, place.firstSector}, 1, bytes.data(), wanted);
+    const auto piecesBefore = static_cast<int32_t>(result.sectors.size());
+    result.bytes.insert(result.bytes.end(), bytes.begin(), bytes.begin() + read.read);
+    result.sectors.insert(result.sectors.end(), read.pieces.begin(), read.pieces.end());
+    for (d88::FlaggedPiece flagged : read.flagged) {
+      flagged.piece += piecesBefore;
+      result.flagged.push_back(flagged);
+    }
+    if (result.error == 0) result.error = read.error;
+    if (read.read < wanted) {
+      result.missing =
+          "sector " + d88::ToString(read.stop) + (read.stopHeld > 0 ? " is short" : " is missing");
+      break;
+    }
+  }
+  result.whole = entry.problem.empty() && result.missing.empty() && result.flagged.empty() &&
+                 result.error == 0;
+  return result;
+}
+
+}  // namespace disks

@@ -1,0 +1,195 @@
+#include "disks/fat8_edit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace disks {
+namespace {
+
+std::string Clusters(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " cluster" : " clusters");
+}
+
+}  // namespace
+
+int32_t Fat8Editor::Named(const Fat8Name& name, std::string* why) const {
+  int count = 0;
+  const Fat8Entry* found = now.Find(name, &count);
+  if (count > 1) {
+    *why = "the image holds " + std::to_string(count) + " files of this name";
+    return -1;
+  }
+  if (found == nullptr) return -1;
+  if ((found->Attribute() & kAttrReadOnly) != 0 && !forced) {
+    *why = "it is read-only on the disk (--force lifts that)";
+    return -1;
+  }
+  return static_cast<int32_t>(found - now.entries.data());
+}
+
+int32_t Fat8Editor::FreeCluster(const std::vector<bool>& taken) const {
+  std::vector<d88::Extent> sectors;
+  for (int32_t k = 0; k < now.layout->Clusters(); ++k) {
+    if (now.fat[k] != kFatFree || taken[k]) continue;
+    // A free cluster whose sectors the image lacks cannot hold a file.
+    if (ClusterSectors(reader, now, k, &sectors)) return k;
+  }
+  return -1;
+}
+
+std::string Fat8Editor::Put(const Fat8Name& name, const std::vector<uint8_t>& bytes, int attribute,
+                            Fat8Done* done) {
+  const Fat8Layout& layout = *now.layout;
+  const int64_t perCluster = layout.SectorsPerCluster();
+  const int64_t sectors =
+      (static_cast<int64_t>(bytes.size()) + kFat8SectorSize - 1) / kFat8SectorSize;
+  // A file of no bytes still has its cluster, with no sector of it used.
+  const int64_t needed = std::max<int64_t>(1, (sectors + perCluster - 1) / perCluster);
+  std::string why;
+  const int32_t index = Named(name, &why);
+  if (!why.empty()) return why;
+
+  Fat8Entry entry;
+  std::vector<uint8_t> chain;
+  if (index >= 0) {
+    entry = now.entries[static_cast<size_t>(index)];
+    if (!entry.problem.empty()) return "it is damaged on the disk (" + entry.problem + ")";
+    chain = entry.chain;
+  } else {
+    // A slot never used first, then a deleted one.
+    int32_t slot = -1;
+    for (const uint8_t mark : {kEntryUnused, kEntryDeleted}) {
+      for (int32_t s = 0; s < layout.Entries() && slot < 0; ++s) {
+        if (now.meta[static_cast<size_t>(s * kFat8EntrySize)] == mark) slot = s;
+      }
+    }
+    if (slot < 0) return "the directory is full (" + std::to_string(layout.Entries()) + " entries)";
+    entry.slot = slot;
+    std::copy_n(now.meta.begin() + slot * kFat8EntrySize, kFat8EntrySize, entry.raw.begin());
+  }
+
+  std::vector<bool> taken(static_cast<size_t>(layout.Clusters()), false);
+  std::vector<uint8_t> freed;
+  while (static_cast<int64_t>(chain.size()) > needed) {
+    freed.push_back(chain.back());
+    chain.pop_back();
+  }
+  while (static_cast<int64_t>(chain.size()) < needed) {
+    const int32_t k = FreeCluster(taken);
+    if (k < 0) {
+      return "it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
+             Clusters(static_cast<int64_t>(chain.size()) + now.FreeClusters() -
+                      std::count(taken.begin(), taken.end(), true)) +
+             " for it";
+    }
+    taken[static_cast<size_t>(k)] = true;
+    chain.push_back(static_cast<uint8_t>(k));
+  }
+
+  // Where each sector goes, before anything is planned.
+  std::vector<SectorWrite> writes;
+  for (int64_t s = 0; s < sectors; ++s) {
+    const uint8_t k = chain[static_cast<size_t>(s / perCluster)];
+    std::vector<d88::Extent> places;
+    ClusterSectors(reader, now, k, &places);
+    const auto within = static_cast<size_t>(s % perCluster);
+    if (places.size() <= within) {
+      return "cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1);
+    }
+    SectorWrite write{places[within], {}};
+    const auto from = static_cast<size_t>(s * kFat8SectorSize);
+    const size_t count = std::min<size_t>(kFat8SectorSize, bytes.size() - from);
+    std::memcpy(write.bytes.data(), bytes.data() + from, count);
+    writes.push_back(write);
+  }
+
+  data.insert(data.end(), writes.begin(), writes.end());
+  for (const uint8_t k : freed) now.fat[k] = kFatFree;
+  for (size_t i = 0; i + 1 < chain.size(); ++i) now.fat[chain[i]] = chain[i + 1];
+  const int64_t lastUsed = sectors - (needed - 1) * perCluster;
+  now.fat[chain.back()] = static_cast<uint8_t>(kFatLast + lastUsed);
+
+  uint8_t kept = index >= 0 ? entry.Attribute() : 0;
+  if (attribute >= 0) {
+    kept = static_cast<uint8_t>((kept & ~(kAttrBasic | kAttrMachine)) | attribute);
+  }
+  std::copy(name.begin(), name.end(), entry.raw.begin());
+  entry.raw[9] = kept;
+  entry.raw[10] = chain.front();
+  entry.chain = chain;
+  entry.lastSectors = static_cast<int32_t>(lastUsed);
+  entry.problem.clear();
+  std::copy(entry.raw.begin(), entry.raw.end(), now.meta.begin() + entry.slot * kFat8EntrySize);
+  if (index >= 0) {
+    now.entries[static_cast<size_t>(index)] = entry;
+  } else {
+    // Its slot may have held a deleted entry, which it takes the place of.
+    auto at = std::find_if(now.entries.begin(), now.entries.end(),
+                           [&](const Fat8Entry& e) { return e.slot >= entry.slot; });
+    if (at != now.entries.end() && at->slot == entry.slot) {
+      *at = entry;
+    } else {
+      now.entries.insert(at, entry);
+    }
+  }
+  done->kind = index >= 0 ? Fat8Done::Kind::kReplaced : Fat8Done::Kind::kAdded;
+  done->attribute = kept;
+  done->chain = chain;
+  return "";
+}
+
+std::string Fat8Editor::Remove(const Fat8Name& name, Fat8Done* done) {
+  std::string why;
+  const int32_t index = Named(name, &why);
+  if (!why.empty()) return why;
+  if (index < 0) return "no such file on the disk";
+  Fat8Entry& entry = now.entries[static_cast<size_t>(index)];
+  // Freeing a cluster that another file's chain reaches would take it from that file.
+  if (entry.problem.find("another file's") != std::string::npos) {
+    return "it is damaged on the disk (" + entry.problem + ")";
+  }
+  for (const uint8_t k : entry.chain) now.fat[k] = kFatFree;
+  entry.raw[0] = kEntryDeleted;
+  now.meta[static_cast<size_t>(entry.slot * kFat8EntrySize)] = kEntryDeleted;
+  done->kind = Fat8Done::Kind::kRemoved;
+  done->attribute = entry.Attribute();
+  done->chain = entry.chain;
+  entry.chain.clear();
+  return "";
+}
+
+std::vector<SectorWrite> Fat8Editor::Writes(const unsigned char* container) const {
+  const Fat8Layout& layout = *now.layout;
+  std::vector<SectorWrite> writes;
+  for (const SectorWrite& write : data) {
+    if (!std::equal(write.bytes.begin(), write.bytes.end(), container + write.where.position)) {
+      writes.push_back(write);
+    }
+  }
+  const auto sectorBytes = [](const std::vector<uint8_t>& meta, int32_t r) {
+    return meta.begin() + (r - 1) * kFat8SectorSize;
+  };
+  for (int32_t r = 1; r <= layout.DirectorySectors(); ++r) {
+    if (std::equal(sectorBytes(now.meta, r), sectorBytes(now.meta, r) + kFat8SectorSize,
+                   sectorBytes(was.meta, r))) {
+      continue;
+    }
+    SectorWrite write{now.metaSectors[static_cast<size_t>(r - 1)], {}};
+    std::copy_n(sectorBytes(now.meta, r), kFat8SectorSize, write.bytes.begin());
+    writes.push_back(write);
+  }
+  // The copies are written equal, each past its clusters as it was, once
+  // anything changes; a copy that differed is left as it is otherwise.
+  if (writes.empty() && now.fat == was.fat) return writes;
+  for (int32_t r = layout.sectors - 2; r <= layout.sectors; ++r) {
+    SectorWrite write{now.metaSectors[static_cast<size_t>(r - 1)], {}};
+    std::copy_n(sectorBytes(was.meta, r), kFat8SectorSize, write.bytes.begin());
+    std::copy(now.fat.begin(), now.fat.end(), write.bytes.begin());
+    if (!std::equal(write.bytes.begin(), write.bytes.end(), sectorBytes(was.meta, r))) {
+      writes.push_back(write);
+    }
+  }
+  return writes;
+}
+
+}  // namespace disks

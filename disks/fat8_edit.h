@@ -1,0 +1,71 @@
+// Changes to a FAT8 volume, planned in memory: files put (replacing the
+// file of their name, or added) and files removed, as the sectors of the
+// container to write. A replaced file keeps its chain as far as it fits, so
+// that putting a file back as it was changes nothing; a new one takes the
+// lowest free clusters. Every refusal is made before any sector is planned.
+#ifndef DISKS_FAT8_EDIT_H_
+#define DISKS_FAT8_EDIT_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "disks/fat8.h"
+#include "disks/fat8_names.h"
+
+namespace disks {
+
+// 256 bytes to write at `where` in the container.
+struct SectorWrite {
+  d88::Extent where;
+  std::array<uint8_t, kFat8SectorSize> bytes;
+};
+
+// What a put or a removal did, for the line that says it.
+struct Fat8Done {
+  enum class Kind { kReplaced, kAdded, kRemoved } kind = Kind::kReplaced;
+  uint8_t attribute = 0;
+  std::vector<uint8_t> chain;  // the file's clusters as they become (those freed, for kRemoved)
+};
+
+class Fat8Editor {
+ public:
+  // `image` is current on the volume's image and stays so while the editor
+  // is used; force lets read-only files be replaced and removed.
+  Fat8Editor(d88::D88Image& image, const Fat8Volume& volume, bool force)
+      : reader(image), now(volume), was(volume), forced(force) {}
+
+  // Stores `bytes` as the file `name`; `attribute` is the kind bits to give
+  // it (kAttrBasic, kAttrMachine, 0 for ASCII), or -1 to keep a replaced
+  // file's and make a new one ASCII. "" and *done, or why it is refused.
+  std::string Put(const Fat8Name& name, const std::vector<uint8_t>& bytes, int attribute,
+                  Fat8Done* done);
+  // Frees the file's chain and marks its entry deleted.
+  std::string Remove(const Fat8Name& name, Fat8Done* done);
+
+  // The sectors to write into `container` (the bytes the reader reads, whole)
+  // for everything done: the files' sectors that change, then the
+  // directory's that change and, where anything changes, the three copies
+  // of the FAT, equal. None where nothing changes.
+  std::vector<SectorWrite> Writes(const unsigned char* container) const;
+  // The volume as the writes make it (its entries' chains walked anew).
+  const Fat8Volume& Now() const { return now; }
+
+ private:
+  // The entry in use named `name`: its index in now.entries, or -1 and why.
+  int32_t Named(const Fat8Name& name, std::string* why) const;
+  // The lowest free cluster whose sectors are all there, not yet taken; -1 for none.
+  int32_t FreeCluster(const std::vector<bool>& taken) const;
+
+  d88::D88Image& reader;
+  Fat8Volume now;        // as the changes so far leave it
+  const Fat8Volume was;  // as it was read
+  bool forced;
+  std::vector<SectorWrite> data;  // the files' sectors
+};
+
+}  // namespace disks
+
+#endif  // DISKS_FAT8_EDIT_H_

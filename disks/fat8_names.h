@@ -1,0 +1,29 @@
+// How a FAT8 file's stored name (6 bytes of name, 3 of extension, padded
+// with blanks) becomes a host file's name and back, the same on every host
+// and in the page. Printable ASCII passes, 0xA1-0xDF become the half-width
+// katakana, and whatever a host could not hold or would read otherwise is
+// written %XX: so every stored name has one host name, and reads back as it.
+#ifndef DISKS_FAT8_NAMES_H_
+#define DISKS_FAT8_NAMES_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "disks/fat8.h"
+
+namespace disks {
+
+using Fat8Name = std::array<uint8_t, kFat8NameSize>;
+
+// "PROG.BAS", "ﾃｽﾄ.DAT", "%43ON.BAS", "A%2EB": UTF-8, never empty, no
+// separator, no name Windows reserves.
+std::string HostName(const Fat8Name& stored);
+
+// The stored name that `host` (UTF-8) stands for: "" and *stored, or why
+// the disk cannot hold it ("longer than the disk's six characters").
+std::string StoredName(const std::string& host, Fat8Name* stored);
+
+}  // namespace disks
+
+#endif  // DISKS_FAT8_NAMES_H_

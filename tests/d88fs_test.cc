@@ -1,0 +1,274 @@
+// d88fs as a user runs it: the listing of the shipped FAT8 disk, get, put
+// and rm with their lines and statuses, the refusals that write nothing,
+// and a failed read of the container.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disks/fat8.h"
+#include "sample/fat8_builder.h"
+#include "sample/image_builder.h"
+#include "sample/sample.h"
+#include "tests/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88sample::Bytes;
+using d88sample::ReadFile;
+using d88sample::ReadText;
+using d88sample::WriteFile;
+using d88test::FsPath;
+using d88test::Line;
+using d88test::RunProgram;
+using d88test::ScratchDir;
+using d88test::ToolResult;
+
+class FsTest : public ::testing::Test {
+ protected:
+  ToolResult Fs(std::vector<std::string> args) {
+    args.insert(args.begin(), "d88fs");
+    return RunProgram(FsPath(), args, dir.path());
+  }
+  fs::path Path(const std::string& name) const { return dir.path() / name; }
+
+  ScratchDir dir;
+  const Bytes sample = ReadFile(D88CUT_FAT8);
+};
+
+// "ﾃｽﾄ.DAT" as the host names it.
+const std::string kKanaName = "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84.DAT";
+
+TEST_F(FsTest, LsListsEachFileAndWithAllTheDeletedOnes) {
+  WriteFile(Path("fat8.d88"), sample);
+  const std::string files =
+      "  HELLO.BAS      ascii                      256  0x01\n"
+      "  GAME.BIN       machine                    768  0x02\n"
+      "  " +
+      kKanaName + "        ascii                      512  0x03\n";
+  ToolResult ls = Fs({"ls", "fat8.d88"});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_EQ(ls.out, "image 0: PC-8801 2D, 4 files, 153 of 160 clusters free\n" + files +
+                        "  README         ascii, read-only           256  0x04\n");
+  ls = Fs({"ls", "-a", "fat8.d88"});
+  EXPECT_EQ(ls.out, "image 0: PC-8801 2D, 4 files, 153 of 160 clusters free\n" + files +
+                        "  %00LD.BAS      deleted, ascii               -  0x04 (in use)\n"
+                        "  README         ascii, read-only           256  0x04\n");
+}
+
+TEST_F(FsTest, JsonGivesEachFileAndTheImageTheirDigests) {
+  WriteFile(Path("fat8.d88"), sample);
+  const ToolResult ls = Fs({"ls", "--json", "fat8.d88"});
+  ASSERT_EQ(ls.status, 0) << ls.err;
+  EXPECT_EQ(ls.out.rfind("{\"version\":1,\"images\":[{\"image\":0,\"layout\":\"PC-8801 2D\"", 0),
+            0u);
+  EXPECT_NE(ls.out.find("{\"name\":\"HELLO.BAS\",\"rawName\":\"48454c4c4f20424153\",\"slot\":0,"
+                        "\"deleted\":false,\"attribute\":0,\"attributeWords\":\"ascii\","
+                        "\"firstCluster\":1,\"size\":256,\"chain\":[1],\"problem\":null,"
+                        "\"missing\":null,\"flaggedSectors\":0,\"whole\":true,\"bytesRead\":256,"),
+            std::string::npos)
+      << ls.out;
+  WriteFile(Path("out.json"), Bytes(ls.out.begin(), ls.out.end()));
+  const ToolResult checked =
+      RunProgram("python3",
+                 {"python3", "-c",
+                  "import json,sys,zlib,hashlib\n"
+                  "d=json.load(open('out.json'))\n"
+                  "b=open('fat8.d88','rb').read()\n"
+                  "i=d['images'][0]\n"
+                  "assert i['crc32']=='%08x'%zlib.crc32(b), i['crc32']\n"
+                  "assert i['sha1']==hashlib.sha1(b).hexdigest()\n"
+                  "assert [f['name'] for f in "
+                  "i['files']]==['HELLO.BAS','GAME.BIN','\\uff83\\uff7d\\uff84.DAT','README']\n"},
+                 dir.path());
+  if (checked.status == -1 || checked.err.find("not found") != std::string::npos) {
+    GTEST_SKIP() << "python3 is not here to read the JSON";
+  }
+  EXPECT_EQ(checked.status, 0) << checked.err;
+}
+
+TEST_F(FsTest, GetWritesEachFileAsItsSectorsHoldIt) {
+  WriteFile(Path("fat8.d88"), sample);
+  fs::create_directory(Path("out"));
+  ToolResult get = Fs({"get", "-C", "out", "fat8.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out,
+            "wrote out/HELLO.BAS (256 bytes)\nwrote out/GAME.BIN (768 bytes)\n"
+            "wrote out/" +
+                kKanaName + " (512 bytes)\nwrote out/README (256 bytes)\n");
+  const Bytes hello = ReadFile(Path("out") / "HELLO.BAS");
+  ASSERT_EQ(hello.size(), 256u);
+  EXPECT_EQ(std::string(hello.begin(), hello.begin() + 10), "10 PRINT \"");
+  EXPECT_EQ(ReadFile(Path("out") / kKanaName).size(), 512u);
+  // Asked by name, with --no-clobber leaving what is there.
+  WriteFile(Path("out") / "GAME.BIN", Bytes(3, 'x'));
+  get = Fs({"get", "-n", "-C", "out", "fat8.d88", "GAME.BIN", "README"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.err,
+            "d88fs: out/GAME.BIN is there already; left as it is\n"
+            "d88fs: out/README is there already; left as it is\n");
+  EXPECT_EQ(ReadFile(Path("out") / "GAME.BIN"), Bytes(3, 'x'));
+  get = Fs({"get", "fat8.d88", "NONE.BAS"});
+  EXPECT_EQ(get.status, 1);
+  EXPECT_EQ(get.err, "d88fs: NONE.BAS: no such file in fat8.d88\n");
+}
+
+TEST_F(FsTest, SeveralFat8ImagesEachGetAFolderOfTheirOwn) {
+  const Bytes known = d88sample::SampleContainer();
+  WriteFile(Path("many.d88"), d88sample::Concat({sample, known, sample}));
+  ToolResult get = Fs({"get", "many.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(ReadFile(Path("image-0") / "HELLO.BAS"), ReadFile(Path("image-3") / "HELLO.BAS"));
+  EXPECT_FALSE(fs::exists(Path("image-1")));
+  get = Fs({"get", "--image", "3", "many.d88", "README"});
+  EXPECT_EQ(get.out, "wrote README (256 bytes)\n");
+  const ToolResult put = Fs({"put", "many.d88", "new.d88", "README"});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_EQ(put.err, "d88fs: many.d88 holds FAT8 disks in images 0, 3: choose one with --image\n");
+}
+
+TEST_F(FsTest, PutAndRmChangeOnlyWhatTheyAreAskedTo) {
+  WriteFile(Path("fat8.d88"), sample);
+  ASSERT_EQ(Fs({"get", "fat8.d88"}).status, 0);
+  // Every file put back as it was taken out changes nothing.
+  ToolResult put =
+      Fs({"put", "--force", "fat8.d88", "new.d88", "HELLO.BAS", "GAME.BIN", kKanaName, "README"});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_EQ(put.err, "d88fs: nothing to put: every file reads as fat8.d88 holds it\n");
+  EXPECT_FALSE(fs::exists(Path("new.d88")));
+
+  const Bytes hello = ReadFile(Path("HELLO.BAS"));
+  const std::string edited = "10 PRINT \"EDITED\"\r\n" + std::string(2100, '\'') + "\r\n\x1A";
+  WriteFile(Path("HELLO.BAS"), Bytes(edited.begin(), edited.end()));
+  put = Fs({"put", "fat8.d88", "new.d88", "HELLO.BAS"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out,
+            "replaced HELLO.BAS (ascii, 2304 bytes, clusters 0x01, 0x05)\nwrote new.d88\n");
+  fs::create_directory(Path("back"));
+  ASSERT_EQ(Fs({"get", "-C", "back", "new.d88", "HELLO.BAS"}).status, 0);
+  Bytes padded(edited.begin(), edited.end());
+  padded.resize(2304);
+  EXPECT_EQ(ReadFile(Path("back") / "HELLO.BAS"), padded);
+
+  // Added under another name and kind; then removed again.
+  put = Fs({"put", "--as", "PROG.BAS", "--attr", "basic", "new.d88", "added.d88", "HELLO.BAS"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out, "added PROG.BAS (basic, 2304 bytes, clusters 0x06-0x07)\nwrote added.d88\n");
+  const ToolResult rm = Fs({"rm", "added.d88", "removed.d88", "PROG.BAS"});
+  EXPECT_EQ(rm.status, 0) << rm.err;
+  EXPECT_EQ(rm.out, "removed PROG.BAS (clusters 0x06-0x07 freed)\nwrote removed.d88\n");
+  const ToolResult ls = Fs({"ls", "removed.d88"});
+  EXPECT_EQ(ls.out.find("PROG.BAS"), std::string::npos);
+
+  // The first file put back shrinks its chain back into the image's bytes.
+  WriteFile(Path("HELLO.BAS"), hello);
+  put = Fs({"put", "new.d88", "again.d88", "HELLO.BAS"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  Bytes again = ReadFile(Path("again.d88"));
+  EXPECT_EQ(again.size(), sample.size());
+  // Only the freed cluster 0x05 keeps what the longer file left there.
+  size_t differing = 0;
+  for (size_t i = 0; i < sample.size(); ++i) differing += again[i] != sample[i];
+  EXPECT_LE(differing, 8u * 256u);
+}
+
+TEST_F(FsTest, RefusalsWriteNothing) {
+  WriteFile(Path("fat8.d88"), sample);
+  Bytes locked = sample;
+  locked[0x1A] = 0x10;  // write-protected
+  WriteFile(Path("locked.d88"), locked);
+  WriteFile(Path("known.d88"), d88sample::SampleContainer());
+  WriteFile(Path("short.d88"), Bytes(100, 0));
+  WriteFile(Path("README"), Bytes(10, 'r'));
+  WriteFile(Path("TOOLONG.BAS"), Bytes(10, 't'));
+  WriteFile(Path("BIG.DAT"), Bytes(400000, 'b'));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"put", "fat8.d88", "new.d88", "README"},
+       "d88fs: README: it is read-only on the disk (--force lifts that)\n"},
+      {{"put", "locked.d88", "new.d88", "TOOLONG.BAS"},
+       "d88fs: locked.d88 image 0 is write-protected (--force writes into it all the same)\n"},
+      {{"put", "fat8.d88", "new.d88", "TOOLONG.BAS"},
+       "d88fs: TOOLONG.BAS: the disk cannot hold this name (longer than the disk's six "
+       "characters of name)\n"},
+      {{"put", "fat8.d88", "new.d88", "BIG.DAT"}, "d88fs: BIG.DAT: larger than the whole disk\n"},
+      {{"put", "fat8.d88", "fat8.d88", "README"},
+       "d88fs: fat8.d88 is fat8.d88: the image is never written\n"},
+      {{"rm", "fat8.d88", "new.d88", "NONE.BAS"}, "d88fs: NONE.BAS: no such file on the disk\n"},
+      {{"ls", "known.d88"},
+       "d88fs: no image of known.d88 is a FAT8 disk\n"
+       "d88fs: image 0: no FAT copy agrees with another at cluster 0x02\n"
+       "d88fs: image 1: no FAT copy agrees with another at cluster 0x02\n"},
+      {{"ls", "short.d88"},
+       "d88fs: short.d88 is not a D88 file: 100 bytes, too few for an image header\n"},
+      {{"ls", "--image", "5", "fat8.d88"}, "d88fs: fat8.d88 has no image 5 (it holds 1)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(fs::exists(Path("new.d88")));
+  }
+  EXPECT_EQ(ReadFile(Path("fat8.d88")), sample);
+}
+
+TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    std::string first;
+  } cases[] = {
+      {{}, "d88fs: give ls, get, put or rm\n"},
+      {{"cp", "a"}, "d88fs: cp is none of ls, get, put, rm\n"},
+      {{"ls", "--force", "a"}, "d88fs: ls takes no --force\n"},
+      {{"put", "--attr", "text", "a", "b", "c"},
+       "d88fs: --attr: text is none of ascii, machine, basic\n"},
+      {{"put", "--as", "X", "a", "b", "c", "d"}, "d88fs: --as takes one FILE only\n"},
+      {{"rm", "a", "b"},
+       "d88fs: rm takes the image, the new file's name and the files to remove\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.substr(0, c.first.size()), c.first);
+    EXPECT_NE(result.err.find("Usage: d88fs ls "), std::string::npos);
+  }
+}
+
+TEST_F(FsTest, DamageOfTheDiskIsSaidAndFailsNothing) {
+  const disks::Fat8Layout& layout = disks::kFat8Layouts[2];
+  d88sample::Disk disk =
+      d88sample::Fat8Disk(layout, {{"LOOP  DAT", 0, Bytes(4096, 'l'), {10, 11}, false}});
+  auto& meta = disk.tracks[d88sample::Fat8MetaTrack(layout)];
+  for (int copy = 0; copy < 3; ++copy) meta[static_cast<size_t>(13 + copy)].data[11] = 10;
+  WriteFile(Path("loop.d88"), disk.Build());
+  const ToolResult get = Fs({"get", "loop.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.err,
+            "d88fs: LOOP.DAT: damaged: its chain loops back to cluster 0x0A; 4096 bytes taken\n");
+  EXPECT_EQ(ReadFile(Path("LOOP.DAT")), Bytes(4096, 'l'));
+  const ToolResult put = Fs({"put", "loop.d88", "new.d88", "LOOP.DAT"});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_EQ(put.err,
+            "d88fs: LOOP.DAT: it is damaged on the disk (its chain loops back to cluster 0x0A)\n");
+}
+
+TEST_F(FsTest, AFailedReadOfTheContainerIsStatusTwo) {
+  if (!d88test::HaveStrace(dir.path()))
+    GTEST_SKIP() << "strace is not installed here, or may not trace";
+  WriteFile(Path("fat8.d88"), sample);
+  const std::vector<std::string> argv = {FsPath().string(), "get", "fat8.d88"};
+  const std::vector<std::string> options =
+      d88test::FailFirstCallOn("pread64", "fat8.d88", "EIO", argv, dir.path(), true);
+  if (options.empty()) GTEST_SKIP() << "no read of the container to fail";
+  for (const auto& name : {"HELLO.BAS", "GAME.BIN", "README"}) fs::remove(Path(name));
+  const ToolResult result = RunProgram("strace", d88test::Traced(options, argv), dir.path());
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_EQ(result.err, "d88fs: fat8.d88: cannot be read whole (Input/output error)\n");
+}
+
+}  // namespace
