@@ -1,4 +1,5 @@
-# bash completion for d88cut, d88info and d88put: their options, D88 files
+# bash completion for d88cut, d88info, d88put and d88fs: their options (and
+# d88fs's verbs), D88 files
 # (*.d88, *.D88, or any file where none is) for the images, folders for -C.
 # Installed once under each command's name, as bash-completion looks them up.
 
@@ -18,6 +19,17 @@ _d88cut() {
   case ${COMP_WORDS[0]##*/} in
     d88cut) options='-C --directory --image -n --no-clobber -h --help --version --' ;;
     d88put) options='-C --directory --image --dry-run -v --verbose -h --help --version --' ;;
+    d88fs)
+      options='--image --json -a --all -C --directory -n --no-clobber --as --attr --force -h --help --version --'
+      if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W 'ls get put rm' -- "$cur")
+        return
+      fi
+      if [[ $prev == --attr ]]; then
+        mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic' -- "$cur")
+        return
+      fi
+      ;;
     *) options='--tracks --json -h --help --version --' ;;
   esac
   case $prev in
@@ -35,4 +47,4 @@ _d88cut() {
   _d88cut_images "$cur"
 }
 
-complete -o filenames -F _d88cut d88cut d88info d88put
+complete -o filenames -F _d88cut d88cut d88info d88put d88fs

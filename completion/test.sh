@@ -40,5 +40,9 @@ offers 'd88cut not' 'notes.txt '
 offers 'd88info --' '-- --help --json --tracks --version '
 offers 'd88put --d' '--directory --dry-run '
 offers 'd88put -C cut game.d88 ' 'GAME2.D88 cut disks game.d88 '
+offers 'd88fs ' 'get ls put rm '
+offers 'd88fs put --attr ' 'ascii basic machine '
+offers 'd88fs ls --j' '--json '
+offers 'd88fs ls ' 'GAME2.D88 cut disks game.d88 '
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -8,6 +8,7 @@
 
 #include "d88info/concat.h"
 #include "disks/container.h"
+#include "disks/fat8.h"
 
 namespace d88info {
 namespace {
@@ -197,6 +198,14 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
       const disks::SectorRun run = disks::RunOf(*entry);
       report.files.push_back({entry, run, disks::ReadRun(image, run, buffer.data())});
     }
+  }
+  // Last, since it reads the image by the FAT8 layouts' sector range.
+  disks::Fat8Volume volume;
+  if (disks::ReadFat8(image, &volume).empty()) {
+    report.fat8Layout = volume.layout->name;
+    report.fat8Files = static_cast<int32_t>(
+        std::count_if(volume.entries.begin(), volume.entries.end(),
+                      [](const disks::Fat8Entry& entry) { return !entry.Deleted(); }));
   }
   return report;
 }

@@ -56,6 +56,10 @@ struct ImageReport {
   IdReport id;
   std::vector<FileOfDisk> files;
   std::vector<std::string> problems;  // what is wrong with the image itself
+  // Where the image is a disk BASIC (FAT8) disk: its layout ("PC-8801 2D")
+  // and the files its directory holds; nullptr otherwise.
+  const char* fat8Layout = nullptr;
+  int32_t fat8Files = 0;
 };
 
 // What is known of a file before and after its images are examined.

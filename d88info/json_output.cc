@@ -161,7 +161,14 @@ std::string JsonOfImage(const ImageReport& image, bool first) {
   json += Cat({"],\"id_sector\":", IdSector(image.id), ",\"disk\":", String(DiskName(image.id)),
                ",\"files\":["});
   for (size_t i = 0; i < image.files.size(); ++i) json += Cat({Comma(i), File(image.files[i])});
-  return json + Cat({"],\"problems\":", Strings(image.problems), "}"});
+  json += Cat({"],\"problems\":", Strings(image.problems)});
+  // Only for a FAT8 disk, so that every other image reads as it did; a
+  // reader that does not know the key skips it.
+  if (image.fat8Layout != nullptr) {
+    json += Cat({",\"fat8\":{\"layout\":", String(image.fat8Layout),
+                 ",\"files\":", Number(image.fat8Files), "}"});
+  }
+  return json + "}";
 }
 
 std::string JsonOfFileEnd(const FileReport& file) {

@@ -12,6 +12,7 @@
 
 #include "d88cut/options.h"
 #include "d88info/options.h"
+#include "d88fs/options.h"
 #include "d88put/options.h"
 #include "disks/known_disks.h"
 #include "tests/image_builder.h"
@@ -180,6 +181,7 @@ TEST(CommandLineTest, TheCompletionsAndManualPagesNameEveryOption) {
       {"d88cut", d88cut::kOptions, d88cut::kOptionCount},
       {"d88info", d88info::kOptions, d88info::kOptionCount},
       {"d88put", d88put::kOptions, d88put::kOptionCount},
+      {"d88fs", d88fs::kOptions, d88fs::kOptionCount},
   };
   for (const auto& command : commands) {
     const std::string manual = ReadText(source / "man" / (std::string(command.command) + ".1.in"));

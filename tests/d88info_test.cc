@@ -13,6 +13,7 @@
 
 #include "d88/format.h"
 #include "disks/file_tables.h"
+#include "sample/fat8_builder.h"
 #include "tests/image_builder.h"
 #include "tests/info_verdicts.h"
 #include "tests/run_tool.h"
@@ -791,6 +792,23 @@ TEST_F(InfoTest, ImageNamesInAnyScriptOpen) {
     EXPECT_EQ(result.out.rfind(Line(name + ": 1 image"), 0), 0u) << result.out;
   }
 }
+
+TEST_F(InfoTest, NamesTheLayoutOfADiskBasicDiskAndOfNoOther) {
+  const Bytes fat8 = d88sample::Fat8Sample();
+  ToolResult result = InfoOn(Concat({fat8, ReadFile(D88CUT_SAMPLE)}));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\n  FAT8: a PC-8801 2D disk BASIC disk, 4 files (d88fs lists them)\n"
+                            "image 1:"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("FAT8", result.out.find("image 1:")), std::string::npos);
+  result = InfoOn(fat8, {"--json"});
+  EXPECT_NE(result.out.find(",\"fat8\":{\"layout\":\"PC-8801 2D\",\"files\":4}}"),
+            std::string::npos);
+  result = InfoOn(ReadFile(D88CUT_SAMPLE), {"--json"});
+  EXPECT_EQ(result.out.find("fat8"), std::string::npos);
+}
+
 
 }  // namespace
 }  // namespace d88test
