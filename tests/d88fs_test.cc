@@ -21,16 +21,20 @@ using d88sample::ReadFile;
 using d88sample::ReadText;
 using d88sample::WriteFile;
 using d88test::FsPath;
-using d88test::Line;
 using d88test::RunProgram;
 using d88test::ScratchDir;
 using d88test::ToolResult;
 
 class FsTest : public ::testing::Test {
  protected:
+  // The result with the lines ended by '\n' alone, as on Windows the C
+  // runtime ends them otherwise.
   ToolResult Fs(std::vector<std::string> args) {
     args.insert(args.begin(), "d88fs");
-    return RunProgram(FsPath(), args, dir.path());
+    ToolResult result = RunProgram(FsPath(), args, dir.path());
+    std::erase(result.out, '\r');
+    std::erase(result.err, '\r');
+    return result;
   }
   fs::path Path(const std::string& name) const { return dir.path() / name; }
 
@@ -40,6 +44,9 @@ class FsTest : public ::testing::Test {
 
 // "ﾃｽﾄ.DAT" as the host names it.
 const std::string kKanaName = "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84.DAT";
+
+// A UTF-8 name as a path, on Windows too.
+fs::path Utf8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
 TEST_F(FsTest, LsListsEachFileAndWithAllTheDeletedOnes) {
   WriteFile(Path("fat8.d88"), sample);
@@ -101,7 +108,7 @@ TEST_F(FsTest, GetWritesEachFileAsItsSectorsHoldIt) {
   const Bytes hello = ReadFile(Path("out") / "HELLO.BAS");
   ASSERT_EQ(hello.size(), 256u);
   EXPECT_EQ(std::string(hello.begin(), hello.begin() + 10), "10 PRINT \"");
-  EXPECT_EQ(ReadFile(Path("out") / kKanaName).size(), 512u);
+  EXPECT_EQ(ReadFile(Path("out") / Utf8(kKanaName)).size(), 512u);
   // Asked by name, with --no-clobber leaving what is there.
   WriteFile(Path("out") / "GAME.BIN", Bytes(3, 'x'));
   get = Fs({"get", "-n", "-C", "out", "fat8.d88", "GAME.BIN", "README"});

@@ -797,6 +797,7 @@ TEST_F(InfoTest, NamesTheLayoutOfADiskBasicDiskAndOfNoOther) {
   const Bytes fat8 = d88sample::Fat8Sample();
   ToolResult result = InfoOn(Concat({fat8, ReadFile(D88CUT_SAMPLE)}));
   EXPECT_EQ(result.status, 0) << result.err;
+  std::erase(result.out, '\r');
   EXPECT_NE(result.out.find("\n  FAT8: a PC-8801 2D disk BASIC disk, 4 files (d88fs lists them)\n"
                             "image 1:"),
             std::string::npos)
