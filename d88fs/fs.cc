@@ -325,14 +325,14 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
 }
 
 void Fs::SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
-                   const disks::Fat8Read& read) {
+                   const disks::Fat8Read& read, int64_t expected) {
   const std::string taken = Bytes(static_cast<long long>(read.bytes.size())) + " taken";
   if (!entry.problem.empty()) {
     printer.ErrText("d88fs: " + shown + ": damaged: " + entry.problem + "; " + taken + "\n");
   }
   if (!read.missing.empty()) {
     printer.ErrText("d88fs: " + shown + ": " + read.missing + "; " + taken + " of " +
-                    Number(read.bytes.size() + 0) + "\n");
+                    Number(expected) + "\n");
   }
   if (!read.flagged.empty()) {
     const d88::FlaggedPiece& first = read.flagged.front();
@@ -442,8 +442,9 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
       }
       const disks::Fat8Read read = disks::ReadFat8File(image, volume.fat8, entry);
       if (read.error != 0 && readError == 0) readError = read.error;
-      if (WriteFile(apart ? own : folder, shown, name, read, options))
-        SayDamage(shown, entry, read);
+      if (WriteFile(apart ? own : folder, shown, name, read, options)) {
+        SayDamage(shown, entry, read, volume.fat8.SizeOf(entry));
+      }
     }
   }
   return Finished();

@@ -67,9 +67,10 @@ class Fs {
   // Reads the FAT8 volumes among the chosen images of `source`, the others'
   // reasons into `others`; false (the lines kept) when there is none.
   bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Volume>* volumes);
-  // Says what of a file that was written is amiss on the disk.
+  // Says what of a file that was written is amiss on the disk; `expected`
+  // is the size its chain gives it.
   void SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
-                 const disks::Fat8Read& read);
+                 const disks::Fat8Read& read, int64_t expected);
   void SayNotes(const Volume& volume);
   void ListText(const std::vector<Volume>& volumes, const FsOptions& options);
   void ListJson(const std::vector<Volume>& volumes, const FsOptions& options);

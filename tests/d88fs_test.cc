@@ -258,6 +258,16 @@ TEST_F(FsTest, DamageOfTheDiskIsSaidAndFailsNothing) {
   EXPECT_EQ(get.err,
             "d88fs: LOOP.DAT: damaged: its chain loops back to cluster 0x0A; 4096 bytes taken\n");
   EXPECT_EQ(ReadFile(Path("LOOP.DAT")), Bytes(4096, 'l'));
+  // A sector the image lacks: what is there before it is taken.
+  disk = d88sample::Fat8Disk(layout, {{"GAP   DAT", 0, Bytes(4096, 'g'), {10, 11}, false}});
+  disk.tracks[d88sample::Fat8TrackOf(layout, 11)].erase(
+      disk.tracks[d88sample::Fat8TrackOf(layout, 11)].begin() + 8);
+  WriteFile(Path("gap.d88"), disk.Build());
+  const ToolResult gap = Fs({"get", "gap.d88"});
+  EXPECT_EQ(gap.status, 0) << gap.err;
+  EXPECT_EQ(gap.err,
+            "d88fs: GAP.DAT: sector track 5 (C 2 H 1 R 9) is missing; 2048 bytes taken of 4096\n");
+  EXPECT_EQ(ReadFile(Path("GAP.DAT")), Bytes(2048, 'g'));
   const ToolResult put = Fs({"put", "loop.d88", "new.d88", "LOOP.DAT"});
   EXPECT_EQ(put.status, 1);
   EXPECT_EQ(put.err,

@@ -810,6 +810,5 @@ TEST_F(InfoTest, NamesTheLayoutOfADiskBasicDiskAndOfNoOther) {
   EXPECT_EQ(result.out.find("fat8"), std::string::npos);
 }
 
-
 }  // namespace
 }  // namespace d88test
