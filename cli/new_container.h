@@ -9,6 +9,7 @@
 
 #include "sys/new_file.h"
 #include "sys/status.h"
+#include "text/printer.h"
 
 namespace cli {
 
@@ -23,6 +24,14 @@ sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::st
 
 // The line for a temporary file that `written` says was left, or "".
 std::string LeftLine(const sys::WriteResult& written);
+
+// How d88put and d88fs end a run: `status`'s lines on stderr, each as
+// `command`'s own, standard output finished, and the exit status. Where a
+// line of the report was lost after the new file `shownNew` was put in place
+// (`wrote`), stderr says that it was; where a standard stream was the image
+// and got nothing (`keptOff`), a run that went well is still incomplete.
+int EndRun(text::Printer& printer, const char* command, const sys::Status& status, bool wrote,
+           const std::string& shownNew, bool keptOff);
 
 }  // namespace cli
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/new_container.h"
 #include "d88/d88_image.h"
 #include "d88fs/fs.h"
 #include "d88fs/options.h"
@@ -150,24 +151,8 @@ int Run(int argc, char** argv) {
     status = name == "put" ? fs.Put(args[0], args[1], rest, options)
                            : fs.Remove(args[0], args[1], rest, options);
   }
-  // The result is said here, each line as the command's own.
-  for (size_t at = 0; at < status.message.size();) {
-    const size_t end = std::min(status.message.find('\n', at), status.message.size());
-    printer.ErrText("d88fs: " + status.message.substr(at, end - at) + "\n");
-    at = end + 1;
-  }
-  const int exit = cli::ExitOf(status);
-  if (const int lost = printer.Finish()) {
-    if (fs.Wrote()) {
-      printer.ErrText("d88fs: standard output: " + std::string(std::strerror(lost)) + "; " +
-                      text::ShowUtf8(args[1]) + " was written and read back\n");
-    } else {
-      printer.ErrText("d88fs: standard output: " + std::string(std::strerror(lost)) + "\n");
-    }
-    return exit == cli::kExitRefused ? cli::kExitRefused : cli::kExitIncomplete;
-  }
-  if (fs.KeptOff() && status.ok()) return cli::kExitIncomplete;
-  return exit;
+  return cli::EndRun(printer, "d88fs", status, fs.Wrote(),
+                     fs.Wrote() ? text::ShowUtf8(args[1]) : std::string(), fs.KeptOff());
 }
 
 }  // namespace d88fs

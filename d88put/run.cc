@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/new_container.h"
 #include "d88/d88_image.h"
 #include "d88put/options.h"
 #include "d88put/putter.h"
@@ -82,25 +83,8 @@ int Run(int argc, char** argv) {
                        options.images.end());
   Putter putter(image, check, transferBuffer, records, printer);
   const sys::Status status = putter.Run(names[0], names[1], options);
-  // The result is said here, each line as the command's own.
-  for (size_t at = 0; at < status.message.size();) {
-    const size_t end = std::min(status.message.find('\n', at), status.message.size());
-    printer.ErrText("d88put: " + status.message.substr(at, end - at) + "\n");
-    at = end + 1;
-  }
-  const int exit = cli::ExitOf(status);
-  if (const int lost = printer.Finish()) {
-    // Where standard error is what failed, the status alone says it.
-    if (putter.Wrote()) {
-      printer.ErrText("d88put: standard output: " + std::string(std::strerror(lost)) + "; " +
-                      text::ShowUtf8(names[1]) + " was written and read back\n");
-    } else {
-      printer.ErrText("d88put: standard output: " + std::string(std::strerror(lost)) + "\n");
-    }
-    return exit == cli::kExitRefused ? cli::kExitRefused : cli::kExitIncomplete;
-  }
-  if (putter.KeptOff() && status.ok()) return cli::kExitIncomplete;
-  return exit;
+  return cli::EndRun(printer, "d88put", status, putter.Wrote(),
+                     putter.Wrote() ? text::ShowUtf8(names[1]) : std::string(), putter.KeptOff());
 }
 
 }  // namespace d88put
