@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "d88cut/options.h"
-#include "d88info/options.h"
 #include "d88fs/options.h"
+#include "d88info/options.h"
 #include "d88put/options.h"
 #include "disks/known_disks.h"
 #include "tests/image_builder.h"
