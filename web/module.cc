@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
+#include <algorithm>
+
 #include "d88cut/run.h"
+#include "d88fs/run.h"
 #include "d88info/run.h"
 #include "d88put/run.h"
+#include "sample/fat8_builder.h"
 #include "sample/sample.h"
 
 namespace {
@@ -71,10 +77,42 @@ EMSCRIPTEN_KEEPALIVE int RunPut(const char* image, const char* files, const char
   return RunCaptured(d88put::Run, argv, "/", out, err);
 }
 
-// Writes the synthetic sample container to `path`, for a visitor to try.
-EMSCRIPTEN_KEEPALIVE int MakeSample(const char* path) {
-  d88sample::WriteFile(path, d88sample::SampleContainer());
+// Writes the synthetic sample container to `path`, for a visitor to try;
+// with `fat8` the synthetic disk BASIC disk instead.
+EMSCRIPTEN_KEEPALIVE int MakeSample(const char* path, int fat8) {
+  d88sample::WriteFile(path, fat8 != 0 ? d88sample::Fat8Sample() : d88sample::SampleContainer());
   return 0;
+}
+
+// d88fs ls --json IMAGE; the document in `out`, failures in `err`.
+EMSCRIPTEN_KEEPALIVE int RunFsList(const char* image, const char* out, const char* err) {
+  return RunCaptured(d88fs::Run, {"d88fs", "ls", "--json", image}, "/", out, err);
+}
+
+// d88fs get -C FOLDER IMAGE: every file of its FAT8 disks.
+EMSCRIPTEN_KEEPALIVE int RunFsGet(const char* image, const char* folder, const char* out,
+                                  const char* err) {
+  return RunCaptured(d88fs::Run, {"d88fs", "get", "-C", folder, image}, "/", out, err);
+}
+
+// d88fs put [--image N] IMAGE NEW FILES/*: every file of the folder FILES,
+// in name order (N below 0 for the one FAT8 image).
+EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* files, const char* made,
+                                  int index, const char* out, const char* err) {
+  std::vector<std::string> argv = {"d88fs", "put"};
+  if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
+  argv.insert(argv.end(), {image, made});
+  std::vector<std::string> names;
+  if (DIR* folder = opendir(files)) {
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::string(files) + "/" + name);
+    }
+    closedir(folder);
+  }
+  std::sort(names.begin(), names.end());
+  argv.insert(argv.end(), names.begin(), names.end());
+  return RunCaptured(d88fs::Run, argv, "/", out, err);
 }
 
 // d88info --json IMAGE; the document in `out`, failures in `err`.

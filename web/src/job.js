@@ -27,6 +27,30 @@ function filesIn(FS, folder) {
     .map((file) => ({ name: file, bytes: FS.readFile(`${folder}/${file}`) }));
 }
 
+// The files below `folder`, each by its path under it: d88fs puts each
+// image's files into image-N/ where several images are FAT8 disks.
+function filesBelow(FS, folder, under = '') {
+  const found = [];
+  for (const name of FS.readdir(folder).sort()) {
+    if (name === '.' || name === '..') continue;
+    const path = `${folder}/${name}`;
+    if (FS.isDir(FS.stat(path).mode)) found.push(...filesBelow(FS, path, `${under}${name}/`));
+    else found.push({ name: `${under}${name}`, bytes: FS.readFile(path) });
+  }
+  return found;
+}
+
+// The images of the container that are disk BASIC (FAT8) disks, as d88info
+// names them.
+function fat8Images(info) {
+  const file = info?.files?.[0];
+  if (!file || file.error !== null) return [];
+  return file.images.filter((image) => image.fat8);
+}
+
+// The largest FAT8 disk, 77 x 2 x 26 sectors of 256 bytes: no file of one is larger.
+const FAT8_MOST = 77 * 2 * 26 * 256;
+
 // A folder name from a file name: without .d88, and safe for any system's
 // zip tool: no slash or backslash, no control, no leading dot.
 export function folderName(name) {
@@ -111,6 +135,24 @@ export function examine(module, name, bytes, modified) {
   } catch {
     parsed = null;
   }
+  // The files of the disk BASIC (FAT8) disks, by d88fs, as the command takes
+  // them out: into image-N/ where there are several.
+  let fsStatus = null;
+  let fsList = null;
+  let fsErr = new Uint8Array(0);
+  if (fat8Images(parsed).length > 0) {
+    FS.mkdir('/job/fs');
+    fsStatus = module.ccall('RunFsGet', 'number', ['string', 'string', 'string', 'string'],
+                            [image, '/job/fs', '/job/fs.out', '/job/fs.err']);
+    fsErr = readIfThere(FS, '/job/fs.err');
+    module.ccall('RunFsList', 'number', ['string', 'string', 'string'],
+                 [image, '/job/fs.json', '/job/fs-list.err']);
+    try {
+      fsList = JSON.parse(new TextDecoder('utf-8').decode(readIfThere(FS, '/job/fs.json')));
+    } catch {
+      fsList = null;
+    }
+  }
   const apart = imagesApart(parsed);
   if (apart.length > 0) {
     groups = apart.map((index) => {
@@ -121,9 +163,23 @@ export function examine(module, name, bytes, modified) {
       return { image: index, files: filesIn(FS, out) };
     });
   }
+  if (fsStatus !== null) {
+    const below = filesBelow(FS, '/job/fs');
+    const byImage = new Map();
+    for (const file of below) {
+      const match = /^image-(\d+)\/(.*)$/.exec(file.name);
+      const at = match ? Number(match[1]) : null;
+      if (!byImage.has(at)) byImage.set(at, []);
+      byImage.get(at).push({ name: match ? match[2] : file.name, bytes: file.bytes });
+    }
+    for (const [at, found] of byImage) groups.push({ image: at, files: found, fat8: true });
+  }
   const paths = {};
+  // Beside the known disks' files, the FAT8 disks' go into a folder of their own.
+  const fat8Apart = groups.some((group) => !group.fat8 && group.files.length > 0);
   for (const group of groups) {
-    const base = group.image === null ? folder : `${folder}/image-${group.image}`;
+    let base = group.fat8 && fat8Apart ? `${folder}/fat8` : folder;
+    if (group.image !== null) base += `/image-${group.image}`;
     for (const file of group.files) paths[`${base}/${file.name}`] = file.bytes;
   }
   const result = {
@@ -136,6 +192,9 @@ export function examine(module, name, bytes, modified) {
     cutErr: readIfThere(FS, '/job/cut.err'),
     files,
     groups,
+    fsStatus,
+    fsList,
+    fsErr: new TextDecoder('utf-8').decode(fsErr),
     zip: Object.keys(paths).length > 0
       ? zipSync(zipEntries(paths, zipDate(modified)), { level: 6 }) : null,
   };
@@ -143,26 +202,28 @@ export function examine(module, name, bytes, modified) {
   return result;
 }
 
-// The synthetic sample container, made by the module: nothing real.
-export function sample(module) {
-  module.ccall('MakeSample', 'number', ['string'], ['/sample.d88']);
+// The synthetic sample container, made by the module: nothing real; with
+// `fat8` the synthetic disk BASIC disk.
+export function sample(module, fat8 = false) {
+  module.ccall('MakeSample', 'number', ['string', 'number'], ['/sample.d88', fat8 ? 1 : 0]);
   const bytes = module.FS.readFile('/sample.d88');
   module.FS.unlink('/sample.d88');
   return bytes;
 }
 
-// The edited files in a zip, matched by their base name to the files of the
-// original's disks, whose run sizes `limits` gives. An entry is no longer
-// read once it passes its run's size, and the zip is fed to the inflater in
-// small pieces, so that no zip can take more memory than its runs could.
+// The edited files in a zip, by their base name, each as large as
+// `limitOf(name)` allows (undefined: not one of the original's files). An
+// entry is no longer read once it passes its limit, and the zip is fed to
+// the inflater in small pieces, so that no zip can take more memory than
+// the original's files could.
 // The folders `image-N/` that the page's own zips put each image's files in
 // are noted in `images`, by the image's number.
-export function unzipEdited(zip, limits, files, refused, images = new Set()) {
+export function unzipEdited(zip, limitOf, files, refused, images = new Set()) {
   const unzip = new Unzip();
   unzip.register(UnzipInflate);
   unzip.onfile = (entry) => {
     const name = entry.name.split('/').pop();
-    if (!limits.has(name)) return;
+    if (name === '' || limitOf(name) === undefined) return;
     const folder = /(?:^|\/)image-(\d+)\/[^/]*$/.exec(entry.name);
     if (folder) images.add(Number(folder[1]));
     if (files.has(name)) {
@@ -170,7 +231,7 @@ export function unzipEdited(zip, limits, files, refused, images = new Set()) {
       files.delete(name);
       return;
     }
-    const limit = limits.get(name);
+    const limit = limitOf(name);
     const chunks = [];
     let length = 0;
     let stopped = false;
@@ -254,7 +315,16 @@ export function put(module, original, edited, dryRun, index = null) {
   for (const disk of container.images) {
     for (const file of disk.files) limits.set(file.name, Math.max(limits.get(file.name) ?? 0, file.size));
   }
-  const choices = imagesApart(info).map((at) => ({ index: at, disk: container.images[at].disk }));
+  // With no known disk's files to put, the files go into its FAT8 disk by
+  // d88fs: under any name the disk can hold, adding what it lacks.
+  const fat8 = limits.size === 0 && fat8Images(info).length > 0;
+  const limitOf = fat8
+    ? (name) => (name === '' || name === '.' || name === '..' ? undefined : FAT8_MOST)
+    : (name) => limits.get(name);
+  const choices = fat8
+    ? (fat8Images(info).length > 1
+      ? fat8Images(info).map((disk) => ({ index: disk.index, disk: 'fat8' })) : [])
+    : imagesApart(info).map((at) => ({ index: at, disk: container.images[at].disk }));
   const files = new Map();
   const refused = [];
   const ignored = [];
@@ -262,9 +332,11 @@ export function put(module, original, edited, dryRun, index = null) {
   for (const file of edited) {
     const name = file.name.split('/').pop();
     if (/\.zip$/i.test(name)) {
-      unzipEdited(file.bytes, limits, files, refused, fromImages);
-    } else if (!limits.has(name)) {
+      unzipEdited(file.bytes, limitOf, files, refused, fromImages);
+    } else if (limitOf(name) === undefined) {
       ignored.push(name);
+    } else if (file.bytes.length > limitOf(name)) {
+      refused.push(`${name} is larger than any disk BASIC disk.`);
     } else if (files.has(name)) {
       refused.push(`${name} is given more than once.`);
     } else {
@@ -279,7 +351,12 @@ export function put(module, original, edited, dryRun, index = null) {
   }
   for (const [name, bytes] of files) FS.writeFile(`/job/files/${name}`, bytes);
   let status = 1;
-  if (refused.length === 0) {
+  if (refused.length === 0 && fat8) {
+    status = module.ccall('RunFsPut', 'number',
+                          ['string', 'string', 'string', 'number', 'string', 'string'],
+                          [image, '/job/files', '/job/new.d88', into ?? -1, '/job/put.out',
+                           '/job/put.err']);
+  } else if (refused.length === 0) {
     status = module.ccall('RunPut', 'number',
                           ['string', 'string', 'string', 'number', 'number', 'string', 'string'],
                           [image, '/job/files', '/job/new.d88', dryRun ? 1 : 0, into ?? -1,
@@ -288,7 +365,7 @@ export function put(module, original, edited, dryRun, index = null) {
   const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
                                      image, original.name);
   const result = {
-    status, refused, ignored, choices, into,
+    status, refused, ignored, choices, into, fat8,
     out: decode('/job/put.out'),
     err: decode('/job/put.err'),
     made: !dryRun && status === 0 ? readIfThere(FS, '/job/new.d88') : null,

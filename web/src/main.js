@@ -29,8 +29,8 @@ function ask(message, transfer = []) {
 // Runs the job on `bytes` (an ArrayBuffer), or on the sample when null;
 // `modified` (milliseconds) is when the file last changed, which its zip is
 // dated with.
-function run(name, bytes, modified) {
-  return ask({ name, bytes, modified }, bytes === null ? [] : [bytes]);
+function run(name, bytes, modified, fat8 = false) {
+  return ask({ name, bytes, modified, fat8 }, bytes === null ? [] : [bytes]);
 }
 
 // Runs d88put on the original and the edited files, each {name, bytes},
@@ -102,12 +102,18 @@ const DISKS = {
   user: ['a user disk, which holds no files this page knows', 'user disks'],
   unknown: ['a disk this page does not know', 'disks this page does not know'],
   none: ['a disk whose label could not be read', 'disks whose label could not be read'],
+  fat8: ['a disk BASIC (FAT8) disk', 'disk BASIC (FAT8) disks'],
 };
+
+// The kind of disk an image is, for DISKS: a FAT8 disk by its file system.
+function kindOf(image) {
+  return image.fat8 && !['system', 'excite'].includes(image.disk) ? 'fat8' : image.disk;
+}
 
 // "the system disk (Disk A) and the Excite disk (Disk B)", or by count.
 function disksSaid(images) {
   const counts = new Map();
-  for (const image of images) counts.set(image.disk, (counts.get(image.disk) ?? 0) + 1);
+  for (const image of images) counts.set(kindOf(image), (counts.get(kindOf(image)) ?? 0) + 1);
   const parts = [...counts].map(([disk, count]) => {
     const [one, many] = DISKS[disk] ?? [disk, disk];
     return count === 1 ? one : `${count} ${many}`;
@@ -206,7 +212,9 @@ function diskType(media) {
 
 function imageReport(image) {
   const name = image.name === '' ? '(no name)' : ['“', isolated(image.name), '”'];
-  const [disk] = DISKS[image.disk] ?? [image.disk];
+  const [disk] = image.fat8
+    ? [`a ${image.fat8.layout} disk BASIC disk of ${plural(image.fat8.files, 'file', 'files')}`]
+    : DISKS[image.disk] ?? [image.disk];
   const flaggedTracks = image.tracks.filter((t) => t.flagged > 0);
   return element('details', { class: 'image' },
     element('summary', {}, `Image ${image.index}: `, name, `, ${disk}`),
@@ -242,11 +250,12 @@ function summary(info, result) {
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
   const bytes = result.groups.reduce(
     (sum, group) => sum + group.files.reduce((s, f) => s + f.bytes.length, 0), 0);
-  const cuttable = images.some((image) => image.files.length > 0);
+  const cuttable = images.some((image) => image.files.length > 0 || image.fat8?.files > 0);
   said.push(element('p', { class: 'answer' }, count > 0
     ? `${plural(count, 'file is', 'files are')} ready, ${size(bytes)} in all.`
     : cuttable ? 'None of its files could be cut: they are missing from the disk image.'
-      : 'None of its disks is the system disk or the Excite disk, so there are no files to cut.'));
+      : 'None of its disks is the system disk, the Excite disk or a disk BASIC disk with files, ' +
+        'so there are no files to take out.'));
   const files = images.flatMap((image) => image.files);
   const notes = [];
   const short = files.filter((f) => f.verdict === 'short').length;
@@ -271,7 +280,13 @@ function summary(info, result) {
     notes.push('The disk image file is damaged or unusual; "What the file holds" below says how.');
   }
   if (file.more_images) notes.push('Only its first 64 disk images are read.');
-  if (result.cutStatus === 2) notes.push('Not everything could be written; the lines below say what.');
+  if (result.cutStatus === 2 || result.fsStatus === 2) {
+    notes.push('Not everything could be written; the lines below say what.');
+  }
+  // What d88fs said of the FAT8 disks' files: damage, missing sectors.
+  for (const line of result.fsErr.split('\n').filter((l) => l !== '')) {
+    notes.push(line.replace(/^d88fs: /, ''));
+  }
   if (notes.length > 0) said.push(element('ul', { class: 'notes' }, notes.map((n) => element('li', {}, n))));
   return said;
 }
@@ -290,7 +305,8 @@ function downloads(result, stem) {
 function fileList(result) {
   const from = shown(result.name);
   return result.groups.map((group) => element('div', {},
-    group.image === null ? null : element('h4', {}, `Image ${group.image}`),
+    group.image === null ? null
+      : element('h4', {}, `Image ${group.image}${group.fat8 ? ', disk BASIC' : ''}`),
     element('ul', { class: 'files' }, group.files.map((file) => element('li', {},
       element('button', { class: 'secondary', type: 'button',
                           'aria-label': `Download ${file.name}` +
@@ -354,11 +370,11 @@ document.getElementById('clear').addEventListener('click', () => {
 const status = document.getElementById('status');
 
 async function take(jobs) {
-  for (const { name, read, modified } of jobs) {
+  for (const { name, read, modified, fat8 } of jobs) {
     status.textContent = `Working on ${shown(name)}`;
     status.classList.add('working');
     try {
-      showResult(await run(name, await read(), modified));
+      showResult(await run(name, await read(), modified, fat8));
       status.textContent = `Done: ${shown(name)}.`;
     } catch (error) {
       status.textContent = `${shown(name)} could not be read: ${error.message}`;
@@ -381,6 +397,8 @@ input.addEventListener('change', () => {
 document.getElementById('choose-files').addEventListener('click', () => input.click());
 document.getElementById('sample').addEventListener('click',
   () => take([{ name: 'sample.d88', read: async () => null, modified: SAMPLE_DATE }]));
+document.getElementById('sample-fat8').addEventListener('click',
+  () => take([{ name: 'fat8.d88', read: async () => null, modified: SAMPLE_DATE, fat8: true }]));
 // The sample as a file of one's own, to try the way back with.
 document.getElementById('sample-download').addEventListener('click',
   async () => download('sample.d88', await sampleBytes()));
@@ -417,6 +435,12 @@ function putSaid(line) {
   }
   m = /^unchanged (\S+) in image (\d+), (.*): (\d+) bytes, as it holds them$/.exec(line);
   if (m) return `${m[1]} is unchanged.`;
+  m = /^replaced (.+) \((.*), (\d+) bytes, clusters (.*)\)$/.exec(line);
+  if (m) return `${m[1]} replaces the file of its name (${m[2]}, ${m[3]} bytes).`;
+  m = /^added (.+) \((.*), (\d+) bytes, clusters (.*)\)$/.exec(line);
+  if (m) return `${m[1]} is added to the disk (${m[2]}, ${m[3]} bytes).`;
+  m = /^(\S+) unchanged$/.exec(line);
+  if (m) return `${m[1]} is unchanged.`;
   m = /^(\d+) other files? unchanged$/.exec(line);
   if (m) return m[1] === '1' ? 'One other file is unchanged.' : `${m[1]} other files are unchanged.`;
   return null;
@@ -433,7 +457,7 @@ async function showPut() {
   if (asked !== putting.asked) return;
   const lines = plan.out.split('\n').map(putSaid).filter(Boolean);
   const problems = [...plan.refused, ...plan.err.split('\n').filter((l) => l !== '')
-    .map((l) => l.replace(/^d88put: /, ''))];
+    .map((l) => l.replace(/^d88(?:put|fs): /, ''))];
   const parts = [];
   // Where one kind of disk stands twice, the files go into the image they
   // came from: the visitor says which.
@@ -460,7 +484,7 @@ async function showPut() {
   }
   if (lines.length > 0) parts.push(element('ul', {}, lines.map((l) => element('li', {}, l))));
   // d88put writes nothing where no file differs: there is nothing to download.
-  if (plan.status !== 0 && /(^|\n)d88put: nothing to put: every /.test(plan.err)) {
+  if (plan.status !== 0 && /(^|\n)d88(?:put|fs): nothing to put: every /.test(plan.err)) {
     parts.push(element('p', {}, 'Nothing changed: every file reads as the original holds it.'));
     putResult.replaceChildren(...parts);
     return;

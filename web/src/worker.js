@@ -6,7 +6,7 @@ import { examine, put, sample } from './job.js';
 const modulePromise = createD88Module();
 
 self.onmessage = async (event) => {
-  const { id, name, bytes, modified } = event.data;
+  const { id, name, bytes, modified, fat8 } = event.data;
   try {
     const module = await modulePromise;
     if (event.data.put) {
@@ -15,11 +15,11 @@ self.onmessage = async (event) => {
       return;
     }
     if (event.data.sampleOnly) {
-      self.postMessage({ id, result: sample(module) });
+      self.postMessage({ id, result: sample(module, fat8) });
       return;
     }
     // No bytes: the visitor asked for the sample.
-    const given = bytes === null ? sample(module) : new Uint8Array(bytes);
+    const given = bytes === null ? sample(module, fat8) : new Uint8Array(bytes);
     const result = examine(module, name, given, modified);
     self.postMessage({ id, result });
   } catch (error) {

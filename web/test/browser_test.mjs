@@ -267,6 +267,13 @@ async function tryPage(url, full) {
     check(`${url}: at 390 px the zip stands in the screen after the sample`,
           phone.top >= 0 && phone.bottom <= 844, JSON.stringify(phone));
     await page.setViewport({ width: 1280, height: 800 });
+    // A disk BASIC disk: its files by the names d88fs gives them.
+    await page.click('#sample-fat8');
+    const basic = await newest(page, 7);
+    check(`${url}: the disk BASIC sample lists its files`,
+          basic.includes('1 disk image: a disk BASIC (FAT8) disk.') &&
+            basic.includes('4 files are ready') && basic.includes('Download \uff83\uff7d\uff84.DAT'),
+          basic.slice(0, 300));
 
     // The way back, against the native d88put, from the file and from a zip.
     await (await page.$('#put-original')).uploadFile(join(inputs, 'sample.d88'));

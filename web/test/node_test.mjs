@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 
-import { examine } from '../src/job.js';
+import { examine, put, sample as makeSample } from '../src/job.js';
 
 const [moduleJs, samplePath, nativeBuild] = process.argv.slice(2).map((arg) => resolve(arg));
 const createD88Module = createRequire(import.meta.url)(moduleJs);
@@ -166,6 +166,58 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
           existsSync(folder) && readdirSync(folder).length === 26 &&
           readdirSync(folder).every((name) => modeOf(join(folder, name)) === 0o644));
   }
+  rmSync(work, { recursive: true, force: true });
+}
+
+// A disk BASIC (FAT8) disk: the page takes out the files that the native
+// d88fs takes out, under the same names, and puts an edited one back into
+// the container that the native d88fs makes of it.
+{
+  const check = (what, ok, detail = '') => {
+    if (ok) {
+      passed++;
+    } else {
+      failed++;
+      console.log(`FAILED FAT8: ${what} ${detail}`);
+    }
+  };
+  const fat8 = Buffer.from(makeSample(module, true));
+  const work = mkdtempSync(join(tmpdir(), 'd88fs-'));
+  const image = join(work, 'fat8.d88');
+  writeFileSync(image, fat8);
+  const out = join(work, 'out');
+  mkdirSync(out);
+  const d88fs = join(nativeBuild, 'd88fs/d88fs');
+  const got = spawnSync(d88fs, ['get', '-C', out, image]);
+  check('the native d88fs takes the files out', got.status === 0, got.stderr);
+  const job = examine(module, 'fat8.d88', new Uint8Array(fat8), Date.UTC(2026, 0, 1));
+  const group = job.groups.find((g) => g.fat8);
+  const native = readdirSync(out).sort();
+  check('the same names', group && isDeepStrictEqual(group.files.map((f) => f.name).sort(), native),
+        JSON.stringify(group?.files.map((f) => f.name)));
+  check('the same bytes', group && group.files.every((f) => Buffer.from(f.bytes)
+    .equals(readFileSync(join(out, f.name)))));
+  check('a zip of them', job.zip !== null);
+  check('its listing', job.fsList?.images?.[0]?.layout === 'PC-8801 2D');
+
+  const edited = Buffer.from(readFileSync(join(out, 'HELLO.BAS')));
+  edited.write('10 PRINT "EDITED"', 0);
+  writeFileSync(join(out, 'HELLO.BAS'), edited);
+  const made = join(work, 'new.d88');
+  const nativePut = spawnSync(d88fs, ['put', image, made, join(out, 'HELLO.BAS')]);
+  check('the native d88fs puts it back', nativePut.status === 0, nativePut.stderr);
+  const original = { name: 'fat8.d88', bytes: new Uint8Array(fat8) };
+  const plan = put(module, original, [{ name: 'HELLO.BAS', bytes: new Uint8Array(edited) }], true);
+  check('the page would put it', plan.status === 0 && plan.fat8 && /^replaced HELLO\.BAS /.test(plan.out),
+        plan.out + plan.err);
+  const done = put(module, original, [{ name: 'HELLO.BAS', bytes: new Uint8Array(edited) }], false);
+  check('the page makes the same container', done.made !== null &&
+    Buffer.from(done.made).equals(readFileSync(made)));
+  const unchanged = put(module, original,
+                        [{ name: 'GAME.BIN', bytes: new Uint8Array(readFileSync(join(out, 'GAME.BIN'))) }],
+                        true);
+  check('an unchanged file is nothing to put', unchanged.status === 1 &&
+    /nothing to put: every file reads as fat8\.d88 holds it/.test(unchanged.err), unchanged.err);
   rmSync(work, { recursive: true, force: true });
 }
 
