@@ -48,3 +48,18 @@ for _ in $(seq 32); do cat "$sample"; done > "$work/64.d88"
 echo "== wall time, A = d88put --image 62 --image 63, B = floor put, 64 images"
 (cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$put" --image 62 --image 63 "$work/64.d88" \
   "$work/new.d88" -- "$floor" put "$work/64.d88" "$work/new.d88" 62 63)
+
+# d88fs get of every file of a full 2HD disk BASIC disk against `floor fat8`,
+# which writes each file as `floor safe` does.
+fs="$build/d88fs/d88fs"
+"$build/bench/make_full_fat8" "$work/full.d88"
+rm -rf "$work/fs" && mkdir "$work/fs"
+echo "== system calls of d88fs get, a full 2HD disk"
+(cd "$work/fs" && strace -c -f -o "$work/strace.txt" "$fs" get "$work/full.d88" > /dev/null 2>&1)
+tail -1 "$work/strace.txt"
+echo "== system calls of floor fat8"
+(cd "$work/fs" && strace -c -f -o "$work/strace.txt" "$floor" fat8 "$work/full.d88" > /dev/null 2>&1)
+tail -1 "$work/strace.txt"
+echo "== wall time, A = d88fs get, B = floor fat8, a full 2HD disk"
+(cd "$work/fs" && "$build/bench/paired_runs" "$pairs" "$fs" get "$work/full.d88" -- \
+  "$floor" fat8 "$work/full.d88")

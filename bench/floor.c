@@ -6,6 +6,9 @@
  * With `safe`, the least a safe writer can do: each file goes to a new
  * temporary created exclusively, written in one call, closed and renamed
  * over its name, so that no byte lands in a file that existed.
+ * With `fat8`, the least d88fs get can do on a PC-9801 2HD disk BASIC disk:
+ * it follows each directory entry's chain through the first FAT copy,
+ * gathers the chain's sectors and writes the file as `safe` does.
  * With `put`, the same for d88put: it reads the container into memory,
  * writes each file of the current directory over its run's sectors, and
  * writes the result to a new file beside NEW, flushed and renamed over it;
@@ -13,6 +16,7 @@
  *
  *   floor IMAGE
  *   floor safe IMAGE
+ *   floor fat8 IMAGE
  *   floor put IMAGE NEW [INDEX...]
  */
 #include <fcntl.h>
@@ -97,6 +101,40 @@ static void cut(size_t image, const struct entry* files) {
   }
 }
 
+/* Every file of the 2HD disk BASIC disk at `image`: its metadata on track
+ * 70 (cylinder 35 head 0), the directory in R 1-22, the FAT in R 24; a
+ * cluster is a track. */
+static void fat8(size_t image) {
+  const unsigned char* fat = find(image, 70, 24);
+  for (int slot = 0; fat != NULL && slot < 22 * 16; ++slot) {
+    const unsigned char* sector = find(image, 70, 1 + slot / 16);
+    const unsigned char* entry = sector + slot % 16 * 16;
+    if (entry[0] == 0x00 || entry[0] == 0xFF) continue;
+    char name[16];
+    int length = 0;
+    for (int i = 0; i < 6 && entry[i] != ' '; ++i) name[length++] = (char)entry[i];
+    if (entry[6] != ' ') name[length++] = '.';
+    for (int i = 6; i < 9 && entry[i] != ' '; ++i) name[length++] = (char)entry[i];
+    name[length] = 0;
+    int got = 0;
+    for (int cluster = entry[10], steps = 0; steps < 154; ++steps) {
+      const int value = fat[cluster];
+      const int sectors = value >= 0xC0 ? value - 0xC0 : 26;
+      for (int r = 1; r <= sectors; ++r, got += 256) memcpy(buffer + got, find(image, cluster, r), 256);
+      if (value >= 0xC0) break;
+      cluster = value;
+    }
+    printf("wrote %s (%d bytes)\n", name, got);
+    char temporary[300];
+    snprintf(temporary, sizeof temporary, ".%s.floor.tmp", name);
+    const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || write(fd, buffer, (size_t)got) != got || close(fd) != 0 ||
+        rename(temporary, name) != 0) {
+      perror(name);
+    }
+  }
+}
+
 static void put(size_t image, const struct entry* files) {
   for (const struct entry* e = files; e->name != NULL; ++e) {
     const int fd = open(e->name, O_RDONLY);
@@ -157,8 +195,10 @@ static int put_main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "put") == 0) return put_main(argc, argv);
-  if (argc == 3 && strcmp(argv[1], "safe") == 0) {
+  int disk_basic = 0;
+  if (argc == 3 && (strcmp(argv[1], "safe") == 0 || strcmp(argv[1], "fat8") == 0)) {
     safe = 1;
+    disk_basic = strcmp(argv[1], "fat8") == 0;
     --argc;
     ++argv;
   }
@@ -177,6 +217,10 @@ int main(int argc, char** argv) {
   if (file == MAP_FAILED) {
     perror(argv[1]);
     return 1;
+  }
+  if (disk_basic) {
+    fat8(0);
+    return 0;
   }
   size_t image = 0;
   for (int disk = 0; disk < 64 && image + 0x2B0 <= size; ++disk) {

@@ -39,8 +39,12 @@ std::string ClusterWords(const std::vector<uint8_t>& chain) {
   for (size_t i = 0; i < chain.size();) {
     size_t j = i;
     while (j + 1 < chain.size() && chain[j + 1] == chain[j] + 1) ++j;
-    words += (words.empty() ? "" : ", ") + disks::Hex2(chain[i]);
-    if (j > i) words += "-" + disks::Hex2(chain[j]);
+    if (!words.empty()) words += ", ";
+    words += disks::Hex2(chain[i]);
+    if (j > i) {
+      words += "-";
+      words += disks::Hex2(chain[j]);
+    }
     i = j + 1;
   }
   return words.empty() ? "none" : words;
@@ -109,7 +113,10 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> bytes) {
 
 sys::Status Fs::Said(sys::Status::Kind kind, int reason) {
   std::string lines;
-  for (const std::string& problem : problems) lines += (lines.empty() ? "" : "\n") + problem;
+  for (const std::string& problem : problems) {
+    if (!lines.empty()) lines += "\n";
+    lines += problem;
+  }
   problems.clear();
   return {kind, reason, lines};
 }
@@ -270,15 +277,16 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
     const Volume& volume = volumes[v];
     const disks::Fat8Volume& fat8 = volume.fat8;
     const disks::Fat8Layout& layout = *fat8.layout;
-    json += (v > 0 ? "," : "") + std::string("{\"image\":") + Number(volume.index) +
-            ",\"layout\":" + JsonString(layout.name) +
+    if (v > 0) json += ",";
+    json += "{\"image\":" + Number(volume.index) + ",\"layout\":" + JsonString(layout.name) +
             ",\"cylinders\":" + Number(layout.cylinders) + ",\"heads\":" + Number(layout.heads) +
             ",\"sectors\":" + Number(layout.sectors) +
             ",\"clusters\":" + Number(layout.Clusters()) +
             ",\"freeClusters\":" + Number(fat8.FreeClusters()) + "," + ImageDigests(volume.index) +
             ",\"notes\":[";
     for (size_t n = 0; n < fat8.notes.size(); ++n) {
-      json += (n > 0 ? "," : "") + JsonString(fat8.notes[n]);
+      if (n > 0) json += ",";
+      json += JsonString(fat8.notes[n]);
     }
     json += "],\"files\":[";
     image.SelectDisk(volume.index);
@@ -300,7 +308,8 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
       }
       json += ",\"size\":" + Number(fat8.SizeOf(entry)) + ",\"chain\":[";
       for (size_t c = 0; c < entry.chain.size(); ++c) {
-        json += (c > 0 ? "," : "") + Number(entry.chain[c]);
+        if (c > 0) json += ",";
+        json += Number(entry.chain[c]);
       }
       const disks::Fat8Read read = disks::ReadFat8File(image, fat8, entry);
       if (read.error != 0 && readError == 0) readError = read.error;
@@ -318,8 +327,9 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
   }
   json += "],\"notFat8\":[";
   for (size_t o = 0; o < others.size(); ++o) {
-    json += (o > 0 ? "," : "") + std::string("{\"image\":") + Number(others[o].first) +
-            ",\"why\":" + JsonString(others[o].second) + "}";
+    if (o > 0) json += ",";
+    json +=
+        "{\"image\":" + Number(others[o].first) + ",\"why\":" + JsonString(others[o].second) + "}";
   }
   printer.OutText(json + "]}\n");
 }
@@ -633,7 +643,8 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   if (volumes.size() > 1) {
     std::string indexes;
     for (const Volume& volume : volumes) {
-      indexes += (indexes.empty() ? "" : ", ") + Number(volume.index);
+      if (!indexes.empty()) indexes += ", ";
+      indexes += Number(volume.index);
     }
     Say(imageName + " holds FAT8 disks in images " + indexes + ": choose one with --image");
     return Said(kRefused);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -308,7 +309,10 @@ std::vector<d88sample::Fat8File> RandomFiles(const disks::Fat8Layout& layout,
   const size_t perCluster = static_cast<size_t>(layout.SectorsPerCluster()) * 256;
   for (int f = 0; f < count; ++f) {
     d88sample::Fat8File file;
-    file.name = "F" + std::to_string(f) + "    " + (f % 2 == 0 ? "DAT" : "BAS");
+    file.name = "F";
+    file.name += std::to_string(f);
+    file.name.resize(6, ' ');
+    file.name += f % 2 == 0 ? "DAT" : "BAS";
     file.attribute = f % 2 == 0 ? 0x00 : disks::kAttrBasic;
     file.data = Pattern(random() % (perCluster * 3), static_cast<uint8_t>(random()));
     const size_t clusters = std::max<size_t>(1, (file.data.size() + perCluster - 1) / perCluster);
@@ -411,11 +415,10 @@ TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
   // A directory with no slot left.
   std::vector<d88sample::Fat8File> many;
   for (int i = 0; i < layout.Entries(); ++i) {
-    many.push_back({"N" + std::to_string(i) + std::string(8 - std::to_string(i).size(), ' '),
-                    0x00,
-                    {},
-                    {},
-                    i % 3 != 0});
+    std::string name = "N";
+    name += std::to_string(i);
+    name.resize(9, ' ');
+    many.push_back({name, 0x00, {}, {}, i % 3 != 0});
   }
   const Bytes full = d88sample::Fat8Disk(layout, many).Build();
   Reading fullRead(full);

@@ -1,16 +1,14 @@
 // The page's way into the commands: each runs its own Run, as from a
 // command line, on a file of the in-memory file system, with its standard
 // streams sent to files there for the page to read byte for byte.
+#include <dirent.h>
 #include <emscripten/emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <dirent.h>
-
-#include <algorithm>
 
 #include "d88cut/run.h"
 #include "d88fs/run.h"
@@ -97,8 +95,8 @@ EMSCRIPTEN_KEEPALIVE int RunFsGet(const char* image, const char* folder, const c
 
 // d88fs put [--image N] IMAGE NEW FILES/*: every file of the folder FILES,
 // in name order (N below 0 for the one FAT8 image).
-EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* files, const char* made,
-                                  int index, const char* out, const char* err) {
+EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* files, const char* made, int index,
+                                  const char* out, const char* err) {
   std::vector<std::string> argv = {"d88fs", "put"};
   if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
   argv.insert(argv.end(), {image, made});
