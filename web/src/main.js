@@ -39,9 +39,9 @@ function runPut(original, edited, dryRun, index = null) {
   return ask({ put: { original, edited, dryRun, index } });
 }
 
-// The sample's bytes, made in the worker.
-function sampleBytes() {
-  return ask({ sampleOnly: true });
+// The sample's bytes, made in the worker; with `fat8` the disk BASIC sample's.
+function sampleBytes(fat8 = false) {
+  return ask({ sampleOnly: true, fat8 });
 }
 
 // The sample has no file of its own: its zip is dated with this day.
@@ -402,6 +402,10 @@ document.getElementById('sample-fat8').addEventListener('click',
 // The sample as a file of one's own, to try the way back with.
 document.getElementById('sample-download').addEventListener('click',
   async () => download('sample.d88', await sampleBytes()));
+document.getElementById('sample-fat8-download').setAttribute('aria-label',
+  'Download the disk BASIC sample, fat8.d88');
+document.getElementById('sample-fat8-download').addEventListener('click',
+  async () => download('fat8.d88', await sampleBytes(true)));
 // On a touch screen nothing is dropped: the words say to choose.
 if (window.matchMedia('(pointer: coarse)').matches) {
   document.getElementById('drop-words').textContent = 'Choose D88 files:';

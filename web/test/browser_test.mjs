@@ -334,6 +334,10 @@ async function tryPage(url, full) {
     check(`${url}: the sample can be downloaded`,
           await waitForFile(join(downloads, 'sample.d88')) &&
             readFileSync(join(downloads, 'sample.d88')).equals(sample));
+    await page.click('#sample-fat8-download');
+    check(`${url}: the disk BASIC sample can be downloaded`,
+          await waitForFile(join(downloads, 'fat8.d88')) &&
+            readFileSync(join(downloads, 'fat8.d88')).equals(readFileSync(join(nativeBuild, 'fat8.d88'))));
     await page.click('#clear');
     check(`${url}: the results can be cleared`,
           await page.$$eval('section.result', (nodes) => nodes.length) === 0);
