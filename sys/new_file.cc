@@ -493,9 +493,16 @@ WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules
         CheckNotImage(*folder, target.c_str(), replaced, status.st_size, rules, &error);
     if (image != WriteStatus::kWritten) return {image, error, "", 0};
     if (rules.noClobber) return {WriteStatus::kExists, EEXIST, "", 0};
-    // Asked, never tried by opening it for writing: that alone copies an
-    // overlay's lower file up.
-    if (faccessat(FolderFd(*folder), target.c_str(), W_OK, AT_EACCESS) != 0) {
+    // The user's own file answers from its mode: an access list's owner
+    // entry is the owner's mode bits, and the superuser may write any. Only
+    // another's file is asked of the system, never tried by opening it for
+    // writing: that alone copies an overlay's lower file up.
+    static const uid_t user = geteuid();
+    if (status.st_uid == user) {
+      if (user != 0 && (status.st_mode & S_IWUSR) == 0) {
+        return {WriteStatus::kCreateFailed, EACCES, "", 0};
+      }
+    } else if (faccessat(FolderFd(*folder), target.c_str(), W_OK, AT_EACCESS) != 0) {
       return {WriteStatus::kCreateFailed, errno, "", 0};
     }
     // Its permissions, but never set-user-ID, set-group-ID or sticky: the
