@@ -69,7 +69,6 @@ bool D88Image::Open(sys::ByteSource& given) {
     if (size < 0) break;  // no image can start beyond this one
     offset += size;
   }
-  indexed = true;
   return true;
 }
 
@@ -80,8 +79,6 @@ void D88Image::Close() {
   runError = 0;
   diskCount = 0;
   windowLength = 0;
-  std::vector<unsigned char>().swap(whole);
-  wholeRead = wholeTried = indexed = false;
   memoLength = 0;
   walkBase = 0;
   Deselect();
@@ -348,10 +345,6 @@ int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count)
     std::memcpy(buffer, held + position, static_cast<size_t>(count));
     return count;
   }
-  if (ReadWhole()) {
-    std::memcpy(buffer, whole.data() + position, static_cast<size_t>(count));
-    return count;
-  }
   int32_t copied = 0;
   while (copied < count) {
     const int64_t at = position + copied;
@@ -372,25 +365,6 @@ int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count)
     if (!FillWindow(at)) break;
   }
   return copied;
-}
-
-bool D88Image::ReadWhole() {
-  if (wholeRead) return true;
-  // The index is read by pieces: a container that holds no image is not
-  // read whole for nothing.
-  if (!indexed || wholeTried || source->Size() > wholeReadSize) return false;
-  // Tried once. A read that fails for good fails as any other; the reads
-  // after it try afresh, through the window.
-  wholeTried = true;
-  whole.resize(static_cast<size_t>(source->Size()));
-  int reason = 0;
-  const auto size = static_cast<int32_t>(source->Size());
-  wholeRead = source->ReadAt(0, whole.data(), size, &reason) == size;
-  if (!wholeRead) {
-    NoteFailure(reason != 0 ? reason : sys::kFileChanged);
-    std::vector<unsigned char>().swap(whole);
-  }
-  return wholeRead;
 }
 
 bool D88Image::FillWindow(int64_t position) {

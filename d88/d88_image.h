@@ -186,13 +186,6 @@ class D88Image {
   // most kMaxRecordsPerTrack. Returns the bytes stored.
   int32_t ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len);
 
-  // A file of at most `bytes` bytes is read whole, in one read, the first
-  // time anything past its index is read, and served from memory from then
-  // on (default kWholeReadSize; 0 for never); a larger one is read through
-  // the window. A whole read that fails counts as a failed read, and the
-  // reads after it go through the window. Takes effect at the next Open.
-  void ReadWholeUpTo(int64_t bytes) { wholeReadSize = bytes; }
-
   // While `extents` is set, every range of the file that a call reads, or
   // takes from memory in place of reading it, is appended to it: what the
   // calls' results depend on. nullptr stops it.
@@ -237,10 +230,6 @@ class D88Image {
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count);
   // Fills the window with the file from `position` on; false if nothing arrived.
   bool FillWindow(int64_t position);
-  // True when the file is held whole in `whole`: a file of at most
-  // kWholeReadSize bytes is read in one call, the first time it is read
-  // once its index is.
-  bool ReadWhole();
   // Keeps `reason`, a failed read's, as the file's and the run's first.
   void NoteFailure(int reason);
 
@@ -284,13 +273,6 @@ class D88Image {
   unsigned char window[kWindowSize];
   int64_t windowStart = 0;
   int32_t windowLength = 0;
-  // A file of a few disks is read whole instead, once, into memory taken
-  // only then: the commands read most of such a file anyway.
-  static constexpr int64_t kWholeReadSize = 8 << 20;
-  int64_t wholeReadSize = kWholeReadSize;
-  std::vector<unsigned char> whole;
-  bool wholeRead = false, wholeTried = false;
-  bool indexed = false;  // Open has read the index
 };
 
 }  // namespace d88

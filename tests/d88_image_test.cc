@@ -148,8 +148,7 @@ TEST_F(ReaderTest, AccessorsSayWhatTheirContractsPromiseInEveryState) {
 }
 
 TEST_F(ReaderTest, AFailedReadCostsOnlyWhatItWasToDeliver) {
-  // Larger than the reader's window, and read piece by piece as a
-  // container too large to read whole is, so that the reads below go to the file.
+  // Larger than the reader takes in, so that the reads below go to the file.
   const Bytes image = FormattedDisk("", 0, 100).Build();
   const struct {
     const char* what;
@@ -165,7 +164,6 @@ TEST_F(ReaderTest, AFailedReadCostsOnlyWhatItWasToDeliver) {
     FakeSource source(image);
     // On the heap: the reader holds megabytes of memo, more than a thread's stack.
     const auto fresh = std::make_unique<D88Image>();
-    fresh->ReadWholeUpTo(0);
     ASSERT_TRUE(fresh->Open(source));
     ASSERT_TRUE(fresh->SelectDisk(0));
     fresh->SetSectorRange(1, 26);
@@ -186,7 +184,6 @@ TEST_F(ReaderTest, AFailedReadCostsOnlyWhatItWasToDeliver) {
 
 TEST_F(ReaderTest, TheFirstFailureIsTheOneKept) {
   FakeSource source(FormattedDisk("", 0, 100).Build());
-  reader.ReadWholeUpTo(0);  // each read its own
   ASSERT_TRUE(reader.Open(source));
   ASSERT_TRUE(reader.SelectDisk(0));
   uint8_t data[256];
@@ -195,31 +192,6 @@ TEST_F(ReaderTest, TheFirstFailureIsTheOneKept) {
   source.FailReads(0, 1, ENOSPC);
   EXPECT_EQ(reader.ReadSector(2, 1, 0, 1, 1, data, 256), 0);
   EXPECT_EQ(reader.GetError(), EIO);
-}
-
-TEST_F(ReaderTest, ASmallFileIsReadWholeOnceAndAFailedWholeReadIsAFailedRead) {
-  const Bytes image = FormattedDisk("", 0, 60).Build();
-  Bytes data(256);
-  {
-    FakeSource source(image);
-    ASSERT_TRUE(reader.Open(source));
-    ASSERT_TRUE(reader.SelectDisk(0));
-    const int indexReads = source.Reads();
-    for (int track = 0; track < 60; ++track) {
-      ASSERT_EQ(reader.ReadSector(track, track / 2, track % 2, 26, 1, data.data(), 256), 256);
-    }
-    EXPECT_LE(source.Reads(), indexReads + 1) << "the image's reads come from memory";
-    EXPECT_EQ(reader.GetError(), 0);
-  }
-  // The whole read fails: said, and what follows is read piece by piece.
-  FakeSource failing(image);
-  ASSERT_TRUE(reader.Open(failing));
-  failing.FailReads(0, 1, EIO);
-  reader.SelectDisk(0);
-  EXPECT_EQ(reader.GetError(), EIO);
-  ASSERT_TRUE(reader.SelectDisk(0));
-  EXPECT_EQ(reader.ReadSector(59, 29, 1, 26, 1, data.data(), 256), 256);
-  EXPECT_GT(failing.Reads(), 2);
 }
 
 TEST_F(ReaderTest, AHeaderThatCannotBeReadEndsTheIndexAndSaysSo) {
@@ -412,7 +384,6 @@ TEST_F(ReaderTest, WhatArrivesOfAFileThatShrankStaysReadable) {
   const Bytes image = disk.Build();
   const fs::path path = dir.path() / "shrinking.d88";
   WriteFile(path, image);
-  reader.ReadWholeUpTo(0);  // read piece by piece, as a large file is
   ASSERT_TRUE(reader.Open(path.string().c_str()));
   ASSERT_TRUE(reader.SelectDisk(0));
   // The file now ends 100 bytes into the data of track 50, R = 1.

@@ -62,7 +62,6 @@ TEST(RunTest, EachRunReportsItsOwnReadFailure) {
       "\x83t\x83@\x83"
       "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1 (" +
       std::string(std::strerror(EIO)) + ").\n";
-  reader.ReadWholeUpTo(0);  // each read its own, as in a large container
   for (int attempt = 0; attempt < 2; ++attempt) {
     SCOPED_TRACE(attempt);
     ASSERT_TRUE(reader.Open(source));

@@ -1168,12 +1168,7 @@ Bytes FaultContainer() {
     track2.insert(track2.begin(), 200, MakeSector(1, 0, 99, Bytes(1000, tag)));
     return d.Build();
   };
-  // And an unknown disk that makes the container larger than the reader
-  // reads whole, so that the reads are the window's, piece by piece.
-  Disk padding;
-  padding.name = "PADDING";
-  padding.tracks[0].assign(140, MakeSector(0, 0, 1, Bytes(64000, 0xEE)));
-  return Concat({disk(kSystemSignature, 1), disk(kExciteSignature, 2), padding.Build()});
+  return Concat({disk(kSystemSignature, 1), disk(kExciteSignature, 2)});
 }
 
 // How many reads of `image` a clean run of d88cut makes, or 0 where strace
