@@ -1,10 +1,13 @@
 // Writes the seed corpus of the fuzz targets into the folder given: small
 // well-formed disks, a multi-image container and a few damaged ones.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "disks/fat8.h"
 #include "disks/signatures.h"
+#include "sample/fat8_builder.h"
 #include "tests/image_builder.h"
 
 namespace {
@@ -27,6 +30,17 @@ int main(int argc, char** argv) {
   try {
     std::filesystem::create_directories(folder);
     WriteFile(folder / "system", SystemDisk().Build());
+    // A disk BASIC disk of each layout, with a few files and a deleted one.
+    for (const disks::Fat8Layout& layout : disks::kFat8Layouts) {
+      std::string name = std::string("fat8-") + layout.name;
+      std::replace(name.begin(), name.end(), ' ', '-');
+      const std::vector<d88sample::Fat8File> files = {
+          {"ONE   DAT", 0, Bytes(300, 1), {}, false},
+          {"TWO   BAS", disks::kAttrBasic, Bytes(5000, 2), {}, false},
+          {"OLD   DAT", 0, Bytes(10, 3), {}, true},
+      };
+      WriteFile(folder / name, d88sample::Fat8Disk(layout, files).Build());
+    }
     WriteFile(folder / "excite", FormattedDisk(kExciteDiskSignature, 2, 7).Build());
     WriteFile(folder / "multi", Concat({FormattedDisk(kUserDiskSignature, 3, 3).Build(),
                                         FormattedDisk(kSystemDiskSignature, 1, 5).Build(),

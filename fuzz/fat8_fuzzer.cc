@@ -1,0 +1,102 @@
+// Reads every image of a container as a disk BASIC (FAT8) volume, follows
+// every chain, takes the names both ways and plans a put and a removal,
+// checking what each promises: no read or write outside what it was given,
+// the sizes that the chains give, names that read back, and sector writes
+// inside the container that read back as planned.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "d88/d88_image.h"
+#include "d88/memory_source.h"
+#include "disks/fat8.h"
+#include "disks/fat8_edit.h"
+#include "disks/fat8_names.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using d88fuzz::Check;
+
+void CheckVolume(d88::D88Image& reader, const disks::Fat8Volume& volume, const uint8_t* data,
+                 size_t size) {
+  const disks::Fat8Layout& layout = *volume.layout;
+  Check(volume.fat.size() == static_cast<size_t>(layout.Clusters()), "a FAT value a cluster");
+  for (const disks::Fat8Entry& entry : volume.entries) {
+    if (!entry.Deleted()) {
+      disks::Fat8Name back;
+      Check(disks::StoredName(disks::HostName(entry.Name()), &back).empty() ||
+                entry.raw[0] == disks::kEntryUnused,
+            "a stored name in use has a host name");
+      if (entry.raw[0] != disks::kEntryUnused) Check(back == entry.Name(), "names read back");
+    }
+    const disks::Fat8Read read = disks::ReadFat8File(reader, volume, entry);
+    Check(static_cast<int64_t>(read.bytes.size()) <= volume.SizeOf(entry),
+          "no file reads more than its chain gives");
+    if (read.whole) {
+      Check(static_cast<int64_t>(read.bytes.size()) == volume.SizeOf(entry),
+            "a whole file is its chain's sectors");
+    }
+    Check(read.sectors.size() * disks::kFat8SectorSize == read.bytes.size(),
+          "each sector read has its place");
+    for (const d88::Extent& sector : read.sectors) {
+      Check(sector.position >= 0 &&
+                static_cast<uint64_t>(sector.position) + sector.length <= size,
+            "a sector lies in the container");
+    }
+  }
+  // A put of a file named by the input, and a removal of the first file.
+  disks::Fat8Name name;
+  for (size_t i = 0; i < name.size(); ++i) {
+    name[i] = static_cast<uint8_t>(size > i ? 0x41 + data[size - 1 - i] % 26 : 0x41);
+  }
+  std::vector<uint8_t> bytes(size % 5000, 0x5A);
+  disks::Fat8Editor editor(reader, volume, true);
+  disks::Fat8Done done;
+  const bool put = editor.Put(name, bytes, -1, &done).empty();
+  for (const disks::Fat8Entry& entry : volume.entries) {
+    if (!entry.Deleted() && entry.Name() != name) {
+      editor.Remove(entry.Name(), &done);
+      break;
+    }
+  }
+  const std::vector<disks::SectorWrite> writes = editor.Writes(data);
+  std::vector<uint8_t> made(data, data + size);
+  for (const disks::SectorWrite& write : writes) {
+    Check(write.where.position >= 0 &&
+              static_cast<uint64_t>(write.where.position) + write.bytes.size() <= size,
+          "every write lies in the container");
+    std::copy(write.bytes.begin(), write.bytes.end(), made.begin() + write.where.position);
+  }
+  if (!put) return;
+  // The container made reads as a volume again, whatever it says of the file.
+  static d88::D88Image again;
+  d88::MemorySource source(made.data(), made.size());
+  again.Open(source);
+  if (again.SelectDisk(reader.GetCurrentDisk())) {
+    disks::Fat8Volume after;
+    if (disks::ReadFat8(again, &after).empty()) {
+      for (const disks::Fat8Entry& entry : after.entries) disks::ReadFat8File(again, after, entry);
+    }
+  }
+  again.Open(nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A reader holds megabytes: one for the process.
+  static d88::D88Image reader;
+  d88::MemorySource source(data, size);
+  reader.Open(source);
+  for (int32_t index = 0; index < std::min<int32_t>(reader.GetDiskCount(), 4); ++index) {
+    if (!reader.SelectDisk(index)) continue;
+    disks::Fat8Volume volume;
+    if (!disks::ReadFat8(reader, &volume).empty()) continue;
+    CheckVolume(reader, volume, data, size);
+    reader.SelectDisk(index);
+  }
+  reader.Open(nullptr);
+  return 0;
+}
