@@ -36,41 +36,34 @@ std::string LeftLine(const sys::WriteResult& written) {
          sys::ErrorText(written.leftError) + ")";
 }
 
-sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::string& shown,
-                           const unsigned char* bytes, size_t size, const sys::OutputRules& rules,
-                           bool* wrote) {
-  constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
-  *wrote = false;
-  sys::WriteResult written = output.Create(path, rules);
-  if (written.ok()) written = output.Write(bytes, size);
-  if (written.ok()) written = output.Close();
-  if (!written.ok()) {
-    return {kFailed, written.error,
-            Lines(LeftLine(written),
-                  shown + ": cannot be written (" + sys::ErrorText(written.error) + ")")};
+namespace {
+
+constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
+
+sys::Status CannotWrite(const sys::WriteResult& written, const std::string& shown) {
+  return {kFailed, written.error,
+          Lines(LeftLine(written),
+                shown + ": cannot be written (" + sys::ErrorText(written.error) + ")")};
+}
+
+// Removes the temporary file that read back otherwise than `expected`, and says so.
+sys::Status Removed(sys::NewFile& output, const std::string& shown, int readError) {
+  const std::string left = output.TemporaryName();
+  std::string lines;
+  if (const int error = output.Discard()) {
+    lines = LeftLine({sys::WriteStatus::kWriteFailed, 0, left, error});
   }
-  // The file written must hold the container made byte for byte, which was
-  // read as the commands read it before it was written: then every file put
-  // reads back from it as it was put.
-  int readError = 0;
-  if (!ReadsBack(output, bytes, size, &readError)) {
-    const std::string left = output.TemporaryName();
-    std::string lines;
-    if (const int error = output.Discard()) {
-      lines = LeftLine({sys::WriteStatus::kWriteFailed, 0, left, error});
-    }
-    const std::string why =
-        readError != 0 ? "cannot be read back (" + std::string(sys::ErrorText(readError)) + ")"
-                       : "reads back otherwise";
-    return {kFailed, readError,
-            Lines(lines, shown + ": what was written " + why + "; it was removed")};
-  }
-  written = output.Commit();
-  if (!written.ok()) {
-    return {kFailed, written.error,
-            Lines(LeftLine(written),
-                  shown + ": cannot be written (" + sys::ErrorText(written.error) + ")")};
-  }
+  const std::string why =
+      readError != 0 ? "cannot be read back (" + std::string(sys::ErrorText(readError)) + ")"
+                     : "reads back otherwise";
+  return {kFailed, readError,
+          Lines(lines, shown + ": what was written " + why + "; it was removed")};
+}
+
+// Renames the temporary file, which read back as it should, into place.
+sys::Status Committed(sys::NewFile& output, const std::string& shown, bool* wrote) {
+  sys::WriteResult written = output.Commit();
+  if (!written.ok()) return CannotWrite(written, shown);
   *wrote = true;
   if (written.error != 0) {
     // It is whole and was read back, but a power cut may still lose its name.
@@ -80,6 +73,100 @@ sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::st
   }
   if (written.leftError != 0) return {kFailed, written.leftError, LeftLine(written)};
   return {};
+}
+
+}  // namespace
+
+sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::string& shown,
+                           const unsigned char* bytes, size_t size, const sys::OutputRules& rules,
+                           bool* wrote) {
+  *wrote = false;
+  sys::WriteResult written = output.Create(path, rules);
+  if (written.ok()) written = output.Write(bytes, size);
+  if (written.ok()) written = output.Close();
+  if (!written.ok()) return CannotWrite(written, shown);
+  // The file written must hold the container made byte for byte, which was
+  // read as the commands read it before it was written: then every file put
+  // reads back from it as it was put.
+  int readError = 0;
+  if (!ReadsBack(output, bytes, size, &readError)) return Removed(output, shown, readError);
+  return Committed(output, shown, wrote);
+}
+
+sys::Status WritePatched(sys::NewFile& output, const char* path, const std::string& shown,
+                         sys::InputFile& image, const std::string& imageShown,
+                         const std::vector<d88::Patch>& patches, const sys::OutputRules& rules,
+                         bool* wrote) {
+  *wrote = false;
+  sys::WriteResult written = output.Create(path, rules);
+  if (written.ok()) written = output.CopyFrom(image, image.Size());
+  // Patches that lie close together (a file's sectors, the record headers
+  // between them) go out in one write of the span they cover, as the image
+  // with the patches has it.
+  d88::PatchedSource made(image, patches);
+  struct Span {
+    int64_t position;
+    int32_t length;
+  };
+  std::vector<Span> spans;
+  for (const d88::Patch& patch : patches) {
+    spans.push_back({patch.position, static_cast<int32_t>(patch.bytes.size())});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.position < b.position; });
+  std::vector<Span> merged;
+  constexpr int64_t kGap = 64, kMostSpan = 1 << 20;
+  for (const Span& span : spans) {
+    if (!merged.empty()) {
+      Span& last = merged.back();
+      const int64_t end = std::max(last.position + last.length, span.position + span.length);
+      if (span.position <= last.position + last.length + kGap && end - last.position <= kMostSpan) {
+        last.length = static_cast<int32_t>(end - last.position);
+        continue;
+      }
+    }
+    merged.push_back(span);
+  }
+  std::vector<unsigned char> piece;
+  for (const Span& span : merged) {
+    if (!written.ok()) break;
+    piece.resize(static_cast<size_t>(span.length));
+    int readError = 0;
+    if (made.ReadAt(span.position, piece.data(), span.length, &readError) != span.length) {
+      written = {sys::WriteStatus::kWriteFailed, readError != 0 ? readError : sys::kFileChanged, "",
+                 0};
+      output.Discard();
+      break;
+    }
+    written = output.WriteAt(span.position, piece.data(), piece.size());
+  }
+  if (written.ok()) written = output.Close();
+  if (!written.ok()) return CannotWrite(written, shown);
+  // What was planned was read from the image as it was: a change of it
+  // since, by anyone, and the new file is no longer what was planned.
+  int changeError = 0;
+  if (!image.Unchanged(&changeError)) {
+    const std::string left = output.TemporaryName();
+    const int error = output.Discard();
+    const std::string why = changeError != 0 ? std::string(sys::ErrorText(changeError))
+                                             : "it changed while it was copied";
+    return {kFailed, changeError != 0 ? changeError : sys::kFileChanged,
+            Lines(error != 0 ? LeftLine({sys::WriteStatus::kWriteFailed, 0, left, error}) : "",
+                  imageShown + ": " + why + "; " + shown + " was not written")};
+  }
+  // Read back against the image with the patches, in pieces: then every
+  // file put reads back from it as it was put, and no byte of the rest
+  // differs from the image's.
+  sys::InputFile file;
+  int readError = file.OpenIn(output.TemporaryFolder(), output.TemporaryName().c_str());
+  d88::PatchedSource expected(image, patches);
+  if (readError != 0 || file.Size() != image.Size() ||
+      !sys::SameBytes(file, expected, &readError)) {
+    file.Close();
+    return Removed(output, shown, readError);
+  }
+  file.Close();
+  return Committed(output, shown, wrote);
 }
 
 int EndRun(text::Printer& printer, const char* command, const sys::Status& status, bool wrote,

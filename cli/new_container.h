@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "d88/patched_source.h"
+#include "sys/file.h"
 #include "sys/new_file.h"
 #include "sys/status.h"
 #include "text/printer.h"
@@ -21,6 +24,16 @@ namespace cli {
 sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::string& shown,
                            const unsigned char* bytes, size_t size, const sys::OutputRules& rules,
                            bool* wrote);
+
+// The same for the container that `patches` make of `image`, which is not
+// held whole: its bytes are copied into the new file by the system (holes
+// kept), the patches written over them, and the file read back against the
+// image with the patches, piece by piece. Where `image` changed meanwhile
+// (another size, another moment of its last change), nothing is put in place.
+sys::Status WritePatched(sys::NewFile& output, const char* path, const std::string& shown,
+                         sys::InputFile& image, const std::string& imageShown,
+                         const std::vector<d88::Patch>& patches, const sys::OutputRules& rules,
+                         bool* wrote);
 
 // The line for a temporary file that `written` says was left, or "".
 std::string LeftLine(const sys::WriteResult& written);

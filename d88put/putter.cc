@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cli/new_container.h"
-#include "d88/memory_source.h"
+#include "d88/patched_source.h"
 #include "disks/container.h"
 #include "disks/reading.h"
 #include "sys/file.h"
@@ -19,8 +19,7 @@
 namespace d88put {
 namespace {
 
-// A container is copied whole into memory; the reader reads no position
-// past this, so nothing larger can be put into.
+// The reader reads no position past this, so nothing larger can be put into.
 constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
 
 std::string Number(long long value) { return std::to_string(value); }
@@ -92,24 +91,24 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   sys::InputFile input;
   sys::NewFile output;
   if (!CheckNames(imagePath, newPath, options, &input, &output)) return Said(kRefused);
-  // Filled by the read before anything looks at it: no need to clear it.
-  const auto size = static_cast<size_t>(input.Size());
-  const std::unique_ptr<unsigned char[]> made(new unsigned char[size]);
-  if (const int error = sys::ReadWhole(input, input.Size(), made.get())) {
-    Say(imageName + ": " + sys::ErrorText(error));
-    return Said(kFailed, error);
+  // The container is read where it lies, never whole: what a put changes
+  // is planned as patches, and the new container is the image with them.
+  readError = 0;
+  std::vector<d88::Patch> patches;
+  const bool planned = Plan(options, input, newPath, &output, &patches);
+  if (readError != 0) {
+    // What could not be read cannot be planned for.
+    problems.clear();
+    Say(imageName + ": " + sys::ErrorText(readError));
+    return Said(kFailed, readError);
   }
-  // The container is read from its copy in memory, which was read from the
-  // file whole: no read of it can fail or differ. The copy becomes the new
-  // container once everything is read of it.
-  d88::MemorySource source(made.get(), size, input.Identity());
-  if (!Plan(options, source, made.get(), newPath, &output)) return Said(kRefused);
+  if (!planned) return Said(kRefused);
   if (options.dryRun) {
     Report(options, true);
     printer.OutText("would write " + newName + "\n");
     return {};
   }
-  return WriteOut(options, newPath, made.get(), size, &output);
+  return WriteOut(options, newPath, input, patches, &output);
 }
 
 bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
@@ -154,11 +153,11 @@ bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOpt
   return true;
 }
 
-bool Putter::Plan(const PutOptions& options, d88::MemorySource& source, unsigned char* made,
-                  const char* newPath, sys::NewFile* output) {
+bool Putter::Plan(const PutOptions& options, sys::InputFile& input, const char* newPath,
+                  sys::NewFile* output, std::vector<d88::Patch>* patches) {
   // A file of the image's bytes may be the image seen another way: it is
   // never replaced.
-  rules.image = &source;
+  rules.image = &input;
   rules.compareBytes = true;
   const sys::WriteResult held = output->Check(newPath, rules);
   const bool holdsImage = held.status == sys::WriteStatus::kHoldsImage;
@@ -166,33 +165,41 @@ bool Putter::Plan(const PutOptions& options, d88::MemorySource& source, unsigned
     Say(newName + ": " + sys::ErrorText(held.error));
     return false;
   }
-  image.Open(source);
+  image.Open(input);
+  const auto readFailed = [&] {
+    readError = image.GetError();
+    return readError != 0;
+  };
   if (const std::string notD88 = disks::NotD88Finding(image, buffer); !notD88.empty()) {
+    if (readFailed()) return false;
     Say(imageName + " is " + notD88);
     return false;
   }
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
-  if (!FindDisks(options, &disks)) return false;
+  if (!FindDisks(options, &disks) || readFailed()) return false;
   SayNearNames(disks);
-  if (!ReadFiles(options, disks)) return false;
+  if (!ReadFiles(options, disks) || readFailed()) return false;
 
   // What the commands read of the container as it is that the files can
   // reach, to hold the container made against.
   std::vector<disks::ReadPiece> expected = disks::PiecesReaching(image, Written(), buffer, records);
+  const bool failed = readFailed();
   image.Open(nullptr);
+  if (failed) return false;
   for (const Put& put : puts) {
     size_t from = 0;
     for (const d88::Extent& piece : put.writes) {
-      std::memcpy(made + piece.position, put.after.data() + from,
-                  static_cast<size_t>(piece.length));
+      patches->push_back(
+          {piece.position, put.after.substr(from, static_cast<size_t>(piece.length))});
       from += static_cast<size_t>(piece.length);
     }
   }
+  d88::PatchedSource source(input, *patches);
   if (!ChangesNothingElse(source, &expected)) return false;
   size_t changed = 0;
   for (const Put& put : puts) changed += !put.unchanged;
   // Each put writes over the bytes it was read from, so where none changes
-  // the container made is the one given: no copy of it is ever made.
+  // the container made is the one given: no copy of it is made.
   if (changed == 0) {
     Say("nothing to put: every file in " + folderName + " reads as " + imageName + " holds it");
     return false;
@@ -206,9 +213,11 @@ bool Putter::Plan(const PutOptions& options, d88::MemorySource& source, unsigned
   return true;
 }
 
-sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath,
-                             const unsigned char* made, size_t size, sys::NewFile* output) {
-  sys::Status status = cli::WriteContainer(*output, newPath, newName, made, size, rules, &wrote);
+sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
+                             const std::vector<d88::Patch>& patches, sys::NewFile* output) {
+  rules.image = &input;
+  sys::Status status =
+      cli::WritePatched(*output, newPath, newName, input, imageName, patches, rules, &wrote);
   if (wrote) {
     Report(options, false);
     printer.OutText("wrote " + newName + "\n");
@@ -397,7 +406,7 @@ disks::Intervals Putter::Written() const {
   return disks::Merged(ranges);
 }
 
-bool Putter::ChangesNothingElse(d88::MemorySource& made, std::vector<disks::ReadPiece>* was) {
+bool Putter::ChangesNothingElse(sys::ByteSource& made, std::vector<disks::ReadPiece>* was) {
   // What the commands should read now: what they read before, but for the
   // files put.
   for (disks::ReadPiece& piece : *was) {
@@ -409,7 +418,9 @@ bool Putter::ChangesNothingElse(d88::MemorySource& made, std::vector<disks::Read
   }
   check.Open(made);
   const size_t differs = disks::FirstDifference(check, *was, buffer, records);
+  readError = check.GetError();
   check.Open(nullptr);
+  if (readError != 0) return false;
   if (differs == was->size()) return true;
   Say("the files would change " + disks::What((*was)[differs]) + " in " + imageName +
       ": a file's run reaches bytes that something else reads; nothing was written");

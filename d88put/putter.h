@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "d88/d88_image.h"
-#include "d88/memory_source.h"
+#include "d88/patched_source.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/reading.h"
@@ -68,14 +68,15 @@ class Putter {
   // a refusal.
   bool CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
                   sys::InputFile* input, sys::NewFile* output);
-  // Reads the files, puts them into the copy `made` of `source`'s bytes and
-  // holds the result against what the commands read; false on a refusal.
-  bool Plan(const PutOptions& options, d88::MemorySource& source, unsigned char* made,
-            const char* newPath, sys::NewFile* output);
-  // Writes the `size` bytes at `made` as `newPath`, reads them back and
-  // renames them into place, and says what was put.
-  sys::Status WriteOut(const PutOptions& options, const char* newPath, const unsigned char* made,
-                       size_t size, sys::NewFile* output);
+  // Reads the files, plans the patches that put them into `input` and holds
+  // the container they make against what the commands read; false on a
+  // refusal, or with readError set where a read of the image failed.
+  bool Plan(const PutOptions& options, sys::InputFile& input, const char* newPath,
+            sys::NewFile* output, std::vector<d88::Patch>* patches);
+  // Writes `input` with `patches` as `newPath`, reads it back and renames
+  // it into place, and says what was put.
+  sys::Status WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
+                       const std::vector<d88::Patch>& patches, sys::NewFile* output);
   // The known disks with files among the chosen images; false on a refusal.
   bool FindDisks(const PutOptions& options,
                  std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
@@ -88,7 +89,7 @@ class Putter {
   // against the pieces of the one given that the files reach (`was`, which
   // takes the files put in place of theirs); false, naming what would
   // change, when a put reaches something else that is read.
-  bool ChangesNothingElse(d88::MemorySource& made, std::vector<disks::ReadPiece>* was);
+  bool ChangesNothingElse(sys::ByteSource& made, std::vector<disks::ReadPiece>* was);
   // The line that says what was (or would be) done with `put`.
   std::string Line(const Put& put, bool dryRun) const;
   // The lines for the puts: one for each file that changes, one for the rest.
@@ -116,6 +117,7 @@ class Putter {
   sys::Folder folder;      // the folder of the files, opened once
   std::vector<Put> puts;
   std::vector<std::string> problems;  // the lines of the result to come
+  int readError = 0;                  // a read of the image that failed while planning
   bool keptOff = false;               // a standard stream is the image
   bool wrote = false;
 };

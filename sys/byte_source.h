@@ -30,6 +30,10 @@ class ByteSource {
   // The bytes themselves, Size() of them, where they are held in memory:
   // a reader may then take them in place; nullptr for a file, which is read.
   virtual const unsigned char* Data() const { return nullptr; }
+  // Where the next bytes that may be other than zero start, from `at` on:
+  // a file's hole before them reads as zeros. `at` itself where that is not
+  // known; Size() where nothing but zeros follows.
+  virtual int64_t DataFrom(int64_t at) const { return at; }
 };
 
 }  // namespace sys

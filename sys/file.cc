@@ -58,9 +58,13 @@ int OpenForReadingIn(const Folder& folder, const char* name) {
 
 int CloseDescriptor(int fd) { return _close(fd); }
 
-int Identify(int fd, FileIdentity* identity, int64_t* size) {
+int Identify(int fd, FileIdentity* identity, int64_t* size, int64_t* modified) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  FILETIME written;
+  if (!GetFileTime(handle, nullptr, nullptr, &written)) return ErrnoOf(GetLastError());
+  *modified = static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) |
+                                   written.dwLowDateTime);
   return IdentifyHandle(handle, identity, size);
 }
 
@@ -91,7 +95,7 @@ int OpenForReadingIn(const Folder& folder, const char* name) {
 
 int CloseDescriptor(int fd) { return close(fd); }
 
-int Identify(int fd, FileIdentity* identity, int64_t* size) {
+int Identify(int fd, FileIdentity* identity, int64_t* size, int64_t* modified) {
   struct stat status;
   if (fstat(fd, &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
@@ -99,6 +103,7 @@ int Identify(int fd, FileIdentity* identity, int64_t* size) {
   identity->device = static_cast<uint64_t>(status.st_dev);
   identity->file = static_cast<uint64_t>(status.st_ino);
   *size = static_cast<int64_t>(status.st_size);
+  *modified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
   return 0;
 }
 
@@ -114,7 +119,7 @@ int InputFile::Open(const char* path) {
   Close();
   fd = OpenForReading(path);
   if (fd < 0) return errno;
-  const int error = Identify(fd, &identity, &size);
+  const int error = Identify(fd, &identity, &size, &modified);
   if (error != 0) Close();
   return error;
 }
@@ -123,7 +128,7 @@ int InputFile::OpenIn(const Folder& folder, const char* name) {
   Close();
   fd = OpenForReadingIn(folder, name);
   if (fd < 0) return errno;
-  const int error = Identify(fd, &identity, &size);
+  const int error = Identify(fd, &identity, &size, &modified);
   if (error != 0) Close();
   return error;
 }
@@ -132,7 +137,25 @@ void InputFile::Close() {
   if (fd >= 0) CloseDescriptor(fd);
   fd = -1;
   size = 0;
+  modified = 0;
   identity = {};
+}
+
+int64_t InputFile::DataFrom(int64_t at) const {
+#if defined(SEEK_DATA) && !defined(_WIN32)
+  const off_t data = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+  if (data >= 0) return std::min<int64_t>(data, size);
+  if (errno == ENXIO) return size;
+#endif
+  return at;
+}
+
+bool InputFile::Unchanged(int* error) const {
+  FileIdentity now;
+  int64_t nowSize = 0, nowModified = 0;
+  *error = Planned(Call::kStat);
+  if (*error == 0) *error = Identify(fd, &now, &nowSize, &nowModified);
+  return *error == 0 && now == identity && nowSize == size && nowModified == modified;
 }
 
 int32_t InputFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) {
@@ -347,13 +370,13 @@ int Folder::List(std::vector<std::string>* names) const {
 #endif
 
 bool IdentityOf(std::FILE* stream, FileIdentity* identity) {
-  int64_t size = 0;
+  int64_t size = 0, modified = 0;
 #ifdef _WIN32
   const int fd = _fileno(stream);
 #else
   const int fd = fileno(stream);
 #endif
-  return fd >= 0 && Identify(fd, identity, &size) == 0;
+  return fd >= 0 && Identify(fd, identity, &size, &modified) == 0;
 }
 
 int ReadWhole(InputFile& file, int64_t size, unsigned char* bytes) {
@@ -374,6 +397,11 @@ bool SameBytes(InputFile& file, ByteSource& other, int* error) {
   const std::unique_ptr<unsigned char[]> a(new unsigned char[kChunk]);
   const std::unique_ptr<unsigned char[]> b(held == nullptr ? new unsigned char[kChunk] : nullptr);
   for (int64_t at = 0; at < size; at += kChunk) {
+    if (held == nullptr) {
+      const int64_t data = std::min(file.DataFrom(at), other.DataFrom(at));
+      if (data >= size) break;
+      at = std::max(at, data);
+    }
     const auto count = static_cast<int32_t>(std::min<int64_t>(kChunk, size - at));
     if (file.ReadAt(at, a.get(), count, error) != count) return false;
     const unsigned char* compared = held != nullptr ? held + at : b.get();

@@ -112,6 +112,15 @@ class InputFile final : public ByteSource {
 
   int64_t Size() const override { return size; }
   FileIdentity Identity() const override { return identity; }
+  // True when the file is still what Open found: the same file, of the
+  // same size, last changed at the same moment; false otherwise, with the
+  // reason in *error where it could not be asked.
+  bool Unchanged(int* error) const;
+  // The file system's word on where data starts (SEEK_DATA), where it keeps
+  // holes; `at` where it does not say.
+  int64_t DataFrom(int64_t at) const override;
+  // The descriptor, for the floor's own copies; -1 when closed.
+  int Descriptor() const { return fd; }
   // Fewer bytes than asked only when a read still failed after kAttempts,
   // or the file has shrunk (kFileChanged).
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) override;
@@ -119,6 +128,7 @@ class InputFile final : public ByteSource {
  private:
   int fd = -1;
   int64_t size = 0;
+  int64_t modified = 0;  // when it last changed, as the system counts time
   FileIdentity identity;
 };
 
@@ -130,7 +140,8 @@ int ReadWhole(InputFile& file, int64_t size, unsigned char* bytes);
 // True when the open file `file` holds the bytes of `other`, which is as
 // large; false at the first that differs, or with the reason in *error when
 // a read fails. Read in small pieces, so that a file which differs early
-// costs one read; bytes held in memory are compared in place.
+// costs one read; bytes held in memory are compared in place, and a stretch
+// that both say holds no data (a hole of each) is zeros in both, unread.
 bool SameBytes(InputFile& file, ByteSource& other, int* error);
 
 // Which file `stream`'s handle reaches; false when it reaches none that can

@@ -389,6 +389,41 @@ WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
   return {};
 }
 
+WriteResult NewFile::WriteAt(int64_t position, const unsigned char* bytes, size_t length) {
+  while (length > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(length, 1u << 30));
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(position) >> 32);
+    DWORD written = 0;
+    if (const int error = Planned(Call::kWrite)) return Fail(WriteStatus::kWriteFailed, error);
+    if (!WriteFile(HandleOf(handle), bytes, chunk, &written, &at) || written == 0) {
+      return Fail(WriteStatus::kWriteFailed, ErrnoOf(GetLastError()));
+    }
+    bytes += written;
+    length -= written;
+    position += written;
+  }
+  return {};
+}
+
+// Windows has no copy that a program asks of the kernel by range: the bytes
+// go through a piece of memory, in order.
+WriteResult NewFile::CopyFrom(InputFile& source, int64_t size) {
+  constexpr int32_t kPiece = 1 << 20;
+  const std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece]);
+  for (int64_t at = 0; at < size;) {
+    const auto want = static_cast<int32_t>(std::min<int64_t>(kPiece, size - at));
+    int error = 0;
+    const int32_t got = source.ReadAt(at, piece.get(), want, &error);
+    if (got < want) return Fail(WriteStatus::kWriteFailed, error != 0 ? error : kFileChanged);
+    const WriteResult written = WriteAt(at, piece.get(), static_cast<size_t>(got));
+    if (!written.ok()) return written;
+    at += got;
+  }
+  return {};
+}
+
 WriteResult NewFile::Close() {
   const int syncPlanned = rules.sync ? Planned(Call::kSync) : 0;
   const bool flushed = !rules.sync || (syncPlanned == 0 && FlushFileBuffers(HandleOf(handle)));
@@ -559,6 +594,108 @@ WriteResult NewFile::Write(const unsigned char* bytes, size_t length) {
     // An interrupted write is tried again, but not for ever.
     if ((error == EINTR || error == EAGAIN) && ++failures < InputFile::kAttempts) continue;
     return Fail(WriteStatus::kWriteFailed, error);
+  }
+  return {};
+}
+
+WriteResult NewFile::WriteAt(int64_t position, const unsigned char* bytes, size_t length) {
+  int failures = 0;
+  while (length > 0) {
+    const ssize_t written =
+        Planned(Call::kWrite) != 0
+            ? -1
+            : pwrite(static_cast<int>(handle), bytes, length, static_cast<off_t>(position));
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+      position += written;
+      continue;
+    }
+    const int error = written == 0 ? EIO : errno;
+    if ((error == EINTR || error == EAGAIN) && ++failures < InputFile::kAttempts) continue;
+    return Fail(WriteStatus::kWriteFailed, error);
+  }
+  return {};
+}
+
+namespace {
+
+// Copies [*from, end) of `in` into `out` at the same places by the kernel:
+// the bytes copied (advancing *from), 0 where the source has ended, or -1
+// with errno set (ENOSYS where the system has no such copy).
+ssize_t KernelCopy(int in, int out, int64_t* from, int64_t end) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  off_t inAt = static_cast<off_t>(*from), outAt = static_cast<off_t>(*from);
+  const ssize_t copied =
+      Planned(Call::kWrite) != 0
+          ? -1
+          : copy_file_range(in, &inAt, out, &outAt, static_cast<size_t>(end - *from), 0);
+  if (copied > 0) *from += copied;
+  return copied;
+#else
+  (void)in, (void)out, (void)from, (void)end;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Where the data of `in` that `at` or what follows it holds lies, [*data,
+// *end), as the file system knows it; false where nothing but a hole
+// follows. Without word of holes, all of the rest is data.
+bool NextData(int in, int64_t at, int64_t size, int64_t* data, int64_t* end) {
+  *data = at;
+  *end = size;
+#ifdef SEEK_DATA
+  const off_t found = lseek(in, static_cast<off_t>(at), SEEK_DATA);
+  if (found < 0 && errno == ENXIO) return false;
+  if (found >= 0) *data = found;
+  const off_t hole = lseek(in, static_cast<off_t>(*data), SEEK_HOLE);
+  if (hole >= 0 && hole < size) *end = hole;
+#else
+  (void)in;
+#endif
+  return *data < size;
+}
+
+}  // namespace
+
+WriteResult NewFile::CopyFrom(InputFile& source, int64_t size) {
+  const int out = static_cast<int>(handle);
+  const int in = source.Descriptor();
+  // The whole length first: what no piece of data fills stays a hole.
+  if (Planned(Call::kWrite) != 0 || ftruncate(out, static_cast<off_t>(size)) != 0) {
+    return Fail(WriteStatus::kWriteFailed, errno);
+  }
+  bool kernel = true;  // until the kernel refuses a copy by range
+  std::unique_ptr<unsigned char[]> piece;
+  constexpr int32_t kPiece = 1 << 20;
+  int64_t data = 0, end = 0;
+  for (int64_t at = 0; at < size && NextData(in, at, size, &data, &end); at = end) {
+    int failures = 0;
+    for (int64_t from = data; from < end;) {
+      if (kernel) {
+        const ssize_t copied = KernelCopy(in, out, &from, end);
+        if (copied > 0) continue;
+        // Nothing more where the file had more: it has shrunk since it was opened.
+        if (copied == 0) return Fail(WriteStatus::kWriteFailed, kFileChanged);
+        const int error = errno;
+        if ((error == EINTR || error == EAGAIN) && ++failures < InputFile::kAttempts) continue;
+        // Across file systems, or where the system has no such copy: by reads and writes.
+        if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP &&
+            error != EPERM && error != EBADF) {
+          return Fail(WriteStatus::kWriteFailed, error);
+        }
+        kernel = false;
+      }
+      if (!piece) piece.reset(new unsigned char[kPiece]);
+      const auto want = static_cast<int32_t>(std::min<int64_t>(kPiece, end - from));
+      int error = 0;
+      const int32_t got = source.ReadAt(from, piece.get(), want, &error);
+      if (got < want) return Fail(WriteStatus::kWriteFailed, error != 0 ? error : kFileChanged);
+      const WriteResult written = WriteAt(from, piece.get(), static_cast<size_t>(got));
+      if (!written.ok()) return written;
+      from += got;
+    }
   }
   return {};
 }

@@ -77,6 +77,15 @@ class NewFile {
   WriteResult Create(const Folder& folder, const char* name, const OutputRules& rules);
   WriteResult Create(const char* path, const OutputRules& rules);
   WriteResult Write(const unsigned char* bytes, size_t length);
+  // Copies the first `size` bytes of `source` into the temporary file, which
+  // is still empty, at the same places: by the kernel where it can
+  // (copy_file_range, which may share the blocks), by reads and writes
+  // where it refuses (across file systems), so that the bytes never pass
+  // through memory whole; a hole of the source stays a hole. A read of the
+  // source that fails is a failed write, with the read's reason.
+  WriteResult CopyFrom(InputFile& source, int64_t size);
+  // Writes `length` bytes at `position` of the temporary file.
+  WriteResult WriteAt(int64_t position, const unsigned char* bytes, size_t length);
   // Flushes (where the rules say so) and closes the temporary file.
   WriteResult Close();
   // The folder and the name of the temporary file, for reading it back

@@ -18,6 +18,10 @@
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace d88test {
 namespace {
 
@@ -500,6 +504,80 @@ TEST_F(PutTest, AFolderSwappedForALinkMidRunRedirectsNothing) {
   EXPECT_NE(written, sample);
 }
 
+TEST_F(PutTest, TheImageIsCopiedByTheSystemWithItsHolesOrByReadsWhereItRefuses) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows copies through memory, and keeps no hole";
+#else
+  // The sample, then 64 MiB that no block holds, where the file system
+  // keeps holes.
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  WriteFile(image, sample);
+  constexpr uintmax_t kHole = 64u << 20;
+  fs::resize_file(image, sample.size() + kHole);
+  struct stat status;
+  ASSERT_EQ(stat(image.c_str(), &status), 0);
+  const bool holes = static_cast<uintmax_t>(status.st_blocks) * 512 < kHole / 2;
+  WriteFile(files.path() / "PROG", Bytes(10, 7));
+  const ToolResult result = Put({}, made);
+  ASSERT_EQ(result.status, 0) << result.err;
+  Bytes expected = sample;
+  std::copy_n(Bytes(10, 7).begin(), 10, expected.begin() + 0x2B0 + 3 * 26 * (16 + 256) + 16);
+  Bytes put = ReadFile(made);
+  ASSERT_EQ(put.size(), sample.size() + kHole);
+  EXPECT_TRUE(std::all_of(put.begin() + static_cast<ptrdiff_t>(sample.size()), put.end(),
+                          [](uint8_t b) { return b == 0; }));
+  put.resize(sample.size());
+  EXPECT_EQ(put, expected) << "PROG goes where it was cut from, and nothing else changes";
+  const Bytes first = put;
+  if (holes) {
+    ASSERT_EQ(stat(made.c_str(), &status), 0);
+    EXPECT_LT(static_cast<uintmax_t>(status.st_blocks) * 512, kHole / 2) << "the hole was filled";
+  }
+  // Where the kernel refuses to copy by range (across file systems), the
+  // bytes go by reads and writes, and come out the same.
+  if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  fs::remove(made);
+  const ToolResult refused =
+      RunProgram("strace",
+                 Traced({"-e", "trace=copy_file_range", "-e", "inject=copy_file_range:error=EXDEV"},
+                        {PutPath().string(), image.string(), made.string()}),
+                 files.path());
+  ASSERT_EQ(refused.status, 0) << refused.err;
+  Bytes again = ReadFile(made);
+  ASSERT_EQ(again.size(), sample.size() + kHole);
+  again.resize(sample.size());
+  EXPECT_EQ(again, first);
+#endif
+}
+
+TEST_F(PutTest, AnImageChangedWhileItIsCopiedIsNoImageToPutInto) {
+  if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  const Bytes sample = ReadFile(D88CUT_SAMPLE);
+  WriteFile(image, sample);
+  WriteFile(files.path() / "PROG", Bytes(10, 1));
+  WriteFile(made, Bytes(5, 'o'));
+  // While the new file's flush is held back, the image is changed: its
+  // time of last change moves.
+  const std::string script =
+      "(ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -e trace=fsync "
+      "-e inject=fsync:delay_enter=3000000:when=1 \"$0\" \"$1\" \"$2\"; s=$?; "
+      "touch \"$3/done\"; exit $s) & until ls \"$3\"/.new.d88.*.tmp > /dev/null 2>&1 || "
+      "[ -e \"$3/done\" ]; do sleep 0.05; done; touch -d 2001-01-01 \"$1\"; wait $!";
+  const ToolResult result = RunProgram("sh",
+                                       {"sh", "-c", script, PutPath().string(), image.string(),
+                                        made.string(), elsewhere.path().string()},
+                                       files.path());
+  if (fs::exists(elsewhere.path() / "done") && result.status == 0) {
+    GTEST_SKIP() << "the machine was too slow to change the image in time";
+  }
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_NE(
+      result.err.find("it changed while it was copied; " + made.string() + " was not written"),
+      std::string::npos)
+      << result.err;
+  EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
+}
+
 TEST_F(PutTest, EveryFailureSaysWhatBecameOfTheNewFile) {
   if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
@@ -529,7 +607,10 @@ TEST_F(PutTest, EveryFailureSaysWhatBecameOfTheNewFile) {
     bool written;     // NEW holds the new container; else it is as it was
     bool leftBehind;  // the temporary file stays, and is said to
   } cases[] = {
-      {"a full disk", onTemporary("write", "ENOSPC"), 2, std::strerror(ENOSPC), false, false},
+      {"a full disk for the copy", onTemporary("copy_file_range", "ENOSPC"), 2,
+       std::strerror(ENOSPC), false, false},
+      {"a full disk for the files put", onTemporary("pwrite64", "ENOSPC"), 2, std::strerror(ENOSPC),
+       false, false},
       {"a flush that fails",
        {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"},
        2,
