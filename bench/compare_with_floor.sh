@@ -63,3 +63,20 @@ tail -1 "$work/strace.txt"
 echo "== wall time, A = d88fs get, B = floor fat8, a full 2HD disk"
 (cd "$work/fs" && "$build/bench/paired_runs" "$pairs" "$fs" get "$work/full.d88" -- \
   "$floor" fat8 "$work/full.d88")
+
+# d88put on a sparse container of 2^31 - 1 bytes (the sample, then a hole to
+# the largest size d88put takes): its wall time, its peak memory (getrusage
+# of the child) and the blocks the new file takes, and the same of a dry run.
+cp "$sample" "$work/sparse.d88"
+truncate -s 2147483647 "$work/sparse.d88"
+for dry in "" --dry-run; do
+  echo "== d88put ${dry:-(a put)} on a sparse container of 2 GiB"
+  (cd "$work/cut" && python3 -c '
+import resource, subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
+wall = time.monotonic() - start
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+print(f"wall {wall:.3f} s, peak memory {peak} KB")' "$put" $dry "$work/sparse.d88" "$work/sparse-new.d88")
+  [ -e "$work/sparse-new.d88" ] && du -h "$work/sparse-new.d88" && rm "$work/sparse-new.d88"
+done

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli/new_container.h"
+#include "d88/memory_source.h"
 #include "d88/patched_source.h"
 #include "disks/container.h"
 #include "disks/reading.h"
@@ -21,6 +22,9 @@ namespace {
 
 // The reader reads no position past this, so nothing larger can be put into.
 constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
+
+// A container of at most this many bytes is read into memory once.
+constexpr int64_t kReadWholeUpTo = 32 << 20;
 
 std::string Number(long long value) { return std::to_string(value); }
 
@@ -91,11 +95,26 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   sys::InputFile input;
   sys::NewFile output;
   if (!CheckNames(imagePath, newPath, options, &input, &output)) return Said(kRefused);
-  // The container is read where it lies, never whole: what a put changes
-  // is planned as patches, and the new container is the image with them.
+  // What a put changes is planned as patches. A container of a few disks is
+  // read into memory once and takes them there; a larger one is read where
+  // it lies, and the new container is the image with the patches, copied by
+  // the system: it is never made in memory.
   readError = 0;
+  std::unique_ptr<unsigned char[]> held;
+  std::unique_ptr<d88::MemorySource> inMemory;
+  if (input.Size() <= kReadWholeUpTo) {
+    // Filled by the read before anything looks at it: no need to clear it.
+    held.reset(new unsigned char[static_cast<size_t>(input.Size())]);
+    if (const int error = sys::ReadWhole(input, input.Size(), held.get())) {
+      Say(imageName + ": " + sys::ErrorText(error));
+      return Said(kFailed, error);
+    }
+    inMemory = std::make_unique<d88::MemorySource>(held.get(), static_cast<size_t>(input.Size()),
+                                                   input.Identity());
+  }
+  sys::ByteSource& container = inMemory ? static_cast<sys::ByteSource&>(*inMemory) : input;
   std::vector<d88::Patch> patches;
-  const bool planned = Plan(options, input, newPath, &output, &patches);
+  const bool planned = Plan(options, container, held.get(), newPath, &output, &patches);
   if (readError != 0) {
     // What could not be read cannot be planned for.
     problems.clear();
@@ -107,6 +126,16 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
     Report(options, true);
     printer.OutText("would write " + newName + "\n");
     return {};
+  }
+  if (held) {
+    // The copy in memory is the new container by now: written as it is.
+    sys::Status status = cli::WriteContainer(output, newPath, newName, held.get(),
+                                             static_cast<size_t>(input.Size()), rules, &wrote);
+    if (wrote) {
+      Report(options, false);
+      printer.OutText("wrote " + newName + "\n");
+    }
+    return status;
   }
   return WriteOut(options, newPath, input, patches, &output);
 }
@@ -153,16 +182,16 @@ bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOpt
   return true;
 }
 
-bool Putter::Plan(const PutOptions& options, sys::InputFile& input, const char* newPath,
-                  sys::NewFile* output, std::vector<d88::Patch>* patches) {
+bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned char* held,
+                  const char* newPath, sys::NewFile* output, std::vector<d88::Patch>* patches) {
   // A file of the image's bytes may be the image seen another way: it is
   // never replaced.
   rules.image = &input;
   rules.compareBytes = true;
-  const sys::WriteResult held = output->Check(newPath, rules);
-  const bool holdsImage = held.status == sys::WriteStatus::kHoldsImage;
-  if (!held.ok() && !holdsImage) {
-    Say(newName + ": " + sys::ErrorText(held.error));
+  const sys::WriteResult checked = output->Check(newPath, rules);
+  const bool holdsImage = checked.status == sys::WriteStatus::kHoldsImage;
+  if (!checked.ok() && !holdsImage) {
+    Say(newName + ": " + sys::ErrorText(checked.error));
     return false;
   }
   image.Open(input);
@@ -194,8 +223,18 @@ bool Putter::Plan(const PutOptions& options, sys::InputFile& input, const char* 
       from += static_cast<size_t>(piece.length);
     }
   }
-  d88::PatchedSource source(input, *patches);
-  if (!ChangesNothingElse(source, &expected)) return false;
+  if (held != nullptr) {
+    // A container held in memory takes the patches in place, and is read
+    // there as it is then.
+    for (const d88::Patch& patch : *patches) {
+      std::memcpy(held + patch.position, patch.bytes.data(), patch.bytes.size());
+    }
+    d88::MemorySource made(held, static_cast<size_t>(input.Size()));
+    if (!ChangesNothingElse(made, &expected)) return false;
+  } else {
+    d88::PatchedSource made(input, *patches);
+    if (!ChangesNothingElse(made, &expected)) return false;
+  }
   size_t changed = 0;
   for (const Put& put : puts) changed += !put.unchanged;
   // Each put writes over the bytes it was read from, so where none changes

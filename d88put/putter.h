@@ -71,8 +71,10 @@ class Putter {
   // Reads the files, plans the patches that put them into `input` and holds
   // the container they make against what the commands read; false on a
   // refusal, or with readError set where a read of the image failed.
-  bool Plan(const PutOptions& options, sys::InputFile& input, const char* newPath,
-            sys::NewFile* output, std::vector<d88::Patch>* patches);
+  // `held`, where it is not nullptr, is `input`'s bytes in memory, which
+  // take the patches.
+  bool Plan(const PutOptions& options, sys::ByteSource& input, unsigned char* held,
+            const char* newPath, sys::NewFile* output, std::vector<d88::Patch>* patches);
   // Writes `input` with `patches` as `newPath`, reads it back and renames
   // it into place, and says what was put.
   sys::Status WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,

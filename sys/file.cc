@@ -138,16 +138,23 @@ void InputFile::Close() {
   fd = -1;
   size = 0;
   modified = 0;
+  dataStart = dataEnd = 0;
   identity = {};
 }
 
 int64_t InputFile::DataFrom(int64_t at) const {
 #if defined(SEEK_DATA) && !defined(_WIN32)
+  // The stretch of data asked about last answers whatever lies in it.
+  if (at >= dataStart && at < dataEnd) return at;
   const off_t data = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
-  if (data >= 0) return std::min<int64_t>(data, size);
-  if (errno == ENXIO) return size;
-#endif
+  if (data < 0) return errno == ENXIO ? size : at;
+  const off_t hole = lseek(fd, data, SEEK_HOLE);
+  dataStart = data;
+  dataEnd = hole >= 0 ? hole : size;
+  return std::min<int64_t>(data, size);
+#else
   return at;
+#endif
 }
 
 bool InputFile::Unchanged(int* error) const {

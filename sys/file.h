@@ -129,6 +129,8 @@ class InputFile final : public ByteSource {
   int fd = -1;
   int64_t size = 0;
   int64_t modified = 0;  // when it last changed, as the system counts time
+  // The stretch of data that DataFrom found last: [dataStart, dataEnd).
+  mutable int64_t dataStart = 0, dataEnd = 0;
   FileIdentity identity;
 };
 

@@ -534,8 +534,22 @@ TEST_F(PutTest, TheImageIsCopiedByTheSystemWithItsHolesOrByReadsWhereItRefuses) 
     EXPECT_LT(static_cast<uintmax_t>(status.st_blocks) * 512, kHole / 2) << "the hole was filled";
   }
   // Where the kernel refuses to copy by range (across file systems), the
-  // bytes go by reads and writes, and come out the same.
+  // bytes go by reads and writes, and come out the same; where the disk is
+  // full for the copy or for the files put, NEW stays as it was.
   if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  const std::vector<std::string> argv = {PutPath().string(), image.string(), made.string()};
+  for (const char* call : {"copy_file_range", "pwrite64"}) {
+    SCOPED_TRACE(call);
+    WriteFile(made, Bytes(5, 'o'));
+    const std::vector<std::string> full =
+        FailFirstCallOn(call, "/.new.d88.", "ENOSPC", argv, files.path());
+    ASSERT_FALSE(full.empty()) << "no " << call << " on the new file";
+    WriteFile(made, Bytes(5, 'o'));
+    const ToolResult failed = RunProgram("strace", Traced(full, argv), files.path());
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.err.find(std::strerror(ENOSPC)), std::string::npos) << failed.err;
+    EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
+  }
   fs::remove(made);
   const ToolResult refused =
       RunProgram("strace",
@@ -552,8 +566,10 @@ TEST_F(PutTest, TheImageIsCopiedByTheSystemWithItsHolesOrByReadsWhereItRefuses) 
 
 TEST_F(PutTest, AnImageChangedWhileItIsCopiedIsNoImageToPutInto) {
   if (!HaveStrace(files.path())) GTEST_SKIP() << "strace is not installed here, or may not trace";
+  // Too large to be held in memory: the new file is a copy of the image.
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
   WriteFile(image, sample);
+  fs::resize_file(image, sample.size() + (64u << 20));
   WriteFile(files.path() / "PROG", Bytes(10, 1));
   WriteFile(made, Bytes(5, 'o'));
   // While the new file's flush is held back, the image is changed: its
@@ -607,10 +623,7 @@ TEST_F(PutTest, EveryFailureSaysWhatBecameOfTheNewFile) {
     bool written;     // NEW holds the new container; else it is as it was
     bool leftBehind;  // the temporary file stays, and is said to
   } cases[] = {
-      {"a full disk for the copy", onTemporary("copy_file_range", "ENOSPC"), 2,
-       std::strerror(ENOSPC), false, false},
-      {"a full disk for the files put", onTemporary("pwrite64", "ENOSPC"), 2, std::strerror(ENOSPC),
-       false, false},
+      {"a full disk", onTemporary("write", "ENOSPC"), 2, std::strerror(ENOSPC), false, false},
       {"a flush that fails",
        {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"},
        2,
