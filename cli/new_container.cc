@@ -75,6 +75,37 @@ sys::Status Committed(sys::NewFile& output, const std::string& shown, bool* wrot
   return {};
 }
 
+// A stretch of the new file that a write covers.
+struct Span {
+  int64_t position;
+  int32_t length;
+};
+
+// The stretches that `patches` cover, in order, those at most kGap apart
+// joined, none longer than kMostSpan unless a patch is.
+std::vector<Span> SpansOf(const std::vector<d88::Patch>& patches) {
+  constexpr int64_t kGap = 64, kMostSpan = 1 << 20;
+  std::vector<Span> spans;
+  for (const d88::Patch& patch : patches) {
+    spans.push_back({patch.position, static_cast<int32_t>(patch.bytes.size())});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.position < b.position; });
+  std::vector<Span> merged;
+  for (const Span& span : spans) {
+    if (!merged.empty()) {
+      Span& last = merged.back();
+      const int64_t end = std::max(last.position + last.length, span.position + span.length);
+      if (span.position <= last.position + last.length + kGap && end - last.position <= kMostSpan) {
+        last.length = static_cast<int32_t>(end - last.position);
+        continue;
+      }
+    }
+    merged.push_back(span);
+  }
+  return merged;
+}
+
 }  // namespace
 
 sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::string& shown,
@@ -104,29 +135,7 @@ sys::Status WritePatched(sys::NewFile& output, const char* path, const std::stri
   // between them) go out in one write of the span they cover, as the image
   // with the patches has it.
   d88::PatchedSource made(image, patches);
-  struct Span {
-    int64_t position;
-    int32_t length;
-  };
-  std::vector<Span> spans;
-  for (const d88::Patch& patch : patches) {
-    spans.push_back({patch.position, static_cast<int32_t>(patch.bytes.size())});
-  }
-  std::sort(spans.begin(), spans.end(),
-            [](const Span& a, const Span& b) { return a.position < b.position; });
-  std::vector<Span> merged;
-  constexpr int64_t kGap = 64, kMostSpan = 1 << 20;
-  for (const Span& span : spans) {
-    if (!merged.empty()) {
-      Span& last = merged.back();
-      const int64_t end = std::max(last.position + last.length, span.position + span.length);
-      if (span.position <= last.position + last.length + kGap && end - last.position <= kMostSpan) {
-        last.length = static_cast<int32_t>(end - last.position);
-        continue;
-      }
-    }
-    merged.push_back(span);
-  }
+  const std::vector<Span> merged = SpansOf(patches);
   std::vector<unsigned char> piece;
   for (const Span& span : merged) {
     if (!written.ok()) break;
