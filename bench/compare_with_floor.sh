@@ -78,5 +78,8 @@ subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
 wall = time.monotonic() - start
 peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
 print(f"wall {wall:.3f} s, peak memory {peak} KB")' "$put" $dry "$work/sparse.d88" "$work/sparse-new.d88")
-  [ -e "$work/sparse-new.d88" ] && du -h "$work/sparse-new.d88" && rm "$work/sparse-new.d88"
+  if [ -e "$work/sparse-new.d88" ]; then
+    du -h "$work/sparse-new.d88"
+    rm "$work/sparse-new.d88"
+  fi
 done
