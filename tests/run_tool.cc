@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/image_builder.h"
 
@@ -85,14 +87,19 @@ int Spawn(const fs::path& program, const std::vector<std::string>& argv, const f
   _dup2(err, 2);
   fs::current_path(dir);
   // Under wine a start now and then fails when many processes start at once;
-  // a program that cannot be started is no result of the program's.
+  // a program that cannot be started is no result of the program's, and a
+  // start that failed before one that did leaves nothing in what it wrote.
   intptr_t status = -1;
-  for (int attempt = 0; attempt < 3 && status == -1; ++attempt) {
+  int reason = 0;
+  for (int attempt = 0; attempt < 5 && status == -1; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
     errno = 0;
     status = _wspawnvp(_P_WAIT, program.wstring().c_str(), args.data());
-    if (status == -1)
-      std::fprintf(stderr, "could not start %s: %s\n", program.string().c_str(),
-                   std::strerror(errno));
+    reason = errno;
+  }
+  if (status == -1) {
+    std::fprintf(stderr, "could not start %s: %s\n", program.string().c_str(),
+                 std::strerror(reason));
   }
   fs::current_path(previous);
   _dup2(savedOut, 1);
