@@ -14,6 +14,7 @@
 #include "disks/outcome.h"
 #include "text/console.h"
 #include "text/digest.h"
+#include "text/json.h"
 
 namespace d88fs {
 namespace {
@@ -66,34 +67,8 @@ std::string PadLeft(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string JsonString(const std::string& utf8) {
-  std::string json = "\"";
-  for (const char c : utf8) {
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      json += "\\u00";
-      json += "0123456789abcdef"[(c >> 4) & 0xF];
-      json += "0123456789abcdef"[c & 0xF];
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
-}
-
 std::string JsonTextOrNull(const std::string& text) {
-  return text.empty() ? "null" : JsonString(text);
-}
-
-std::string HexBytes(const uint8_t* bytes, size_t length) {
-  std::string hex;
-  for (size_t i = 0; i < length; ++i) {
-    hex += "0123456789abcdef"[bytes[i] >> 4];
-    hex += "0123456789abcdef"[bytes[i] & 0xF];
-  }
-  return hex;
+  return text.empty() ? "null" : text::JsonString(text);
 }
 
 // The name of a file as the command line gave it, from its last separator on.
@@ -268,7 +243,8 @@ std::string Fs::ImageDigests(int32_t index) {
     digests.Add(piece.data(), static_cast<size_t>(got));
     at += got;
   }
-  return "\"crc32\":" + JsonString(digests.Crc32()) + ",\"sha1\":" + JsonString(digests.Sha1());
+  return "\"crc32\":" + text::JsonString(digests.Crc32()) +
+         ",\"sha1\":" + text::JsonString(digests.Sha1());
 }
 
 void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) {
@@ -278,7 +254,7 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
     const disks::Fat8Volume& fat8 = volume.fat8;
     const disks::Fat8Layout& layout = *fat8.layout;
     if (v > 0) json += ",";
-    json += "{\"image\":" + Number(volume.index) + ",\"layout\":" + JsonString(layout.name) +
+    json += "{\"image\":" + Number(volume.index) + ",\"layout\":" + text::JsonString(layout.name) +
             ",\"cylinders\":" + Number(layout.cylinders) + ",\"heads\":" + Number(layout.heads) +
             ",\"sectors\":" + Number(layout.sectors) +
             ",\"clusters\":" + Number(layout.Clusters()) +
@@ -286,7 +262,7 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
             ",\"notes\":[";
     for (size_t n = 0; n < fat8.notes.size(); ++n) {
       if (n > 0) json += ",";
-      json += JsonString(fat8.notes[n]);
+      json += text::JsonString(fat8.notes[n]);
     }
     json += "],\"files\":[";
     image.SelectDisk(volume.index);
@@ -295,12 +271,12 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
       if (entry.Deleted() && !options.all) continue;
       json += first ? "" : ",";
       first = false;
-      json += "{\"name\":" + JsonString(disks::HostName(entry.Name())) +
-              ",\"rawName\":" + JsonString(HexBytes(entry.raw.data(), disks::kFat8NameSize)) +
+      json += "{\"name\":" + text::JsonString(disks::HostName(entry.Name())) + ",\"rawName\":" +
+              text::JsonString(text::HexOf(entry.raw.data(), disks::kFat8NameSize)) +
               ",\"slot\":" + Number(entry.slot) +
               ",\"deleted\":" + (entry.Deleted() ? "true" : "false") +
               ",\"attribute\":" + Number(entry.Attribute()) +
-              ",\"attributeWords\":" + JsonString(disks::AttributeWords(entry.Attribute())) +
+              ",\"attributeWords\":" + text::JsonString(disks::AttributeWords(entry.Attribute())) +
               ",\"firstCluster\":" + Number(entry.FirstCluster());
       if (entry.Deleted()) {
         json += "}";
@@ -320,16 +296,16 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
               ",\"flaggedSectors\":" + Number(static_cast<long long>(read.flagged.size())) +
               ",\"whole\":" + (read.whole ? "true" : "false") +
               ",\"bytesRead\":" + Number(static_cast<long long>(read.bytes.size())) +
-              ",\"crc32\":" + JsonString(digests.Crc32()) +
-              ",\"sha1\":" + JsonString(digests.Sha1()) + "}";
+              ",\"crc32\":" + text::JsonString(digests.Crc32()) +
+              ",\"sha1\":" + text::JsonString(digests.Sha1()) + "}";
     }
     json += "]}";
   }
   json += "],\"notFat8\":[";
   for (size_t o = 0; o < others.size(); ++o) {
     if (o > 0) json += ",";
-    json +=
-        "{\"image\":" + Number(others[o].first) + ",\"why\":" + JsonString(others[o].second) + "}";
+    json += "{\"image\":" + Number(others[o].first) +
+            ",\"why\":" + text::JsonString(others[o].second) + "}";
   }
   printer.OutText(json + "]}\n");
 }

@@ -1,6 +1,5 @@
 // The JSON form (RFC 8259): one document for all the files, valid UTF-8.
 // Names appear decoded as in the text, with their bytes in hex beside them.
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,43 +9,19 @@
 #include "d88info/output.h"
 #include "sys/file.h"
 #include "text/console.h"
+#include "text/json.h"
 
 namespace d88info {
 namespace {
 
-// `utf8` as a JSON string: the quote, the backslash and every control escaped.
-std::string String(const std::string& utf8) {
-  std::string json = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  return json + "\"";
-}
+std::string String(const std::string& utf8) { return text::JsonString(utf8); }
 
 std::string Number(long long value) { return std::to_string(value); }
 
 // ",", before every item of a list but the first.
 std::string_view Comma(size_t index) { return index > 0 ? "," : ""; }
 
-std::string Hex(const std::string& bytes) {
-  std::string hex;
-  for (const char c : bytes) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
-    hex += digits;
-  }
-  return hex;
-}
+std::string Hex(const std::string& bytes) { return text::HexOf(bytes.data(), bytes.size()); }
 
 std::string Strings(const std::vector<std::string>& strings) {
   std::string json = "[";

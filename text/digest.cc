@@ -1,20 +1,11 @@
 #include "text/digest.h"
 
 #include <array>
-#include <cstdio>
+
+#include "text/json.h"
 
 namespace text {
 namespace {
-
-std::string Hex(const uint8_t* bytes, size_t length) {
-  std::string hex;
-  for (size_t i = 0; i < length; ++i) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-    hex += digits;
-  }
-  return hex;
-}
 
 uint32_t Rotate(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
 
@@ -94,7 +85,7 @@ std::string Digests::Crc32() const {
   const uint32_t value = crc ^ 0xFFFFFFFFu;
   const uint8_t out[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
                           static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  return Hex(out, 4);
+  return HexOf(out, 4);
 }
 
 std::string Digests::Sha1() {
@@ -111,7 +102,7 @@ std::string Digests::Sha1() {
   for (int i = 0; i < 5; ++i) {
     for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<uint8_t>(state[i] >> (24 - 8 * j));
   }
-  return Hex(out, 20);
+  return HexOf(out, 20);
 }
 
 }  // namespace text
