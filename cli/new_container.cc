@@ -11,14 +11,13 @@
 namespace cli {
 namespace {
 
-// True when the temporary file that `output` wrote holds the `size` bytes
-// at `made`; false otherwise, with the reason in *error where it could not
+// True when the temporary file that `output` wrote holds the bytes of
+// `expected`; false otherwise, with the reason in *error where it could not
 // be read.
-bool ReadsBack(const sys::NewFile& output, const unsigned char* made, size_t size, int* error) {
+bool ReadsBack(const sys::NewFile& output, sys::ByteSource& expected, int* error) {
   sys::InputFile file;
   *error = file.OpenIn(output.TemporaryFolder(), output.TemporaryName().c_str());
-  if (*error != 0 || file.Size() != static_cast<int64_t>(size)) return false;
-  d88::MemorySource expected(made, size);
+  if (*error != 0 || file.Size() != expected.Size()) return false;
   return sys::SameBytes(file, expected, error);
 }
 
@@ -120,7 +119,8 @@ sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::st
   // read as the commands read it before it was written: then every file put
   // reads back from it as it was put.
   int readError = 0;
-  if (!ReadsBack(output, bytes, size, &readError)) return Removed(output, shown, readError);
+  d88::MemorySource expected(bytes, size);
+  if (!ReadsBack(output, expected, &readError)) return Removed(output, shown, readError);
   return Committed(output, shown, wrote);
 }
 
@@ -166,15 +166,9 @@ sys::Status WritePatched(sys::NewFile& output, const char* path, const std::stri
   // Read back against the image with the patches, in pieces: then every
   // file put reads back from it as it was put, and no byte of the rest
   // differs from the image's.
-  sys::InputFile file;
-  int readError = file.OpenIn(output.TemporaryFolder(), output.TemporaryName().c_str());
+  int readError = 0;
   d88::PatchedSource expected(image, patches);
-  if (readError != 0 || file.Size() != image.Size() ||
-      !sys::SameBytes(file, expected, &readError)) {
-    file.Close();
-    return Removed(output, shown, readError);
-  }
-  file.Close();
+  if (!ReadsBack(output, expected, &readError)) return Removed(output, shown, readError);
   return Committed(output, shown, wrote);
 }
 
