@@ -127,17 +127,7 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
     printer.OutText("would write " + newName + "\n");
     return {};
   }
-  if (held) {
-    // The copy in memory is the new container by now: written as it is.
-    sys::Status status = cli::WriteContainer(output, newPath, newName, held.get(),
-                                             static_cast<size_t>(input.Size()), rules, &wrote);
-    if (wrote) {
-      Report(options, false);
-      printer.OutText("wrote " + newName + "\n");
-    }
-    return status;
-  }
-  return WriteOut(options, newPath, input, patches, &output);
+  return WriteOut(options, newPath, input, held.get(), patches, &output);
 }
 
 bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
@@ -253,10 +243,15 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned ch
 }
 
 sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                             const std::vector<d88::Patch>& patches, sys::NewFile* output) {
+                             const unsigned char* held, const std::vector<d88::Patch>& patches,
+                             sys::NewFile* output) {
   rules.image = &input;
+  // A copy in memory is the new container by now, written as it is.
   sys::Status status =
-      cli::WritePatched(*output, newPath, newName, input, imageName, patches, rules, &wrote);
+      held != nullptr
+          ? cli::WriteContainer(*output, newPath, newName, held, static_cast<size_t>(input.Size()),
+                                rules, &wrote)
+          : cli::WritePatched(*output, newPath, newName, input, imageName, patches, rules, &wrote);
   if (wrote) {
     Report(options, false);
     printer.OutText("wrote " + newName + "\n");

@@ -75,10 +75,12 @@ class Putter {
   // take the patches.
   bool Plan(const PutOptions& options, sys::ByteSource& input, unsigned char* held,
             const char* newPath, sys::NewFile* output, std::vector<d88::Patch>* patches);
-  // Writes `input` with `patches` as `newPath`, reads it back and renames
-  // it into place, and says what was put.
+  // Writes the container made as `newPath` (`held`, the copy in memory that
+  // took the patches, or else `input` with `patches`), reads it back and
+  // renames it into place, and says what was put.
   sys::Status WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                       const std::vector<d88::Patch>& patches, sys::NewFile* output);
+                       const unsigned char* held, const std::vector<d88::Patch>& patches,
+                       sys::NewFile* output);
   // The known disks with files among the chosen images; false on a refusal.
   bool FindDisks(const PutOptions& options,
                  std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
