@@ -16,6 +16,12 @@
 
 namespace cli {
 
+// Why `checked`, what NewFile::Check said of the new container's name,
+// refuses it, in the words of d88put and d88fs, with `shown` and
+// `imageShown` the names as the lines show them; "" where it does not.
+std::string Refusal(const sys::WriteResult& checked, const std::string& shown,
+                    const std::string& imageShown);
+
 // Writes the `size` bytes at `bytes` as `path` through `output`, which
 // Check passed for it under `rules`. *wrote is true once the file is in
 // place: a failure after that (the folder not flushed, a temporary left) is

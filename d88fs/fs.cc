@@ -583,12 +583,8 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   rules.compareBytes = false;
   sys::NewFile output;
   const sys::WriteResult checked = output.Check(newPath, rules);
-  if (checked.status == sys::WriteStatus::kIsImage) {
-    Say(newName + " is " + imageName + ": the image is never written");
-    return Said(kRefused);
-  }
-  if (!checked.ok()) {
-    Say(newName + ": " + sys::ErrorText(checked.error));
+  if (const std::string refusal = cli::Refusal(checked, newName, imageName); !refusal.empty()) {
+    Say(refusal);
     return Said(kRefused, checked.error);
   }
   if (sys::FileIdentity replaced; edits == &Fs::PutFiles && output.Replaces(&replaced)) {
@@ -658,14 +654,8 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   rules.image = &source;
   rules.compareBytes = true;
   const sys::WriteResult held = output.Check(newPath, rules);
-  if (held.status == sys::WriteStatus::kHoldsImage) {
-    Say(newName + " holds the bytes of " + imageName +
-        ", and may be the image seen another way (a copy, a view): it is never replaced; "
-        "remove it or name another file");
-    return Said(kRefused);
-  }
-  if (!held.ok()) {
-    Say(newName + ": " + sys::ErrorText(held.error));
+  if (const std::string refusal = cli::Refusal(held, newName, imageName); !refusal.empty()) {
+    Say(refusal);
     return Said(kRefused, held.error);
   }
   image.Open(nullptr);

@@ -152,13 +152,9 @@ bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOpt
   rules.image = input;
   rules.sync = true;
   rules.compareBytes = false;
-  const sys::WriteResult checked = output->Check(newPath, rules);
-  if (checked.status == sys::WriteStatus::kIsImage) {
-    Say(newName + " is " + imageName + ": the image is never written");
-    return false;
-  }
-  if (!checked.ok()) {
-    Say(newName + ": " + sys::ErrorText(checked.error));
+  if (const std::string refusal = cli::Refusal(output->Check(newPath, rules), newName, imageName);
+      !refusal.empty()) {
+    Say(refusal);
     return false;
   }
   if (const std::string file = PutFileAt(*output); !file.empty()) {
@@ -181,7 +177,7 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned ch
   const sys::WriteResult checked = output->Check(newPath, rules);
   const bool holdsImage = checked.status == sys::WriteStatus::kHoldsImage;
   if (!checked.ok() && !holdsImage) {
-    Say(newName + ": " + sys::ErrorText(checked.error));
+    Say(cli::Refusal(checked, newName, imageName));
     return false;
   }
   image.Open(input);
@@ -234,9 +230,7 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned ch
     return false;
   }
   if (holdsImage) {
-    Say(newName + " holds the bytes of " + imageName +
-        ", and may be the image seen another "
-        "way (a copy, a view): it is never replaced; remove it or name another file");
+    Say(cli::Refusal(checked, newName, imageName));
     return false;
   }
   return true;
