@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/answers.h"
 #include "cli/exit_status.h"
 #include "d88/d88_image.h"
 #include "d88info/concat.h"
@@ -81,14 +82,11 @@ int Run(int argc, char** argv) {
     printer.ErrText(Cat({"d88info: ", cli::Words(read, Shown(read.what.c_str())), "\n", usage}));
     return cli::kExitRefused;
   }
-  if (line.help) {
-    printer.OutText(usage + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
-    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
-  }
-  if (line.version) {
-    printer.OutText(Cat(
-        {"d88info ", D88CUT_VERSION, "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n"}));
-    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
+  if (const int answered = cli::AnswerHelpOrVersion(
+          printer, line, "d88info",
+          usage + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
+      answered >= 0) {
+    return answered;
   }
   Options options;
   for (const cli::CommandLine::Given& given : line.given) {

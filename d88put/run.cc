@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/answers.h"
 #include "cli/exit_status.h"
 #include "cli/new_container.h"
 #include "d88/d88_image.h"
@@ -59,14 +60,11 @@ int Run(int argc, char** argv) {
   cli::CommandLine line;
   const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
   if (!read.ok()) return usageError(cli::Words(read, text::ShowUtf8(read.what)));
-  if (line.help) {
-    printer.OutText(usage + "\n" + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
-    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
-  }
-  if (line.version) {
-    printer.OutText(std::string("d88put ") + D88CUT_VERSION +
-                    "\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n");
-    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
+  if (const int answered = cli::AnswerHelpOrVersion(
+          printer, line, "d88put",
+          usage + "\n" + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
+      answered >= 0) {
+    return answered;
   }
   PutOptions options;
   for (const cli::CommandLine::Given& given : line.given) {
