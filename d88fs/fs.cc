@@ -191,8 +191,7 @@ void Fs::ListText(const std::vector<Volume>& volumes, const FsOptions& options) 
                       ": not a FAT8 disk: " + others[other].second + "\n");
     }
     const disks::Fat8Volume& fat8 = volume.fat8;
-    const auto files = std::count_if(fat8.entries.begin(), fat8.entries.end(),
-                                     [](const disks::Fat8Entry& e) { return !e.Deleted(); });
+    const int32_t files = fat8.Files();
     printer.OutText("image " + Number(volume.index) + ": " + fat8.layout->name + ", " +
                     Number(files) + (files == 1 ? " file, " : " files, ") +
                     Number(fat8.FreeClusters()) + " of " + Number(fat8.layout->Clusters()) +

@@ -203,9 +203,7 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
   disks::Fat8Volume volume;
   if (disks::ReadFat8(image, &volume).empty()) {
     report.fat8Layout = volume.layout->name;
-    report.fat8Files = static_cast<int32_t>(
-        std::count_if(volume.entries.begin(), volume.entries.end(),
-                      [](const disks::Fat8Entry& entry) { return !entry.Deleted(); }));
+    report.fat8Files = volume.Files();
   }
   return report;
 }

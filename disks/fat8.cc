@@ -204,6 +204,11 @@ int32_t Fat8Volume::FreeClusters() const {
   return static_cast<int32_t>(std::count(fat.begin(), fat.end(), kFatFree));
 }
 
+int32_t Fat8Volume::Files() const {
+  return static_cast<int32_t>(std::count_if(entries.begin(), entries.end(),
+                                            [](const Fat8Entry& e) { return !e.Deleted(); }));
+}
+
 const Fat8Entry* Fat8Volume::Find(const std::array<uint8_t, kFat8NameSize>& name,
                                   int* count) const {
   const Fat8Entry* found = nullptr;

@@ -109,6 +109,8 @@ struct Fat8Volume {
   int64_t SizeOf(const Fat8Entry& entry) const;
   // Clusters the FAT marks free.
   int32_t FreeClusters() const;
+  // The entries in use: the files of the disk.
+  int32_t Files() const;
   // The entry whose stored name is `name` and that is in use; nullptr for
   // none, `*count` (where given) the number of such entries.
   const Fat8Entry* Find(const std::array<uint8_t, kFat8NameSize>& name, int* count = nullptr) const;
