@@ -65,7 +65,7 @@ bool D88Image::Open(sys::ByteSource& given) {
     diskOffset[diskCount] = static_cast<int32_t>(offset);
     if (ReadAt(offset, header, kHeaderSize) != kHeaderSize) break;
     const int32_t size = ToSigned(ReadLE32(header + kDiskSizeOffset));
-    ++diskCount;
+    diskSizeField[diskCount++] = size;
     if (size < 0) break;  // no image can start beyond this one
     offset += size;
   }

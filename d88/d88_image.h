@@ -120,6 +120,12 @@ class D88Image {
     return index >= 0 && index < diskCount ? diskOffset[index] : -1;
   }
 
+  // The size field of image `index` as Open read it (negative when its top
+  // bit is set), or 0 outside 0..GetDiskCount()-1: no selection needed.
+  int32_t GetDiskSizeField(int32_t index) const {
+    return index >= 0 && index < diskCount ? diskSizeField[index] : 0;
+  }
+
   // Makes image `index` current. On false no image is current.
   bool SelectDisk(int32_t index);
 
@@ -254,6 +260,7 @@ class D88Image {
   int32_t firstSector = 1;
   int32_t lastSector = 16;
   int32_t diskOffset[kMaxDisks] = {};
+  int32_t diskSizeField[kMaxDisks] = {};
   int32_t diskSize = 0;
   int32_t imageOffset = -1;
   int32_t trackOffset[kTrackCount] = {};

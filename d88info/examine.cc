@@ -13,16 +13,16 @@
 namespace d88info {
 namespace {
 
-// The problems of one walked track: what its records say against each other
-// and against their size codes.
-void CheckRecords(const d88::SectorRecord* records, int32_t track, int32_t count,
-                  std::vector<std::string>* problems) {
-  const std::string name = d88::TrackName(track);
+// The problems of the records of one walk: what they say against each other
+// and against their size codes, each to follow the name of a track they are.
+std::vector<std::string> CheckRecords(const d88::SectorRecord* records, int32_t count) {
+  std::vector<std::string> problems;
   for (int32_t i = 1; i < count; ++i) {
     if (records[i].count == records[0].count) continue;
-    problems->push_back(name + Format(": its records disagree about the number of sectors "
-                                      "(%lld and %lld)",
-                                      records[0].count, records[i].count));
+    problems.push_back(
+        Format(": its records disagree about the number of sectors "
+               "(%lld and %lld)",
+               records[0].count, records[i].count));
     break;
   }
   int32_t odd = 0, first = -1;
@@ -32,11 +32,12 @@ void CheckRecords(const d88::SectorRecord* records, int32_t track, int32_t count
     if (record.dataSize == nominal) continue;
     if (odd++ == 0) first = i;
   }
-  if (odd == 0) return;
+  if (odd == 0) return problems;
   const d88::SectorRecord& record = records[first];
-  problems->push_back(name + Format(odd == 1 ? ": %lld record holds" : ": %lld records hold", odd) +
-                      " other than 128 << N bytes, the first " + d88::ToString(record) +
-                      Format(" with %lld", record.dataSize));
+  problems.push_back(Format(odd == 1 ? ": %lld record holds" : ": %lld records hold", odd) +
+                     " other than 128 << N bytes, the first " + d88::ToString(record) +
+                     Format(" with %lld", record.dataSize));
+  return problems;
 }
 
 // The problems of the current image's track table. Tracks whose records
@@ -83,25 +84,31 @@ TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
                                    std::vector<std::string>* problems) {
   TrackReport report;
   report.track = track;
-  report.records = image.ReadSectorRecords(track, records.data(), d88::kMaxRecordsPerTrack);
-  for (int32_t i = 0; i < report.records; ++i) {
-    if (i == 0) report.sizeCode = records[i].n;
-    if (records[i].n != report.sizeCode) report.sizeCode = -1;
-    if (records[i].flags.Flagged()) ++report.flagged;
-  }
-  if (listRecords) {
-    const int64_t start = int64_t{image.GetImageOffset()} + image.GetTrackOffset(track);
-    const auto [first, inserted] =
-        listedAt.emplace(start, std::make_pair(image.GetCurrentDisk(), track));
-    if (inserted) {
-      report.listed.assign(records.data(),
-                           records.data() + std::min(report.records, kListedRecords));
-    } else {
-      report.sameAsImage = first->second.first;
-      report.sameAsTrack = first->second.second;
+  const int64_t start = int64_t{image.GetImageOffset()} + image.GetTrackOffset(track);
+  const auto [walk, first] = walks.try_emplace(start);
+  Walk& found = walk->second;
+  if (first) {
+    found.image = image.GetCurrentDisk();
+    found.track = track;
+    found.records = image.ReadSectorRecords(track, records.data(), d88::kMaxRecordsPerTrack);
+    for (int32_t i = 0; i < found.records; ++i) {
+      if (i == 0) found.sizeCode = records[i].n;
+      if (records[i].n != found.sizeCode) found.sizeCode = -1;
+      if (records[i].flags.Flagged()) ++found.flagged;
     }
+    found.problems = CheckRecords(records.data(), found.records);
   }
-  CheckRecords(records.data(), track, report.records, problems);
+  report.records = found.records;
+  report.sizeCode = found.sizeCode;
+  report.flagged = found.flagged;
+  if (listRecords && first) {
+    report.listed.assign(records.data(), records.data() + std::min(found.records, kListedRecords));
+  } else if (listRecords) {
+    report.sameAsImage = found.image;
+    report.sameAsTrack = found.track;
+  }
+  const std::string name = d88::TrackName(track);
+  for (const std::string& problem : found.problems) problems->push_back(Cat({name, problem}));
   return report;
 }
 
@@ -117,7 +124,7 @@ IdReport Examiner::ExamineIdSector() {
 }
 
 FileReport Examiner::OpenFile(const char* path) {
-  listedAt.clear();
+  walks.clear();
   FileReport report;
   report.path = path;
   if (!image.Open(path)) {
@@ -137,13 +144,12 @@ FileReport Examiner::OpenFile(const char* path) {
   // same image again in every entry after it.
   int64_t next = 0;
   for (int32_t index = 0; index < report.imageCount; ++index) {
-    disks::SelectForReading(image, index);
-    const int32_t imageSize = image.GetDiskSize();
+    const int32_t imageSize = image.GetDiskSizeField(index);
     if (imageSize == 0) {
       report.listedImages = index + 1;
       return report;
     }
-    next = imageSize < 0 ? -1 : int64_t{image.GetImageOffset()} + imageSize;
+    next = imageSize < 0 ? -1 : int64_t{image.GetDiskOffset(index)} + imageSize;
     if (next < 0) return report;
   }
   if (report.imageCount == d88::kMaxDisks) {
@@ -157,7 +163,9 @@ FileReport Examiner::OpenFile(const char* path) {
 }
 
 ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
-  disks::SelectForReading(image, index);
+  // Each image is selected once: the first may be current since OpenFile.
+  if (image.GetCurrentDisk() != index) image.SelectDisk(index);
+  image.SetSectorRange(disks::kFirstSector, disks::kLastSector);
   ImageReport report;
   report.index = index;
   report.name = image.GetDiskName();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "d88/d88_image.h"
@@ -94,12 +93,19 @@ class Examiner {
   TrackReport ExamineTrack(int32_t track, bool listRecords, std::vector<std::string>* problems);
   IdReport ExamineIdSector();
 
+  // What the walk of the records from one file position found. Every track
+  // of the file that starts there has the same records, so each start is
+  // walked once however many tracks of however many images share it.
+  struct Walk {
+    int32_t image = 0, track = 0;  // the first track walked from there
+    int32_t records = 0, sizeCode = -1, flagged = 0;
+    std::vector<std::string> problems;  // each to follow the track's name
+  };
+
   d88::D88Image& image;
   disks::TransferBuffer buffer;
   disks::RecordBuffer records;
-  // Where the tracks listed so far in this file start: the image and track
-  // first listed from there. The same start gives the same records.
-  std::map<int64_t, std::pair<int32_t, int32_t>> listedAt;
+  std::map<int64_t, Walk> walks;  // by start, for the open file
 };
 
 }  // namespace d88info
