@@ -79,6 +79,7 @@ void D88Image::Close() {
   runError = 0;
   diskCount = 0;
   windowLength = 0;
+  lastFillJumped = jumpsReadOn = false;
   memoLength = 0;
   walkBase = 0;
   Deselect();
@@ -368,10 +369,18 @@ int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count)
 }
 
 bool D88Image::FillWindow(int64_t position) {
+  // Reading on from the window's end, or from just before its start (the
+  // next file's track that starts before the last one's end), fills all of
+  // it. After a jump only a small piece is read, so that a walk that steps
+  // across long records costs what it reads; but once a jump has been read
+  // on from, as a run of sectors is, the jumps after it fill all of the
+  // window too, until one is not.
   const int64_t end = windowStart + windowLength;
-  const bool onward = position >= end && position - end <= kJumpReadSize;
-  const auto size = static_cast<int32_t>(
-      std::min<int64_t>(onward ? kWindowSize : kJumpReadSize, source->Size() - position));
+  const bool onward = position >= windowStart - kJumpReadSize && position <= end + kJumpReadSize;
+  if (lastFillJumped) jumpsReadOn = onward;
+  lastFillJumped = !onward;
+  const auto size = static_cast<int32_t>(std::min<int64_t>(
+      onward || jumpsReadOn ? kWindowSize : kJumpReadSize, source->Size() - position));
   int reason = 0;
   windowStart = position;
   windowLength = source->ReadAt(position, window, size, &reason);

@@ -273,13 +273,16 @@ class D88Image {
   int selectError = 0;                   // why the last selection could not read its header
 
   // The part of the file read last. Reading on from its end fills all of
-  // it; after a jump only a small piece is read, so that a walk across long
-  // records costs what it reads rather than what it steps over.
+  // it; after a jump only a small piece is read, unless the last jump was
+  // read on from, so that a walk across long records costs what it reads
+  // rather than what it steps over (see FillWindow).
   static constexpr int32_t kWindowSize = 64 << 10;
   static constexpr int32_t kJumpReadSize = 4 << 10;
   unsigned char window[kWindowSize];
   int64_t windowStart = 0;
   int32_t windowLength = 0;
+  bool lastFillJumped = false;  // the window holds a jump's small piece
+  bool jumpsReadOn = false;     // the last jump's piece was read on from
 };
 
 }  // namespace d88
