@@ -194,6 +194,14 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned ch
   if (!FindDisks(options, &disks) || readFailed()) return false;
   SayNearNames(disks);
   if (!ReadFiles(options, disks) || readFailed()) return false;
+  size_t changed = 0;
+  for (const Put& put : puts) changed += !put.unchanged;
+  // Each put writes over the bytes it was read from, so where none changes
+  // the container made is the one given: no copy of it is made.
+  if (changed == 0) {
+    Say("nothing to put: every file in " + folderName + " reads as " + imageName + " holds it");
+    return false;
+  }
 
   // What the commands read of the container as it is that the files can
   // reach, to hold the container made against.
@@ -220,14 +228,6 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned ch
   } else {
     d88::PatchedSource made(input, *patches);
     if (!ChangesNothingElse(made, &expected)) return false;
-  }
-  size_t changed = 0;
-  for (const Put& put : puts) changed += !put.unchanged;
-  // Each put writes over the bytes it was read from, so where none changes
-  // the container made is the one given: no copy of it is made.
-  if (changed == 0) {
-    Say("nothing to put: every file in " + folderName + " reads as " + imageName + " holds it");
-    return false;
   }
   if (holdsImage) {
     Say(cli::Refusal(checked, newName, imageName));
@@ -400,6 +400,13 @@ bool Putter::ReadFiles(const PutOptions& options,
       }
       put.unchanged =
           std::memcmp(put.after.data(), buffer.data(), static_cast<size_t>(put.size)) == 0;
+      // A file that the image holds already is written nowhere: its bytes
+      // stay as they are, so nothing else can read otherwise because of it.
+      if (put.unchanged) {
+        std::string().swap(put.after);
+        puts.push_back(std::move(put));
+        continue;
+      }
       int32_t from = 0;
       for (const d88::Extent& piece : put.outcome.pieces) {
         if (from >= put.size) break;
@@ -439,7 +446,7 @@ bool Putter::ChangesNothingElse(sys::ByteSource& made, std::vector<disks::ReadPi
   // files put.
   for (disks::ReadPiece& piece : *was) {
     for (const Put& put : puts) {
-      if (piece.image == put.image && piece.entry == put.entry) {
+      if (!put.unchanged && piece.image == put.image && piece.entry == put.entry) {
         piece.data = put.after;
       }
     }

@@ -57,10 +57,13 @@ class Putter {
     const disks::KnownDisk* disk;
     const disks::CutEntry* entry;
     disks::Outcome outcome;
-    int32_t size;                     // the file's bytes, at most outcome.kept
-    std::vector<d88::Extent> writes;  // where they go: the start of outcome.pieces
-    std::string after;  // what the run holds once put: the file, then what the image has past it
-    bool unchanged;     // the file is what the image holds
+    int32_t size;  // the file's bytes, at most outcome.kept
+    // Unless the file is unchanged, when both are empty: where its bytes go
+    // (the start of outcome.pieces), and what the run holds once put (the
+    // file, then what the image has past it).
+    std::vector<d88::Extent> writes;
+    std::string after;
+    bool unchanged;  // the file is what the image holds: nothing is written
   };
 
   // The refusals that the names alone call for, before the image is read:
