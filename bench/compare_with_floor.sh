@@ -33,6 +33,12 @@ echo "== wall time, A = d88cut, B = floor"
 echo "== wall time, A = d88cut, B = floor safe"
 (cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$tool" "$sample" -- "$floor" safe "$sample")
 
+# d88info against d88cut on the same container: it reads what the cut
+# reads and every track's records, and writes no file.
+echo "== wall time, A = d88info, B = d88cut, the sample"
+(cd "$work/cut" && "$build/bench/paired_runs" "$pairs" "$build/d88info/d88info" "$sample" -- \
+  "$tool" "$sample")
+
 # d88put against the floor's put: the 26 files that the cut above left, put
 # back into the sample, and into two images of a container of 64.
 put="$build/d88put/d88put"
