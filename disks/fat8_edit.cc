@@ -1,6 +1,7 @@
 #include "disks/fat8_edit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace disks {
@@ -88,11 +89,11 @@ std::string Fat8Editor::Put(const Fat8Name& name, const std::vector<uint8_t>& by
 
   // Where each sector goes, before anything is planned.
   std::vector<SectorWrite> writes;
+  std::vector<d88::Extent> places;  // the sectors of the cluster that sector s is in
   for (int64_t s = 0; s < sectors; ++s) {
     const uint8_t k = chain[static_cast<size_t>(s / perCluster)];
-    std::vector<d88::Extent> places;
-    ClusterSectors(reader, now, k, &places);
     const auto within = static_cast<size_t>(s % perCluster);
+    if (within == 0) ClusterSectors(reader, now, k, &places);
     if (places.size() <= within) {
       return "cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1);
     }
@@ -158,13 +159,19 @@ std::string Fat8Editor::Remove(const Fat8Name& name, Fat8Done* done) {
   return "";
 }
 
-std::vector<SectorWrite> Fat8Editor::Writes(const unsigned char* container) const {
+std::vector<SectorWrite> Fat8Editor::Writes(sys::ByteSource& container, int* error) const {
   const Fat8Layout& layout = *now.layout;
   std::vector<SectorWrite> writes;
+  *error = 0;
   for (const SectorWrite& write : data) {
-    if (!std::equal(write.bytes.begin(), write.bytes.end(), container + write.where.position)) {
-      writes.push_back(write);
+    // Each sector was found by the reader, so it lies within the container.
+    std::array<uint8_t, kFat8SectorSize> there;
+    if (container.ReadAt(write.where.position, there.data(), kFat8SectorSize, error) !=
+        kFat8SectorSize) {
+      if (*error == 0) *error = EIO;
+      return {};
     }
+    if (there != write.bytes) writes.push_back(write);
   }
   const auto sectorBytes = [](const std::vector<uint8_t>& meta, int32_t r) {
     return meta.begin() + (r - 1) * kFat8SectorSize;

@@ -14,6 +14,7 @@
 #include "d88/d88_image.h"
 #include "disks/fat8.h"
 #include "disks/fat8_names.h"
+#include "sys/byte_source.h"
 
 namespace disks {
 
@@ -45,11 +46,12 @@ class Fat8Editor {
   // Frees the file's chain and marks its entry deleted.
   std::string Remove(const Fat8Name& name, Fat8Done* done);
 
-  // The sectors to write into `container` (the bytes the reader reads, whole)
-  // for everything done: the files' sectors that change, then the
-  // directory's that change and, where anything changes, the three copies
-  // of the FAT, equal. None where nothing changes.
-  std::vector<SectorWrite> Writes(const unsigned char* container) const;
+  // The sectors to write into `container` (what the reader reads) for
+  // everything done: the files' sectors that change, then the directory's
+  // that change and, where anything changes, the three copies of the FAT,
+  // equal. None where nothing changes, and none with the reason in *error
+  // where a read of `container` failed.
+  std::vector<SectorWrite> Writes(sys::ByteSource& container, int* error) const;
   // The volume as the writes make it (its entries' chains walked anew).
   const Fat8Volume& Now() const { return now; }
 

@@ -60,7 +60,10 @@ void CheckVolume(d88::D88Image& reader, const disks::Fat8Volume& volume, const u
       break;
     }
   }
-  const std::vector<disks::SectorWrite> writes = editor.Writes(data);
+  d88::MemorySource before(data, size);
+  int error = 0;
+  const std::vector<disks::SectorWrite> writes = editor.Writes(before, &error);
+  Check(error == 0, "a container in memory reads");
   std::vector<uint8_t> made(data, data + size);
   for (const disks::SectorWrite& write : writes) {
     Check(write.where.position >= 0 &&

@@ -75,6 +75,16 @@ struct Reading {
   std::string why;
 };
 
+// The editor's writes into `container`, whose reads in memory never fail.
+std::vector<disks::SectorWrite> WritesInto(const disks::Fat8Editor& editor,
+                                           const Bytes& container) {
+  d88::MemorySource source(container.data(), container.size());
+  int error = 0;
+  std::vector<disks::SectorWrite> writes = editor.Writes(source, &error);
+  EXPECT_EQ(error, 0);
+  return writes;
+}
+
 void Apply(Bytes* container, const std::vector<disks::SectorWrite>& writes) {
   for (const disks::SectorWrite& write : writes) {
     std::copy(write.bytes.begin(), write.bytes.end(),
@@ -345,7 +355,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
         disks::Fat8Done done;
         for (const auto& [name, bytes] : live)
           ASSERT_EQ(editor.Put(Stored(name), bytes, -1, &done), "");
-        EXPECT_TRUE(editor.Writes(original.data()).empty());
+        EXPECT_TRUE(WritesInto(editor, original).empty());
       }
       // A file changed in place, and put back as it was.
       const auto& [name, bytes] = live[random() % live.size()];
@@ -356,7 +366,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
         disks::Fat8Editor editor(before.image, before.volume, false);
         disks::Fat8Done done;
         ASSERT_EQ(editor.Put(Stored(name), changed, -1, &done), "");
-        Apply(&made, editor.Writes(original.data()));
+        Apply(&made, WritesInto(editor, original));
       }
       Reading after(made);
       ASSERT_EQ(after.why, "");
@@ -367,7 +377,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
       disks::Fat8Done done;
       ASSERT_EQ(back.Put(Stored(name), bytes, -1, &done), "");
       Bytes restored = made;
-      Apply(&restored, back.Writes(made.data()));
+      Apply(&restored, WritesInto(back, made));
       EXPECT_EQ(restored, original);
 
       // A file of another size reads back as it was put, padded to its sectors.
@@ -379,7 +389,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
         EXPECT_NE(why.find("does not fit"), std::string::npos) << why;
         continue;
       }
-      Apply(&grown, resize.Writes(original.data()));
+      Apply(&grown, WritesInto(resize, original));
       Reading regrown(grown);
       ASSERT_EQ(regrown.why, "");
       EXPECT_EQ(regrown.FileBytes(name), Padded(resized));
@@ -408,7 +418,7 @@ TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
   EXPECT_EQ(editor.Remove(Stored("NONE  DAT"), &done), "no such file on the disk");
   EXPECT_EQ(editor.Put(Stored("HUGE  DAT"), Bytes(70 * 8 * 256), -1, &done),
             "it does not fit: it needs 70 clusters, and the disk has 64 clusters for it");
-  EXPECT_TRUE(editor.Writes(container.data()).empty());
+  EXPECT_TRUE(WritesInto(editor, container).empty());
   disks::Fat8Editor forced(read.image, read.volume, true);
   EXPECT_EQ(forced.Put(Stored("LOCKEDBAS"), Pattern(10, 1), -1, &done), "");
 
