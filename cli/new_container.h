@@ -5,6 +5,7 @@
 #define CLI_NEW_CONTAINER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 #include "text/printer.h"
 
 namespace cli {
+
+// A container of at most this many bytes is read into memory once and takes
+// its patches there (WriteContainer); a larger one is never held whole
+// (WritePatched), so that memory goes with what a put changes.
+inline constexpr int64_t kHeldWholeUpTo = 32 << 20;
 
 // Why `checked`, what NewFile::Check said of the new container's name,
 // refuses it, in the words of d88put and d88fs, with `shown` and

@@ -8,6 +8,7 @@
 
 #include "cli/new_container.h"
 #include "d88/memory_source.h"
+#include "d88/patched_source.h"
 #include "disks/buffers.h"
 #include "disks/container.h"
 #include "disks/fat8_names.h"
@@ -518,10 +519,8 @@ std::string Fs::RemoveFiles(disks::Fat8Editor& editor, const std::vector<const c
 }
 
 std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
-                                   const disks::Fat8Editor& editor, const unsigned char* made,
-                                   size_t size) {
-  d88::MemorySource after(made, size);
-  check.Open(after);
+                                   const disks::Fat8Editor& editor, sys::ByteSource& made) {
+  check.Open(made);
   std::string changed;
   for (const Volume& volume : volumes) {
     disks::Fat8Volume now;
@@ -560,8 +559,9 @@ std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
     }
     if (!changed.empty()) break;
   }
+  readError = check.GetError();
   check.Open(nullptr);
-  return changed;
+  return readError != 0 ? "" : changed;
 }
 
 sys::Status Fs::Edit(const char* imagePath, const char* newPath,
@@ -575,7 +575,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
   // Every check on the new file by what it is comes before anything is read
-  // or written; the one by its bytes follows once the image is held in memory.
+  // or written; the one by its bytes follows once the edit is planned.
   sys::OutputRules rules;
   rules.image = &input;
   rules.sync = true;
@@ -600,15 +600,20 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
     Say(imageName + ": larger than 2 GiB, more than a container can hold");
     return Said(kRefused);
   }
-  // Filled by the read before anything looks at it.
   const auto size = static_cast<size_t>(input.Size());
-  const std::unique_ptr<unsigned char[]> made(new unsigned char[size]);
-  if (const int error = sys::ReadWhole(input, input.Size(), made.get())) {
-    Say(imageName + ": " + sys::ErrorText(error));
-    return Said(kFailed, error);
+  std::unique_ptr<unsigned char[]> held;
+  std::unique_ptr<d88::MemorySource> inMemory;
+  if (input.Size() <= cli::kHeldWholeUpTo) {
+    // Filled by the read before anything looks at it.
+    held.reset(new unsigned char[size]);
+    if (const int error = sys::ReadWhole(input, input.Size(), held.get())) {
+      Say(imageName + ": " + sys::ErrorText(error));
+      return Said(kFailed, error);
+    }
+    // Read from its copy in memory from here on, which becomes the new container.
+    inMemory = std::make_unique<d88::MemorySource>(held.get(), size, input.Identity());
   }
-  // Read from its copy in memory from here on, which becomes the new container.
-  d88::MemorySource source(made.get(), size, input.Identity());
+  sys::ByteSource& source = inMemory ? static_cast<sys::ByteSource&>(*inMemory) : input;
   std::vector<Volume> volumes;
   if (!FindVolumes(source, options, &volumes)) return NoVolume();
   if (volumes.size() > 1) {
@@ -632,6 +637,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   const Volume& volume = volumes.front();
   target = volume.index;
   image.SelectDisk(target);
+  if (const int error = image.GetError()) return CannotRead(error);
   if (image.GetWriteProtect() != 0 && !options.force) {
     Say(imageName + " image " + Number(target) +
         " is write-protected (--force writes into it all the same)");
@@ -639,11 +645,15 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   }
   SayNotes(volume);
   disks::Fat8Editor editor(image, volume.fat8, options.force);
-  if (const std::string why = (this->*edits)(editor, args, options); !why.empty()) {
+  const std::string why = (this->*edits)(editor, args, options);
+  if (const int error = image.GetError()) return CannotRead(error);
+  if (!why.empty()) {
     Say(why);
     return failed ? Said(kFailed, failure) : Said(kRefused);
   }
-  const std::vector<disks::SectorWrite> writes = editor.Writes(made.get());
+  int readFailure = 0;
+  const std::vector<disks::SectorWrite> writes = editor.Writes(source, &readFailure);
+  if (readFailure != 0) return CannotRead(readFailure);
   if (writes.empty()) {
     Say("nothing to put: every file reads as " + imageName + " holds it");
     return Said(kRefused);
@@ -652,27 +662,51 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   // never replaced.
   rules.image = &source;
   rules.compareBytes = true;
-  const sys::WriteResult held = output.Check(newPath, rules);
-  if (const std::string refusal = cli::Refusal(held, newName, imageName); !refusal.empty()) {
+  const sys::WriteResult checkedBytes = output.Check(newPath, rules);
+  if (const std::string refusal = cli::Refusal(checkedBytes, newName, imageName);
+      !refusal.empty()) {
     Say(refusal);
-    return Said(kRefused, held.error);
+    return Said(kRefused, checkedBytes.error);
   }
   image.Open(nullptr);
+  std::vector<d88::Patch> patches;
   for (const disks::SectorWrite& write : writes) {
-    std::memcpy(made.get() + write.where.position, write.bytes.data(), write.bytes.size());
+    patches.push_back(
+        {write.where.position,
+         std::string(reinterpret_cast<const char*>(write.bytes.data()), write.bytes.size())});
   }
-  if (const std::string changed = ChangesNothingElse(volumes, editor, made.get(), size);
-      !changed.empty()) {
+  std::string changed;
+  if (held) {
+    // The copy in memory takes the writes, and is the new container.
+    for (const d88::Patch& patch : patches) {
+      std::memcpy(held.get() + patch.position, patch.bytes.data(), patch.bytes.size());
+    }
+    changed = ChangesNothingElse(volumes, editor, *inMemory);
+  } else {
+    d88::PatchedSource made(input, patches);
+    changed = ChangesNothingElse(volumes, editor, made);
+  }
+  if (readError != 0) return CannotRead(readError);
+  if (!changed.empty()) {
     Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
     return Said(kRefused);
   }
+  rules.image = &input;
   sys::Status status =
-      cli::WriteContainer(output, newPath, newName, made.get(), size, rules, &wrote);
+      held ? cli::WriteContainer(output, newPath, newName, held.get(), size, rules, &wrote)
+           : cli::WritePatched(output, newPath, newName, input, imageName, patches, rules, &wrote);
   if (wrote) {
     for (const std::string& line : done) printer.OutText(line + "\n");
     printer.OutText("wrote " + newName + "\n");
   }
   return status;
+}
+
+sys::Status Fs::CannotRead(int error) {
+  // What the edit said may come of what it could not read.
+  problems.clear();
+  Say(imageName + ": cannot be read whole (" + sys::ErrorText(error) + ")");
+  return Said(kFailed, error);
 }
 
 void Fs::Reset() {

@@ -79,8 +79,9 @@ class Fs {
   // Writes one file into `folder`; false when the host failed it.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
                  const disks::Fat8Read& read, const FsOptions& options);
-  // The one flow of put and rm: the container read whole, `edits` done on
-  // its volume, held against what the files of every volume read, written.
+  // The one flow of put and rm: the container read (held in memory up to
+  // cli::kHeldWholeUpTo), `edits` done on its volume, held against what the
+  // files of every volume read, written.
   sys::Status Edit(const char* imagePath, const char* newPath, const std::vector<const char*>& args,
                    const FsOptions& options, Edits edits);
   std::string PutFiles(disks::Fat8Editor& editor, const std::vector<const char*>& files,
@@ -89,10 +90,13 @@ class Fs {
                           const FsOptions& options);
   // "" when every file of the volumes that read whole from the container
   // reads the same from `made` (the target's files as the editor made
-  // them); otherwise the file that would change.
+  // them); otherwise the file that would change. A read of `made` that
+  // fails leaves readError set, and "".
   std::string ChangesNothingElse(const std::vector<Volume>& volumes,
-                                 const disks::Fat8Editor& editor, const unsigned char* made,
-                                 size_t size);
+                                 const disks::Fat8Editor& editor, sys::ByteSource& made);
+  // The end of a put or a removal whose read of the image failed: that alone
+  // is said.
+  sys::Status CannotRead(int error);
   void Reset();
   // Notes a failure of the host's that the run goes on after.
   void Fail(int reason);

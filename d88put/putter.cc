@@ -23,9 +23,6 @@ namespace {
 // The reader reads no position past this, so nothing larger can be put into.
 constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
 
-// A container of at most this many bytes is read into memory once.
-constexpr int64_t kReadWholeUpTo = 32 << 20;
-
 std::string Number(long long value) { return std::to_string(value); }
 
 std::string Description(const disks::KnownDisk& disk) { return text::DiskDescription(disk.key); }
@@ -102,7 +99,7 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   readError = 0;
   std::unique_ptr<unsigned char[]> held;
   std::unique_ptr<d88::MemorySource> inMemory;
-  if (input.Size() <= kReadWholeUpTo) {
+  if (input.Size() <= cli::kHeldWholeUpTo) {
     // Filled by the read before anything looks at it: no need to clear it.
     held.reset(new unsigned char[static_cast<size_t>(input.Size())]);
     if (const int error = sys::ReadWhole(input, input.Size(), held.get())) {

@@ -2,7 +2,11 @@
 // and rm with their lines and statuses, the refusals that write nothing,
 // and a failed read of the container.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,6 +185,30 @@ TEST_F(FsTest, PutAndRmChangeOnlyWhatTheyAreAskedTo) {
   EXPECT_LE(differing, 8u * 256u);
 }
 
+// A container larger than is held in memory: the disk, then a hole.
+constexpr uintmax_t kLargeContainer = 40u << 20;
+
+TEST_F(FsTest, APutIntoALargeContainerWritesWhatTheSmallOneGetsAndKeepsItsHole) {
+  WriteFile(Path("fat8.d88"), sample);
+  WriteFile(Path("large.d88"), sample);
+  fs::resize_file(Path("large.d88"), kLargeContainer);
+  const std::string edited(3000, 'e');
+  WriteFile(Path("HELLO.BAS"), Bytes(edited.begin(), edited.end()));
+  ASSERT_EQ(Fs({"put", "fat8.d88", "small-new.d88", "HELLO.BAS"}).status, 0);
+  const ToolResult put = Fs({"put", "large.d88", "large-new.d88", "HELLO.BAS"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out,
+            "replaced HELLO.BAS (ascii, 3072 bytes, clusters 0x01, 0x05)\nwrote large-new.d88\n");
+  Bytes expected = ReadFile(Path("small-new.d88"));
+  expected.resize(kLargeContainer);
+  EXPECT_TRUE(ReadFile(Path("large-new.d88")) == expected);
+#ifndef _WIN32
+  struct stat status;
+  ASSERT_EQ(stat(Path("large-new.d88").c_str(), &status), 0);
+  EXPECT_LT(status.st_blocks * 512, static_cast<off_t>(kLargeContainer / 2)) << "the hole is kept";
+#endif
+}
+
 TEST_F(FsTest, RefusalsWriteNothing) {
   WriteFile(Path("fat8.d88"), sample);
   Bytes locked = sample;
@@ -286,6 +314,42 @@ TEST_F(FsTest, AFailedReadOfTheContainerIsStatusTwo) {
   const ToolResult result = RunProgram("strace", d88test::Traced(options, argv), dir.path());
   EXPECT_EQ(result.status, 2) << result.err;
   EXPECT_EQ(result.err, "d88fs: fat8.d88: cannot be read whole (Input/output error)\n");
+}
+
+// A large container is read piece by piece all through a put: whichever read
+// of it fails for good, the put fails with the reason and writes nothing.
+TEST_F(FsTest, AnyFailedReadOfALargeContainerFailsThePutAndWritesNothing) {
+  if (!d88test::HaveStrace(dir.path()))
+    GTEST_SKIP() << "strace is not installed here, or may not trace";
+  WriteFile(Path("large.d88"), sample);
+  fs::resize_file(Path("large.d88"), kLargeContainer);
+  WriteFile(Path("HELLO.BAS"), Bytes(3000, 'e'));
+  const std::vector<std::string> argv = {FsPath().string(), "put", "large.d88", "new.d88",
+                                         "HELLO.BAS"};
+  const fs::path log = Path("trace");
+  const std::vector<std::string> count = {"-P", Path("large.d88").string(), "-e", "trace=pread64"};
+  ASSERT_EQ(RunProgram("strace", d88test::Traced(count, argv, log), dir.path()).status, 0);
+  const std::string traced = ReadText(log);
+  const auto reads = static_cast<size_t>(std::count(traced.begin(), traced.end(), '\n'));
+  ASSERT_GT(reads, 3u);
+  fs::remove(Path("new.d88"));
+  for (size_t n = 1; n <= reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " of " + std::to_string(reads) + " fails");
+    std::vector<std::string> inject = count;
+    // Every attempt of that read fails.
+    inject.insert(inject.end(), {"-e", "inject=pread64:error=EIO:when=" + std::to_string(n) + ".." +
+                                           std::to_string(n + 2)});
+    const ToolResult result = RunProgram("strace", d88test::Traced(inject, argv), dir.path());
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("Input/output error"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"HELLO.BAS", "large.d88", "trace"}));
+  }
 }
 
 }  // namespace
