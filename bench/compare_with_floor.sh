@@ -71,21 +71,32 @@ echo "== wall time, A = d88fs get, B = floor fat8, a full 2HD disk"
   "$floor" fat8 "$work/full.d88")
 
 # d88put on a sparse container of 2^31 - 1 bytes (the sample, then a hole to
-# the largest size d88put takes): its wall time, its peak memory (getrusage
-# of the child) and the blocks the new file takes, and the same of a dry run.
+# the largest size d88put takes): its wall time, its peak memory and the
+# blocks the new file takes, and the same of a dry run.
 cp "$sample" "$work/sparse.d88"
 truncate -s 2147483647 "$work/sparse.d88"
+# The same of d88fs put, on the FAT8 sample followed by a hole as large.
+cp "$build/fat8.d88" "$work/sparse-fat8.d88"
+truncate -s 2147483647 "$work/sparse-fat8.d88"
+"$fs" get -C "$work/fs" "$work/sparse-fat8.d88" HELLO.BAS > /dev/null
+printf 'X' | dd of="$work/fs/HELLO.BAS" bs=1 count=1 conv=notrunc 2> /dev/null
+# Runs the command after NEW, then says its wall time, its peak memory (GNU
+# time's, from the rusage of a child that it forked: a forking interpreter's
+# own pages would count as the child's) and the blocks that NEW takes.
+measured() {
+  local made=$1
+  shift
+  /usr/bin/time -f 'wall %e s, peak memory %M KB' "$@" > /dev/null
+  if [ -e "$made" ]; then
+    du -h "$made"
+    rm "$made"
+  fi
+}
+new="$work/sparse-new.d88"
 for dry in "" --dry-run; do
   echo "== d88put ${dry:-(a put)} on a sparse container of 2 GiB"
-  (cd "$work/cut" && python3 -c '
-import resource, subprocess, sys, time
-start = time.monotonic()
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
-wall = time.monotonic() - start
-peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-print(f"wall {wall:.3f} s, peak memory {peak} KB")' "$put" $dry "$work/sparse.d88" "$work/sparse-new.d88")
-  if [ -e "$work/sparse-new.d88" ]; then
-    du -h "$work/sparse-new.d88"
-    rm "$work/sparse-new.d88"
-  fi
+  # shellcheck disable=SC2086  # an empty $dry is no argument
+  (cd "$work/cut" && measured "$new" "$put" $dry "$work/sparse.d88" "$new")
 done
+echo "== d88fs put on the FAT8 sample followed by a hole to 2 GiB"
+(cd "$work/fs" && measured "$new" "$fs" put "$work/sparse-fat8.d88" "$new" HELLO.BAS)
