@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/memory_source.h"
 #include "d88cut/run.h"
 #include "d88info/run.h"
 #include "disks/file_tables.h"
+#include "disks/known_disks.h"
+#include "disks/outcome.h"
+#include "disks/reading.h"
 #include "disks/signatures.h"
+#include "sys/file.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
@@ -291,6 +296,68 @@ void BM_InfoRunWideChain(benchmark::State& state) {
   ChainRun(state, "wide", room / kWideStep, 0xFFFF, d88info::Run);
 }
 BENCHMARK(BM_InfoRunWideChain)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What each check of a put costs on its own, on the sample with PROG put:
+// the reads of the container as the commands read it that reach PROG's
+// sectors, read again from the container made (in memory, as a container
+// of at most 32 MB is held); the new file read back against the bytes it
+// should hold; and its folder flushed after a rename into it.
+Bytes SampleBytes() {
+  return Concat({FormattedDisk(kSystemDiskSignature, 1).Build(),
+                 FormattedDisk(kExciteDiskSignature, 2).Build()});
+}
+
+void BM_PutCheckNothingElseChanges(benchmark::State& state) {
+  const Bytes sample = SampleBytes();
+  d88::MemorySource before(sample.data(), sample.size());
+  auto reader = std::make_unique<d88::D88Image>();
+  static unsigned char buffer[disks::kTransferBufferSize];
+  static d88::SectorRecord records[d88::kMaxRecordsPerTrack];
+  reader->Open(before);
+  disks::SelectForReading(*reader, 0);
+  const disks::Outcome prog =
+      disks::ReadRun(*reader, disks::RunOf(disks::kSystemDiskFiles[0]), buffer);
+  const disks::Intervals written = disks::Merged(prog.pieces);
+  for (auto _ : state) {
+    reader->Open(before);
+    const std::vector<disks::ReadPiece> pieces =
+        disks::PiecesReaching(*reader, written, buffer, records);
+    reader->Open(before);
+    benchmark::DoNotOptimize(disks::FirstDifference(*reader, pieces, buffer, records));
+  }
+}
+BENCHMARK(BM_PutCheckNothingElseChanges)->Unit(benchmark::kMicrosecond);
+
+void BM_PutCheckReadBack(benchmark::State& state) {
+  const Bytes sample = SampleBytes();
+  const fs::path path = Container("sample.d88", {SampleBytes()});
+  d88::MemorySource expected(sample.data(), sample.size());
+  for (auto _ : state) {
+    sys::InputFile file;
+    int error = file.Open(path.string().c_str());
+    if (error != 0 || !sys::SameBytes(file, expected, &error)) state.SkipWithError("differs");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sample.size()));
+}
+BENCHMARK(BM_PutCheckReadBack)->Unit(benchmark::kMicrosecond);
+
+void BM_PutCheckFolderFlush(benchmark::State& state) {
+  ScratchDir work;
+  sys::Folder folder;
+  if (folder.Open(work.path().string().c_str()) != 0) {
+    state.SkipWithError("cannot open the folder");
+    return;
+  }
+  const Bytes sample = SampleBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    WriteFile(work.path() / "new.tmp", sample);
+    fs::rename(work.path() / "new.tmp", work.path() / "new.d88");
+    state.ResumeTiming();
+    if (folder.Sync() != 0) state.SkipWithError("the flush failed");
+  }
+}
+BENCHMARK(BM_PutCheckFolderFlush)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
