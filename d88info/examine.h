@@ -94,8 +94,8 @@ class Examiner {
   IdReport ExamineIdSector();
 
   // What the walk of the records from one file position found. Every track
-  // of the file that starts there has the same records, so each start is
-  // walked once however many tracks of however many images share it.
+  // that starts there has the same records, so each start is walked once
+  // however many tracks share it.
   struct Walk {
     int32_t image = 0, track = 0;  // the first track walked from there
     int32_t records = 0, sizeCode = -1, flagged = 0;
