@@ -121,8 +121,7 @@ std::vector<Span> SpansOf(const std::vector<d88::Patch>& patches) {
   return merged;
 }
 
-}  // namespace
-
+// Writes the `size` bytes at `bytes` as `path`, and reads them back.
 sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::string& shown,
                            const unsigned char* bytes, size_t size, const sys::OutputRules& rules,
                            bool* wrote) {
@@ -140,6 +139,10 @@ sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::st
   return Committed(output, shown, wrote);
 }
 
+// The same for the container that `patches` make of `image`, which is not
+// held whole: its bytes are copied into the new file by the system, the
+// patches written over them, and the file read back against the image with
+// the patches, piece by piece.
 sys::Status WritePatched(sys::NewFile& output, const char* path, const std::string& shown,
                          sys::InputFile& image, const std::string& imageShown,
                          const std::vector<d88::Patch>& patches, const sys::OutputRules& rules,
@@ -186,6 +189,47 @@ sys::Status WritePatched(sys::NewFile& output, const char* path, const std::stri
   d88::PatchedSource expected(image, patches);
   if (!ReadsBack(output, expected, &readError)) return Removed(output, shown, readError);
   return Committed(output, shown, wrote);
+}
+
+}  // namespace
+
+int PutContainer::Read() {
+  if (file.Size() > kHeldWholeUpTo) return 0;
+  const auto size = static_cast<size_t>(file.Size());
+  // Filled by the read before anything looks at it: no need to clear it.
+  held.reset(new unsigned char[size]);
+  if (const int error = sys::ReadWhole(file, file.Size(), held.get())) return error;
+  inMemory = std::make_unique<d88::MemorySource>(held.get(), size, file.Identity());
+  return 0;
+}
+
+sys::ByteSource& PutContainer::Given() {
+  return inMemory ? static_cast<sys::ByteSource&>(*inMemory) : file;
+}
+
+sys::ByteSource& PutContainer::Made(const std::vector<d88::Patch>& made) {
+  patches = &made;
+  if (!held) {
+    patched = std::make_unique<d88::PatchedSource>(file, made);
+    return *patched;
+  }
+  // The copy in memory takes the patches in place, and is read there as it is then.
+  for (const d88::Patch& patch : made) {
+    std::memcpy(held.get() + patch.position, patch.bytes.data(), patch.bytes.size());
+  }
+  return *inMemory;
+}
+
+sys::Status PutContainer::Write(sys::NewFile& output, const char* path, const std::string& shown,
+                                const std::string& imageShown, const sys::OutputRules& rules,
+                                bool* wrote) {
+  static const std::vector<d88::Patch> kNone;
+  if (held) {
+    return WriteContainer(output, path, shown, held.get(), static_cast<size_t>(file.Size()), rules,
+                          wrote);
+  }
+  return WritePatched(output, path, shown, file, imageShown, patches ? *patches : kNone, rules,
+                      wrote);
 }
 
 int EndRun(text::Printer& printer, const char* command, const sys::Status& status, bool wrote,

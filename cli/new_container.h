@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d88/memory_source.h"
 #include "d88/patched_source.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
@@ -17,35 +19,54 @@
 
 namespace cli {
 
-// A container of at most this many bytes is read into memory once and takes
-// its patches there (WriteContainer); a larger one is never held whole
-// (WritePatched), so that memory goes with what a put changes.
-inline constexpr int64_t kHeldWholeUpTo = 32 << 20;
-
 // Why `checked`, what NewFile::Check said of the new container's name,
 // refuses it, in the words of d88put and d88fs, with `shown` and
 // `imageShown` the names as the lines show them; "" where it does not.
 std::string Refusal(const sys::WriteResult& checked, const std::string& shown,
                     const std::string& imageShown);
 
-// Writes the `size` bytes at `bytes` as `path` through `output`, which
-// Check passed for it under `rules`. *wrote is true once the file is in
-// place: a failure after that (the folder not flushed, a temporary left) is
-// still a failure, said in the status's lines with `shown` (the name as the
-// lines show it).
-sys::Status WriteContainer(sys::NewFile& output, const char* path, const std::string& shown,
-                           const unsigned char* bytes, size_t size, const sys::OutputRules& rules,
-                           bool* wrote);
+// The container a put starts from, and the one it makes. One of at most
+// kHeldWholeUpTo bytes is read into memory once and takes the patches there;
+// a larger one is never held whole, so that memory goes with what a put
+// changes: it is read where it lies, the container made is a view of it with
+// the patches, and the new file is its copy by the system (holes kept) with
+// the patches written over it.
+class PutContainer {
+ public:
+  static constexpr int64_t kHeldWholeUpTo = 32 << 20;
 
-// The same for the container that `patches` make of `image`, which is not
-// held whole: its bytes are copied into the new file by the system (holes
-// kept), the patches written over them, and the file read back against the
-// image with the patches, piece by piece. Where `image` changed meanwhile
-// (another size, another moment of its last change), nothing is put in place.
-sys::Status WritePatched(sys::NewFile& output, const char* path, const std::string& shown,
-                         sys::InputFile& image, const std::string& imageShown,
-                         const std::vector<d88::Patch>& patches, const sys::OutputRules& rules,
-                         bool* wrote);
+  // `image` must outlive the container.
+  explicit PutContainer(sys::InputFile& image) : file(image) {}
+  PutContainer(const PutContainer&) = delete;
+  PutContainer& operator=(const PutContainer&) = delete;
+
+  // Reads the image into memory where it is small enough: the read's
+  // reason, or 0.
+  int Read();
+  // What the commands read of the container given; not to be read once
+  // Made was called.
+  sys::ByteSource& Given();
+  // The container that `patches` make, which must outlive it.
+  sys::ByteSource& Made(const std::vector<d88::Patch>& patches);
+
+  // Writes the container made as `path` through `output`, which Check
+  // passed for it under `rules`: a new file, flushed, read back byte for
+  // byte, renamed into place. Where the image changed since it was opened
+  // (another size, another moment of its last change), nothing is put in
+  // place. *wrote is true once the file is in place: a failure after that
+  // (the folder not flushed, a temporary left) is still a failure, said in
+  // the status's lines with `shown` and `imageShown`, the names as the lines
+  // show them.
+  sys::Status Write(sys::NewFile& output, const char* path, const std::string& shown,
+                    const std::string& imageShown, const sys::OutputRules& rules, bool* wrote);
+
+ private:
+  sys::InputFile& file;
+  std::unique_ptr<unsigned char[]> held;  // the image's bytes, where they are held
+  std::unique_ptr<d88::MemorySource> inMemory;
+  std::unique_ptr<d88::PatchedSource> patched;  // the container made, where none is held
+  const std::vector<d88::Patch>* patches = nullptr;
+};
 
 // The line for a temporary file that `written` says was left, or "".
 std::string LeftLine(const sys::WriteResult& written);

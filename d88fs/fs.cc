@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <set>
 
 #include "cli/new_container.h"
-#include "d88/memory_source.h"
-#include "d88/patched_source.h"
 #include "disks/buffers.h"
 #include "disks/container.h"
 #include "disks/fat8_names.h"
@@ -600,20 +597,12 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
     Say(imageName + ": larger than 2 GiB, more than a container can hold");
     return Said(kRefused);
   }
-  const auto size = static_cast<size_t>(input.Size());
-  std::unique_ptr<unsigned char[]> held;
-  std::unique_ptr<d88::MemorySource> inMemory;
-  if (input.Size() <= cli::kHeldWholeUpTo) {
-    // Filled by the read before anything looks at it.
-    held.reset(new unsigned char[size]);
-    if (const int error = sys::ReadWhole(input, input.Size(), held.get())) {
-      Say(imageName + ": " + sys::ErrorText(error));
-      return Said(kFailed, error);
-    }
-    // Read from its copy in memory from here on, which becomes the new container.
-    inMemory = std::make_unique<d88::MemorySource>(held.get(), size, input.Identity());
+  cli::PutContainer container(input);
+  if (const int error = container.Read()) {
+    Say(imageName + ": " + sys::ErrorText(error));
+    return Said(kFailed, error);
   }
-  sys::ByteSource& source = inMemory ? static_cast<sys::ByteSource&>(*inMemory) : input;
+  sys::ByteSource& source = container.Given();
   std::vector<Volume> volumes;
   if (!FindVolumes(source, options, &volumes)) return NoVolume();
   if (volumes.size() > 1) {
@@ -675,26 +664,14 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
         {write.where.position,
          std::string(reinterpret_cast<const char*>(write.bytes.data()), write.bytes.size())});
   }
-  std::string changed;
-  if (held) {
-    // The copy in memory takes the writes, and is the new container.
-    for (const d88::Patch& patch : patches) {
-      std::memcpy(held.get() + patch.position, patch.bytes.data(), patch.bytes.size());
-    }
-    changed = ChangesNothingElse(volumes, editor, *inMemory);
-  } else {
-    d88::PatchedSource made(input, patches);
-    changed = ChangesNothingElse(volumes, editor, made);
-  }
+  const std::string changed = ChangesNothingElse(volumes, editor, container.Made(patches));
   if (readError != 0) return CannotRead(readError);
   if (!changed.empty()) {
     Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
     return Said(kRefused);
   }
   rules.image = &input;
-  sys::Status status =
-      held ? cli::WriteContainer(output, newPath, newName, held.get(), size, rules, &wrote)
-           : cli::WritePatched(output, newPath, newName, input, imageName, patches, rules, &wrote);
+  sys::Status status = container.Write(output, newPath, newName, imageName, rules, &wrote);
   if (wrote) {
     for (const std::string& line : done) printer.OutText(line + "\n");
     printer.OutText("wrote " + newName + "\n");

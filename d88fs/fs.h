@@ -79,9 +79,9 @@ class Fs {
   // Writes one file into `folder`; false when the host failed it.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
                  const disks::Fat8Read& read, const FsOptions& options);
-  // The one flow of put and rm: the container read (held in memory up to
-  // cli::kHeldWholeUpTo), `edits` done on its volume, held against what the
-  // files of every volume read, written.
+  // The one flow of put and rm: the container read (cli::PutContainer),
+  // `edits` done on its volume, held against what the files of every volume
+  // read, written.
   sys::Status Edit(const char* imagePath, const char* newPath, const std::vector<const char*>& args,
                    const FsOptions& options, Edits edits);
   std::string PutFiles(disks::Fat8Editor& editor, const std::vector<const char*>& files,

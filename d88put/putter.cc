@@ -5,11 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <memory>
 
 #include "cli/new_container.h"
-#include "d88/memory_source.h"
-#include "d88/patched_source.h"
 #include "disks/container.h"
 #include "disks/reading.h"
 #include "sys/file.h"
@@ -97,21 +94,13 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   // it lies, and the new container is the image with the patches, copied by
   // the system: it is never made in memory.
   readError = 0;
-  std::unique_ptr<unsigned char[]> held;
-  std::unique_ptr<d88::MemorySource> inMemory;
-  if (input.Size() <= cli::kHeldWholeUpTo) {
-    // Filled by the read before anything looks at it: no need to clear it.
-    held.reset(new unsigned char[static_cast<size_t>(input.Size())]);
-    if (const int error = sys::ReadWhole(input, input.Size(), held.get())) {
-      Say(imageName + ": " + sys::ErrorText(error));
-      return Said(kFailed, error);
-    }
-    inMemory = std::make_unique<d88::MemorySource>(held.get(), static_cast<size_t>(input.Size()),
-                                                   input.Identity());
+  cli::PutContainer container(input);
+  if (const int error = container.Read()) {
+    Say(imageName + ": " + sys::ErrorText(error));
+    return Said(kFailed, error);
   }
-  sys::ByteSource& container = inMemory ? static_cast<sys::ByteSource&>(*inMemory) : input;
   std::vector<d88::Patch> patches;
-  const bool planned = Plan(options, container, held.get(), newPath, &output, &patches);
+  const bool planned = Plan(options, container, newPath, &output, &patches);
   if (readError != 0) {
     // What could not be read cannot be planned for.
     problems.clear();
@@ -124,7 +113,7 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
     printer.OutText("would write " + newName + "\n");
     return {};
   }
-  return WriteOut(options, newPath, input, held.get(), patches, &output);
+  return WriteOut(options, newPath, input, container, &output);
 }
 
 bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
@@ -165,8 +154,9 @@ bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOpt
   return true;
 }
 
-bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned char* held,
-                  const char* newPath, sys::NewFile* output, std::vector<d88::Patch>* patches) {
+bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const char* newPath,
+                  sys::NewFile* output, std::vector<d88::Patch>* patches) {
+  sys::ByteSource& input = container.Given();
   // A file of the image's bytes may be the image seen another way: it is
   // never replaced.
   rules.image = &input;
@@ -214,18 +204,7 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned ch
       from += static_cast<size_t>(piece.length);
     }
   }
-  if (held != nullptr) {
-    // A container held in memory takes the patches in place, and is read
-    // there as it is then.
-    for (const d88::Patch& patch : *patches) {
-      std::memcpy(held + patch.position, patch.bytes.data(), patch.bytes.size());
-    }
-    d88::MemorySource made(held, static_cast<size_t>(input.Size()));
-    if (!ChangesNothingElse(made, &expected)) return false;
-  } else {
-    d88::PatchedSource made(input, *patches);
-    if (!ChangesNothingElse(made, &expected)) return false;
-  }
+  if (!ChangesNothingElse(container.Made(*patches), &expected)) return false;
   if (holdsImage) {
     Say(cli::Refusal(checked, newName, imageName));
     return false;
@@ -234,15 +213,9 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input, unsigned ch
 }
 
 sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                             const unsigned char* held, const std::vector<d88::Patch>& patches,
-                             sys::NewFile* output) {
+                             cli::PutContainer& container, sys::NewFile* output) {
   rules.image = &input;
-  // A copy in memory is the new container by now, written as it is.
-  sys::Status status =
-      held != nullptr
-          ? cli::WriteContainer(*output, newPath, newName, held, static_cast<size_t>(input.Size()),
-                                rules, &wrote)
-          : cli::WritePatched(*output, newPath, newName, input, imageName, patches, rules, &wrote);
+  sys::Status status = container.Write(*output, newPath, newName, imageName, rules, &wrote);
   if (wrote) {
     Report(options, false);
     printer.OutText("wrote " + newName + "\n");

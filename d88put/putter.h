@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/new_container.h"
 #include "d88/d88_image.h"
 #include "d88/patched_source.h"
 #include "disks/known_disks.h"
@@ -71,19 +72,15 @@ class Putter {
   // a refusal.
   bool CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
                   sys::InputFile* input, sys::NewFile* output);
-  // Reads the files, plans the patches that put them into `input` and holds
-  // the container they make against what the commands read; false on a
-  // refusal, or with readError set where a read of the image failed.
-  // `held`, where it is not nullptr, is `input`'s bytes in memory, which
-  // take the patches.
-  bool Plan(const PutOptions& options, sys::ByteSource& input, unsigned char* held,
-            const char* newPath, sys::NewFile* output, std::vector<d88::Patch>* patches);
-  // Writes the container made as `newPath` (`held`, the copy in memory that
-  // took the patches, or else `input` with `patches`), reads it back and
+  // Reads the files, plans the patches that put them into `container` and
+  // holds the container they make against what the commands read; false on
+  // a refusal, or with readError set where a read of the image failed.
+  bool Plan(const PutOptions& options, cli::PutContainer& container, const char* newPath,
+            sys::NewFile* output, std::vector<d88::Patch>* patches);
+  // Writes the container made of `input` as `newPath`, reads it back and
   // renames it into place, and says what was put.
   sys::Status WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                       const unsigned char* held, const std::vector<d88::Patch>& patches,
-                       sys::NewFile* output);
+                       cli::PutContainer& container, sys::NewFile* output);
   // The known disks with files among the chosen images; false on a refusal.
   bool FindDisks(const PutOptions& options,
                  std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
