@@ -1,4 +1,5 @@
-// What d88info, d88put and d88fs answer to --help and --version, in one way.
+// What d88info, d88put and d88fs answer to --help and --version, in one way,
+// and the name their usage line gives them.
 #ifndef CLI_ANSWERS_H_
 #define CLI_ANSWERS_H_
 
@@ -8,6 +9,10 @@
 #include "text/printer.h"
 
 namespace cli {
+
+// The program's name as its usage line shows it: argv[0], shown safely, or
+// `command` where the system gave none.
+std::string ProgramName(int argc, char** argv, const char* command);
 
 // Where `line` asks for --help or --version, writes `help` (the command's
 // whole help text) or `command`'s version, copyright and licence, and

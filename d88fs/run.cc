@@ -82,8 +82,7 @@ int Run(int argc, char** argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  const std::string program =
-      text::ShowUtf8(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88fs");
+  const std::string program = cli::ProgramName(argc, argv, "d88fs");
   const std::string usage = Usage(program);
   const auto usageError = [&](const std::string& what) {
     printer.ErrText("d88fs: " + what + "\n" + usage);

@@ -73,8 +73,7 @@ int Run(int argc, char** argv) {
   // A reader that goes away ends the listing with status 1, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  const std::string program =
-      Shown(argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "d88info");
+  const std::string program = cli::ProgramName(argc, argv, "d88info");
   const std::string usage = Cat({"Usage: ", program, kUsageOptions});
   cli::CommandLine line;
   const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
