@@ -292,6 +292,22 @@ WriteResult NewFile::WriteAll(const Folder& in, const char* name, const unsigned
   return result;
 }
 
+WriteResult NewFile::CopyThroughMemory(InputFile& source, int64_t from, int64_t end,
+                                       std::unique_ptr<unsigned char[]>* piece) {
+  constexpr int32_t kPiece = 1 << 20;
+  if (!*piece) piece->reset(new unsigned char[kPiece]);
+  while (from < end) {
+    const auto want = static_cast<int32_t>(std::min<int64_t>(kPiece, end - from));
+    int error = 0;
+    const int32_t got = source.ReadAt(from, piece->get(), want, &error);
+    if (got < want) return Fail(WriteStatus::kWriteFailed, error != 0 ? error : kFileChanged);
+    const WriteResult written = WriteAt(from, piece->get(), static_cast<size_t>(got));
+    if (!written.ok()) return written;
+    from += got;
+  }
+  return {};
+}
+
 #ifdef _WIN32
 
 WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules& given) {
@@ -410,18 +426,8 @@ WriteResult NewFile::WriteAt(int64_t position, const unsigned char* bytes, size_
 // Windows has no copy that a program asks of the kernel by range: the bytes
 // go through a piece of memory, in order.
 WriteResult NewFile::CopyFrom(InputFile& source, int64_t size) {
-  constexpr int32_t kPiece = 1 << 20;
-  const std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece]);
-  for (int64_t at = 0; at < size;) {
-    const auto want = static_cast<int32_t>(std::min<int64_t>(kPiece, size - at));
-    int error = 0;
-    const int32_t got = source.ReadAt(at, piece.get(), want, &error);
-    if (got < want) return Fail(WriteStatus::kWriteFailed, error != 0 ? error : kFileChanged);
-    const WriteResult written = WriteAt(at, piece.get(), static_cast<size_t>(got));
-    if (!written.ok()) return written;
-    at += got;
-  }
-  return {};
+  std::unique_ptr<unsigned char[]> piece;
+  return CopyThroughMemory(source, 0, size, &piece);
 }
 
 WriteResult NewFile::Close() {
@@ -668,33 +674,27 @@ WriteResult NewFile::CopyFrom(InputFile& source, int64_t size) {
   }
   bool kernel = true;  // until the kernel refuses a copy by range
   std::unique_ptr<unsigned char[]> piece;
-  constexpr int32_t kPiece = 1 << 20;
   int64_t data = 0, end = 0;
   for (int64_t at = 0; at < size && NextData(in, at, size, &data, &end); at = end) {
     int failures = 0;
-    for (int64_t from = data; from < end;) {
-      if (kernel) {
-        const ssize_t copied = KernelCopy(in, out, &from, end);
-        if (copied > 0) continue;
-        // Nothing more where the file had more: it has shrunk since it was opened.
-        if (copied == 0) return Fail(WriteStatus::kWriteFailed, kFileChanged);
-        const int error = errno;
-        if ((error == EINTR || error == EAGAIN) && ++failures < InputFile::kAttempts) continue;
-        // Across file systems, or where the system has no such copy: by reads and writes.
-        if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP &&
-            error != EPERM && error != EBADF) {
-          return Fail(WriteStatus::kWriteFailed, error);
-        }
-        kernel = false;
+    int64_t from = data;
+    while (kernel && from < end) {
+      const ssize_t copied = KernelCopy(in, out, &from, end);
+      if (copied > 0) continue;
+      // Nothing more where the file had more: it has shrunk since it was opened.
+      if (copied == 0) return Fail(WriteStatus::kWriteFailed, kFileChanged);
+      const int error = errno;
+      if ((error == EINTR || error == EAGAIN) && ++failures < InputFile::kAttempts) continue;
+      // Across file systems, or where the system has no such copy: by reads and writes.
+      if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP &&
+          error != EPERM && error != EBADF) {
+        return Fail(WriteStatus::kWriteFailed, error);
       }
-      if (!piece) piece.reset(new unsigned char[kPiece]);
-      const auto want = static_cast<int32_t>(std::min<int64_t>(kPiece, end - from));
-      int error = 0;
-      const int32_t got = source.ReadAt(from, piece.get(), want, &error);
-      if (got < want) return Fail(WriteStatus::kWriteFailed, error != 0 ? error : kFileChanged);
-      const WriteResult written = WriteAt(from, piece.get(), static_cast<size_t>(got));
-      if (!written.ok()) return written;
-      from += got;
+      kernel = false;
+    }
+    if (from < end) {
+      const WriteResult copied = CopyThroughMemory(source, from, end, &piece);
+      if (!copied.ok()) return copied;
     }
   }
   return {};

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "sys/byte_source.h"
@@ -114,6 +115,10 @@ class NewFile {
   int Begin(const Folder& in, const char* name, const OutputRules& given);
   // Creates the temporary file beside the output that Check passed.
   WriteResult MakeTemporary();
+  // Copies the bytes from..end-1 of `source` to the same places of the
+  // temporary file through *piece, memory made on first use.
+  WriteResult CopyThroughMemory(InputFile& source, int64_t from, int64_t end,
+                                std::unique_ptr<unsigned char[]>* piece);
   // POSIX Commit's way with noClobber, where a rename may not refuse to
   // replace (Windows' MoveFileEx always can): 0, or the reason.
   int CommitWithoutReplacing();
