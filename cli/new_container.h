@@ -51,9 +51,9 @@ class PutContainer {
 
   // Writes the container made as `path` through `output`, which Check
   // passed for it under `rules`: a new file, flushed, read back byte for
-  // byte, renamed into place. Where the image changed since it was opened
-  // (another size, another moment of its last change), nothing is put in
-  // place. *wrote is true once the file is in place: a failure after that
+  // byte, renamed into place. Where the image is not held and changed since
+  // it was opened (another size, another moment of its last change), nothing
+  // is put in place. *wrote is true once the file is in place: a failure after that
   // (the folder not flushed, a temporary left) is still a failure, said in
   // the status's lines with `shown` and `imageShown`, the names as the lines
   // show them.
