@@ -11,6 +11,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# wine keeps its prefix in the build tree and says nothing of its own.
+# wine keeps its prefix in the build tree and says nothing of its own; a
+# start at which it ran nothing is made again (wine-run.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
-                                  wine)
+                                  sh ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
