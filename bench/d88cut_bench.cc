@@ -45,7 +45,7 @@ const int64_t kExciteDiskBytes = TableBytes(disks::kExciteDiskFiles);
 
 // The walk passes the next header, the ID sector, the chain and then a block
 // of 114 tracks of 26 sectors, whose last sector is then the last record walked.
-constexpr int kLongestChainThatIsCut = d88::kMaxRecordsPerTrack - 2 - kFormattedTracks * 26;
+constexpr int kLongestChainThatIsCut = disk::kMaxRecordsPerTrack - 2 - kFormattedTracks * 26;
 
 // The benchmarks' containers, written once into one scratch directory.
 ScratchDir& Scratch() {
@@ -312,7 +312,7 @@ void BM_PutCheckNothingElseChanges(benchmark::State& state) {
   d88::MemorySource before(sample.data(), sample.size());
   auto reader = std::make_unique<d88::D88Image>();
   static unsigned char buffer[disks::kTransferBufferSize];
-  static d88::SectorRecord records[d88::kMaxRecordsPerTrack];
+  static disk::SectorRecord records[disk::kMaxRecordsPerTrack];
   reader->Open(before);
   disks::SelectForReading(*reader, 0);
   const disks::Outcome prog =

@@ -18,33 +18,6 @@ int32_t ToSigned(uint32_t value) { return static_cast<int32_t>(value); }
 
 }  // namespace
 
-std::string ToString(const SectorPlace& place) {
-  char text[80];
-  std::snprintf(text, sizeof text, "track %d (C %d H %d R %d)", place.track, place.c, place.h,
-                place.r);
-  return text;
-}
-
-std::string TrackName(int32_t track) {
-  char text[48];
-  std::snprintf(text, sizeof text, "track %d (C %d H %d)", track, track >> 1, track & 1);
-  return text;
-}
-
-std::string TracksName(int32_t first, int32_t last) {
-  if (first == last) return TrackName(first);
-  char text[80];
-  std::snprintf(text, sizeof text, "tracks %d-%d (C %d H %d to C %d H %d)", first, last, first >> 1,
-                first & 1, last >> 1, last & 1);
-  return text;
-}
-
-std::string ToString(const SectorRecord& record) {
-  char text[48];
-  std::snprintf(text, sizeof text, "C %d H %d R %d N %d", record.c, record.h, record.r, record.n);
-  return text;
-}
-
 bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;
@@ -130,8 +103,8 @@ void D88Image::WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t
   if (!FindTrack(track, &position)) return;
   int32_t missing = count;
   const int64_t start = position;
-  for (int32_t p = 0; p < kMaxRecordsPerTrack && missing > 0; ++p) {
-    SectorRecord header;
+  for (int32_t p = 0; p < disk::kMaxRecordsPerTrack && missing > 0; ++p) {
+    disk::SectorRecord header;
     // A record with count 0 is not compared and ends the walk.
     if (!RecordHeader(start, p, position, &header) || header.count == 0) return;
     const int32_t i = header.r - r;
@@ -149,29 +122,25 @@ void D88Image::WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t
 
 int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                              unsigned char* buffer, int32_t max) {
-  if (n > kMaxSizeCode || max < 0) return 0;
+  if (n > disk::kMaxSizeCode || max < 0) return 0;
   Found found;
   WalkTrack(track, c, h, r, n, 1, &found);
   if (found.position < 0) return 0;
   return ReadAt(found.position + kSectorHeaderSize, buffer, std::min(found.dataSize, max));
 }
 
-int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                              unsigned char* buffer, int32_t total) {
-  return ReadRun({track, c, h, r}, n, buffer, total).read;
-}
-
-RunRead D88Image::ReadRun(SectorPlace start, int32_t n, unsigned char* buffer, int32_t total) {
-  RunRead run;
+disk::RunRead D88Image::ReadRun(disk::SectorPlace start, int32_t n, unsigned char* buffer,
+                                int32_t total) {
+  disk::RunRead run;
   run.stop = start;
-  if (n < 0 || n > kMaxSizeCode || total < 0) return run;
+  if (n < 0 || n > disk::kMaxSizeCode || total < 0) return run;
   runError = selectError;
   const int32_t pieceSize = 128 << n;
   // Room for every piece of a whole run, of which no track serves more than
   // kSectorNumbers: no growing on the way.
   run.pieces.reserve(static_cast<size_t>(
       std::min<int64_t>(total / pieceSize + 1, int64_t{kTrackCount} * kSectorNumbers)));
-  SectorPlace place = start;
+  disk::SectorPlace place = start;
   while (run.read < total) {
     // The pieces that this track serves: R = place.r up to the last of the
     // range, or for good when the run starts above it; only byte values of
@@ -213,7 +182,7 @@ RunRead D88Image::ReadRun(SectorPlace start, int32_t n, unsigned char* buffer, i
   return run;
 }
 
-SectorPlace D88Image::NextInRun(SectorPlace place) const {
+disk::SectorPlace D88Image::NextInRun(disk::SectorPlace place) const {
   if (place.r != lastSector) return {place.track, place.c, place.h, place.r + 1};
   if (place.h == 0) return {place.track + 1, place.c, 1, firstSector};
   return {place.track + 1, place.c + 1, 0, firstSector};
@@ -222,7 +191,7 @@ SectorPlace D88Image::NextInRun(SectorPlace place) const {
 int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len) {
   // In pieces, so that no listing needs room for a whole track's headers.
   constexpr int32_t kPiece = 256;
-  SectorRecord records[kPiece];
+  disk::SectorRecord records[kPiece];
   int32_t stored = 0;
   const int32_t wanted = std::max(len, 0) / 4;
   while (stored < wanted) {
@@ -240,17 +209,18 @@ int32_t D88Image::ReadSectorIds(int32_t track, unsigned char* buffer, int32_t le
   return 4 * stored;
 }
 
-int32_t D88Image::ReadSectorRecords(int32_t track, SectorRecord* records, int32_t max) {
+int32_t D88Image::ReadSectorRecords(int32_t track, disk::SectorRecord* records, int32_t max) {
   return ListRecords(track, records, max, 0);
 }
 
-int32_t D88Image::ListRecords(int32_t track, SectorRecord* records, int32_t max, int32_t from) {
+int32_t D88Image::ListRecords(int32_t track, disk::SectorRecord* records, int32_t max,
+                              int32_t from) {
   int64_t position = 0;
   if (!FindTrack(track, &position)) return 0;
   const int64_t start = position;
   int32_t stored = 0;
-  for (int32_t p = 0; p < kMaxRecordsPerTrack && p < max; ++p) {
-    SectorRecord header;
+  for (int32_t p = 0; p < disk::kMaxRecordsPerTrack && p < max; ++p) {
+    disk::SectorRecord header;
     if (!RecordHeader(start, p, position, &header)) break;
     if (p >= from) records[stored++] = header;
     // Unlike ReadSector, a count of 0 does not end this walk.
@@ -258,6 +228,32 @@ int32_t D88Image::ListRecords(int32_t track, SectorRecord* records, int32_t max,
     position += kSectorHeaderSize + header.dataSize;
   }
   return stored;
+}
+
+disk::Track D88Image::ReadTrack(int32_t track) {
+  disk::Track read;
+  int64_t position = 0;
+  if (!FindTrack(track, &position)) return read;
+  const int64_t start = position;
+  for (int32_t p = 0; p < disk::kMaxRecordsPerTrack; ++p) {
+    disk::SectorRecord header;
+    if (!RecordHeader(start, p, position, &header)) break;
+    disk::Sector sector;
+    sector.c = header.c;
+    sector.h = header.h;
+    sector.r = header.r;
+    sector.n = header.n;
+    sector.flags = header.flags;
+    // The data stored may end with the file: what is there is the sector's.
+    sector.data.resize(static_cast<size_t>(header.dataSize));
+    const int32_t got = ReadAt(position + kSectorHeaderSize, sector.data.data(), header.dataSize);
+    sector.data.resize(static_cast<size_t>(got));
+    sector.where = {position + kSectorHeaderSize, got};
+    read.sectors.push_back(std::move(sector));
+    if (p == header.count - 1) break;
+    position += kSectorHeaderSize + header.dataSize;
+  }
+  return read;
 }
 
 int32_t D88Image::GetTrackOffset(int32_t track) const {
@@ -278,7 +274,8 @@ bool D88Image::FindTrack(int32_t track, int64_t* position) const {
   return true;
 }
 
-bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorRecord* header) {
+bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position,
+                            disk::SectorRecord* header) {
   if (trace != nullptr) trace->push_back({position, kSectorHeaderSize});
   if (p == 0) {
     // A walk from a record of the chain follows the chain from there; from
@@ -297,7 +294,7 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorRe
   if (!ReadSectorHeader(position, header)) return false;
   // The chain grows by the walk that got furthest; one that would pass the
   // memo's end drops the records before its own start, which leaves room:
-  // a walk reads fewer than kMaxRecordsPerTrack, half the memo.
+  // a walk reads fewer than disk::kMaxRecordsPerTrack, half the memo.
   if (index != memoLength) return true;
   if (memoLength == kMemoSize) {
     std::copy(memo + walkBase, memo + memoLength, memo);
@@ -310,7 +307,7 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position, SectorRe
   return true;
 }
 
-bool D88Image::ReadSectorHeader(int64_t position, SectorRecord* header) {
+bool D88Image::ReadSectorHeader(int64_t position, disk::SectorRecord* header) {
   unsigned char copy[kSectorHeaderSize];
   const unsigned char* bytes = copy;
   const unsigned char* held = source != nullptr ? source->Data() : nullptr;

@@ -8,85 +8,18 @@
 #include <vector>
 
 #include "d88/format.h"
+#include "disk/sector.h"
+#include "disk/view.h"
 #include "sys/byte_source.h"
 #include "sys/file.h"
 
 namespace d88 {
 
-// Where a sector of a run stands: its track index and the C, H and R it is
-// found by.
-struct SectorPlace {
-  int32_t track, c, h, r;
-  bool operator==(const SectorPlace& other) const = default;
-};
-
-// "track 5 (C 2 H 1 R 5)": how every message, listing and document names a sector.
-std::string ToString(const SectorPlace& place);
-
-// "track 5 (C 2 H 1)": a track is addressed as C * 2 + H.
-std::string TrackName(int32_t track);
-// "tracks 5-9 (C 2 H 1 to C 4 H 1)", or TrackName when first == last.
-std::string TracksName(int32_t first, int32_t last);
-
-// What a record says of its sector beside its identifier, as the drive that
-// made the image found it. The reader reports these; it never acts on them.
-// A plain type with no initializers of its own, so that the reader's
-// program-wide memo of records costs nothing before it is used.
-struct SectorFlags {
-  uint8_t density;  // kDensityOffset
-  uint8_t deleted;  // kDeletedOffset
-  uint8_t status;   // kStatusOffset: kStatusNormal or what went wrong
-  // True when the sector's data may not be what the disk held: deleted
-  // data, or any status but normal. Density alone is no fault.
-  bool Flagged() const { return deleted != 0 || status != kStatusNormal; }
-  bool operator==(const SectorFlags& other) const = default;
-};
-
-// One record's header.
-struct SectorRecord {
-  uint8_t c, h, r, n;
-  int32_t count;     // sector records on this track, as this record says
-  int32_t dataSize;  // data bytes following this header
-  SectorFlags flags;
-};
-
-// "C 1 H 0 R 5 N 1": a record by its identifier.
-std::string ToString(const SectorRecord& record);
-
-// A piece of a run whose sector is flagged: its index in the run and where it lies.
-struct FlaggedPiece {
-  int32_t piece;
-  SectorPlace place;
-  SectorFlags flags;
-};
-
-// Where bytes of a run stand in the file.
-struct Extent {
-  int64_t position;
-  int32_t length;
-  bool operator==(const Extent& other) const = default;
-};
-
-// What a read of a run of sectors gave, in one value: no second walk and no
-// asking the reader afterwards.
-struct RunRead {
-  int32_t read = 0;  // bytes of the whole pieces read, from the buffer's start
-  // Unless every piece was read: the sector at which the run stopped, and
-  // the data bytes that its record holds there (0 when it is missing), at
-  // most the piece that it came up short of.
-  SectorPlace stop = {};
-  int32_t stopHeld = 0;
-  // The first read of the file that failed during the run, or the failed
-  // read that left no image current to read from; 0 if none.
-  int error = 0;
-  std::vector<FlaggedPiece> flagged;  // the whole pieces read whose sector is flagged
-  std::vector<Extent> pieces;         // where each whole piece read lies in the file
-};
-
-// Every failure is a false or 0 result; nothing is printed and nothing throws.
+// The D88 format's view of a container: its images are the disks. Every
+// failure is a false or 0 result; nothing is printed and nothing throws.
 // Offsets and sizes taken from the file are untrusted: a position that would
 // reach 2^31 is treated as absent, never wrapped.
-class D88Image {
+class D88Image final : public disk::View {
  public:
   D88Image() = default;
   D88Image(const D88Image&) = delete;
@@ -107,30 +40,30 @@ class D88Image {
   // system is asked again (sys::InputFile::kAttempts in all) before it counts, and
   // the next read tries afresh, so a failure costs only what that read was to
   // deliver. Set right after a successful Open, indexing stopped at image
-  // GetDiskCount(): no image from there on is read. See ErrorText.
-  int GetError() const { return error; }
+  // GetDiskCount() override: no image from there on is read. See ErrorText.
+  int GetError() const override { return error; }
 
   // Number of images indexed by Open, 0..kMaxDisks.
   int32_t GetDiskCount() const { return diskCount; }
   // Index of the current image, or -1.
-  int32_t GetCurrentDisk() const { return currentDisk; }
+  int32_t GetCurrentDisk() const override { return currentDisk; }
   // File offset of image `index` as Open indexed it, or -1 outside
   // 0..GetDiskCount()-1.
-  int32_t GetDiskOffset(int32_t index) const {
+  int32_t GetDiskOffset(int32_t index) const override {
     return index >= 0 && index < diskCount ? diskOffset[index] : -1;
   }
 
   // The size field of image `index` as Open read it (negative when its top
   // bit is set), or 0 outside 0..GetDiskCount()-1: no selection needed.
-  int32_t GetDiskSizeField(int32_t index) const {
+  int32_t GetDiskSizeField(int32_t index) const override {
     return index >= 0 && index < diskCount ? diskSizeField[index] : 0;
   }
 
   // Makes image `index` current. On false no image is current.
-  bool SelectDisk(int32_t index);
+  bool SelectDisk(int32_t index) override;
 
   // A run of sectors continues with R = first on the next track after R = last.
-  void SetSectorRange(int32_t first, int32_t last) {
+  void SetSectorRange(int32_t first, int32_t last) override {
     firstSector = first;
     lastSector = last;
   }
@@ -138,68 +71,61 @@ class D88Image {
   // Name of the current image: at most 16 bytes, always NUL-terminated;
   // empty when no image is current, but after Open(nullptr), which keeps the
   // last selected name.
-  const char* GetDiskName() const { return name; }
+  const char* GetDiskName() const override { return name; }
   // Media type byte of the current image, or -1.
-  int32_t GetMediaType() const { return mediaType; }
+  int32_t GetMediaType() const override { return mediaType; }
   // Write-protect byte of the current image, or -1.
-  int32_t GetWriteProtect() const { return writeProtect; }
+  int32_t GetWriteProtect() const override { return writeProtect; }
   // The current image's track table entry for `track`, as the image holds
   // it (0 for an absent track; negative when its top bit is set); 0 when no
   // image is current or `track` is outside 0..kTrackCount-1.
-  int32_t GetTrackOffset(int32_t track) const;
+  int32_t GetTrackOffset(int32_t track) const override;
   // File offset of the current image, or -1.
-  int32_t GetImageOffset() const { return imageOffset; }
+  int32_t GetImageOffset() const override { return imageOffset; }
   // Image size field of the current image, or 0; negative when its top bit is set.
-  int32_t GetDiskSize() const { return diskSize; }
+  int32_t GetDiskSize() const override { return diskSize; }
   // True if the current image has `track`: its entry is not 0 and lies within
   // the image size.
-  bool HasTrack(int32_t track) const;
+  bool HasTrack(int32_t track) const override;
 
-  // The size the open file had when it was opened, or 0.
-  int64_t GetFileSize() const { return source != nullptr ? source->Size() : 0; }
-  // Which file is open, taken from its handle at Open; {} when none is.
-  sys::FileIdentity GetFileIdentity() const {
-    return source != nullptr ? source->Identity() : sys::FileIdentity{};
-  }
   // What the reader reads, for a writer that must not replace it; nullptr
   // when no file is open.
-  sys::ByteSource* GetSource() const { return source; }
+  sys::ByteSource* GetSource() const override { return source; }
 
   // The sector after `place` in a run: the next R, or after R = last of the
   // sector range the next track, with H toggled and R = first.
-  SectorPlace NextInRun(SectorPlace place) const;
+  disk::SectorPlace NextInRun(disk::SectorPlace place) const override;
 
   // Copies at most `max` data bytes of the first sector on `track` whose
   // identifier is (c, h, r, n) into buffer, which holds `max` bytes. Returns
   // the bytes placed; 0 when the sector is not found within the first
-  // kMaxRecordsPerTrack records of its track, n > kMaxSizeCode or max < 0.
+  // disk::kMaxRecordsPerTrack records of its track, n > disk::kMaxSizeCode or max < 0.
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                     unsigned char* buffer, int32_t max);
+                     unsigned char* buffer, int32_t max) override;
 
   // Reads `total` bytes as consecutive pieces of 128 << n bytes, one per
   // sector, from `start` into buffer, which holds `total` bytes, moving to
   // the next track after R = last of the sector range, and stops at the first
-  // missing or short sector. Reads nothing when n is outside 0..kMaxSizeCode
+  // missing or short sector. Reads nothing when n is outside 0..disk::kMaxSizeCode
   // or total < 0. The pieces on one track come from one walk of it.
-  RunRead ReadRun(SectorPlace start, int32_t n, unsigned char* buffer, int32_t total);
-
-  // ReadRun's bytes of the whole pieces, for (track, c, h, r).
-  int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                      unsigned char* buffer, int32_t total);
+  disk::RunRead ReadRun(disk::SectorPlace start, int32_t n, unsigned char* buffer,
+                        int32_t total) override;
 
   // Stores the 4-byte identifiers (C, H, R, N) of the sectors of `track` in
   // stored order into buffer, which holds `len` bytes: as many as fit and at
-  // most kMaxRecordsPerTrack. Returns the bytes stored.
-  int32_t ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len);
+  // most disk::kMaxRecordsPerTrack. Returns the bytes stored.
+  int32_t ReadSectorIds(int32_t track, unsigned char* buffer, int32_t len) override;
 
   // While `extents` is set, every range of the file that a call reads, or
   // takes from memory in place of reading it, is appended to it: what the
   // calls' results depend on. nullptr stops it.
-  void TraceReads(std::vector<Extent>* extents) { trace = extents; }
+  disk::Track ReadTrack(int32_t track) override;
+
+  void TraceReads(std::vector<disk::Extent>* extents) override { trace = extents; }
 
   // Stores the headers of the records of `track` that ReadSectorIds lists,
   // at most `max`, into records, which holds `max`. Returns how many.
-  int32_t ReadSectorRecords(int32_t track, SectorRecord* records, int32_t max);
+  int32_t ReadSectorRecords(int32_t track, disk::SectorRecord* records, int32_t max) override;
 
  private:
   // Where a walk found a sector's record; position -1 when it did not.
@@ -208,7 +134,7 @@ class D88Image {
   struct Found {
     int64_t position;
     int32_t dataSize;
-    SectorFlags flags;
+    disk::SectorFlags flags;
   };
   static constexpr Found kNotFound = {-1, 0, {}};
 
@@ -224,12 +150,12 @@ class D88Image {
                  Found* found);
   // Walks `track` as ReadSectorIds does and stores the headers of records
   // from..max-1 into records, which holds max - from; returns how many.
-  int32_t ListRecords(int32_t track, SectorRecord* records, int32_t max, int32_t from);
+  int32_t ListRecords(int32_t track, disk::SectorRecord* records, int32_t max, int32_t from);
   // Reads the header of record `p` of the walk from `start`, which stands at
   // `position`; false if it is not there whole.
-  bool RecordHeader(int64_t start, int32_t p, int64_t position, SectorRecord* header);
+  bool RecordHeader(int64_t start, int32_t p, int64_t position, disk::SectorRecord* header);
   // Reads the sector header at `position`; false if it is not there whole.
-  bool ReadSectorHeader(int64_t position, SectorRecord* header);
+  bool ReadSectorHeader(int64_t position, disk::SectorRecord* header);
   // Reads up to `count` bytes at `position` through the window; returns how
   // many arrived: fewer at the end of the file, past INT32_MAX, or when the
   // read failed (NoteFailure then keeps why).
@@ -247,8 +173,8 @@ class D88Image {
   // there on, so that no header is read from the file twice while the
   // chain lasts. Positions are the file's, so the memo outlives a
   // selection; Open forgets it.
-  static constexpr int32_t kMemoSize = 2 * kMaxRecordsPerTrack;
-  SectorRecord memo[kMemoSize];
+  static constexpr int32_t kMemoSize = 2 * disk::kMaxRecordsPerTrack;
+  disk::SectorRecord memo[kMemoSize];
   int64_t memoPosition[kMemoSize];
   int32_t memoLength = 0;
   int32_t walkBase = 0;  // where the current walk's record 0 stands in the memo
@@ -268,9 +194,9 @@ class D88Image {
   int32_t writeProtect = -1;
   char name[kNameSize + 1] = {};
   int error = 0;
-  std::vector<Extent>* trace = nullptr;  // see TraceReads
-  int runError = 0;                      // the first failure since the current run began
-  int selectError = 0;                   // why the last selection could not read its header
+  std::vector<disk::Extent>* trace = nullptr;  // see TraceReads
+  int runError = 0;                            // the first failure since the current run began
+  int selectError = 0;                         // why the last selection could not read its header
 
   // The part of the file read last. Reading on from its end fills all of
   // it; after a jump only a small piece is read, unless the last jump was

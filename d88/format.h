@@ -34,20 +34,10 @@ inline constexpr int32_t kDeletedOffset = 0x07;
 inline constexpr int32_t kStatusOffset = 0x08;
 inline constexpr int32_t kDataSizeOffset = 0x0E;
 
-// Values of the status byte.
-inline constexpr uint8_t kStatusNormal = 0x00;
-inline constexpr uint8_t kStatusIdCrcError = 0xA0;
-inline constexpr uint8_t kStatusDataCrcError = 0xB0;
-inline constexpr uint8_t kStatusNoAddressMark = 0xE0;
-inline constexpr uint8_t kStatusNoDataMark = 0xF0;
-
-// A track's walk reads at most this many records, positions 0..65,534: a
-// record's 16-bit sector count can name no later position as the last one, so
-// a walk that gets that far could only run on to the end of the file.
-inline constexpr int32_t kMaxRecordsPerTrack = 65535;
-
-// Largest size code N for which a sector's nominal size 128 << N fits in int32_t.
-inline constexpr int32_t kMaxSizeCode = 23;
+// The status byte holds the PC-98 BIOS's code for the read (disk::kStatusNormal
+// and the others of disk/sector.h); a walk reads at most
+// disk::kMaxRecordsPerTrack records, the most that a record's 16-bit sector
+// count can describe.
 
 // Returns the unsigned 16-bit value stored lowest byte first at p[0..1].
 inline uint32_t ReadLE16(const unsigned char* p) {

@@ -91,8 +91,8 @@ bool Cutter::CutFile(const char* name, const disks::SectorRun& run) {
   // The file holds what the image holds, but the image says that some of it
   // may not be what the disk held.
   if (!outcome.flagged.empty()) {
-    const d88::FlaggedPiece& first = outcome.flagged.front();
-    const std::string where = d88::ToString(first.place) + " " + disks::FlagText(first.flags);
+    const disk::FlaggedPiece& first = outcome.flagged.front();
+    const std::string where = disk::ToString(first.place) + " " + disks::FlagText(first.flags);
     printer.Err(kFlaggedMessage, name, static_cast<int>(outcome.flagged.size()), where.c_str());
   }
   return true;

@@ -107,17 +107,17 @@ bool Fs::OpenInput(const char* imagePath, sys::InputFile* input) {
 
 bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
                      std::vector<Volume>* volumes) {
-  image.Open(source);
+  reader.Open(source);
   others.clear();
-  if (const std::string notD88 = disks::NotD88Finding(image, transferBuffer); !notD88.empty()) {
-    if (image.GetError() != 0) {
-      readError = image.GetError();
+  if (const std::string notD88 = disks::NotD88Finding(Image(), transferBuffer); !notD88.empty()) {
+    if (Image().GetError() != 0) {
+      readError = Image().GetError();
     } else {
       Say(imageName + " is " + notD88);
     }
     return false;
   }
-  const int32_t count = image.GetDiskCount();
+  const int32_t count = Image().GetDiskCount();
   if (options.image >= count) {
     Say(imageName + " has no image " + Number(options.image) + " (it holds " + Number(count) + ")");
     return false;
@@ -126,14 +126,14 @@ bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
     if (options.image >= 0 && index != options.image) continue;
     Volume volume{index, {}};
     std::string why = "its header cannot be read";
-    if (image.SelectDisk(index)) why = disks::ReadFat8(image, &volume.fat8);
+    if (Image().SelectDisk(index)) why = disks::ReadFat8(Image(), &volume.fat8);
     if (why.empty()) {
       volumes->push_back(std::move(volume));
     } else {
       others.emplace_back(index, why);
     }
   }
-  if (image.GetError() != 0 && readError == 0) readError = image.GetError();
+  if (Image().GetError() != 0 && readError == 0) readError = Image().GetError();
   if (!volumes->empty()) return true;
   if (readError != 0) return false;  // said as a failure, not as the disks' verdict
   if (others.size() == 1) {
@@ -221,10 +221,10 @@ void Fs::ListText(const std::vector<Volume>& volumes, const FsOptions& options) 
 }
 
 std::string Fs::ImageDigests(int32_t index) {
-  sys::ByteSource* source = image.GetSource();
-  const int64_t start = image.GetDiskOffset(index);
-  image.SelectDisk(index);
-  const int64_t size = image.GetDiskSize();
+  sys::ByteSource* source = Image().GetSource();
+  const int64_t start = Image().GetDiskOffset(index);
+  Image().SelectDisk(index);
+  const int64_t size = Image().GetDiskSize();
   // The span its size field gives it, cut at the end of the file.
   const int64_t end = size <= 0 ? source->Size() : std::min(source->Size(), start + size);
   text::Digests digests;
@@ -262,7 +262,7 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
       json += text::JsonString(fat8.notes[n]);
     }
     json += "],\"files\":[";
-    image.SelectDisk(volume.index);
+    Image().SelectDisk(volume.index);
     bool first = true;
     for (const disks::Fat8Entry& entry : fat8.entries) {
       if (entry.Deleted() && !options.all) continue;
@@ -284,7 +284,7 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
         if (c > 0) json += ",";
         json += Number(entry.chain[c]);
       }
-      const disks::Fat8Read read = disks::ReadFat8File(image, fat8, entry);
+      const disks::Fat8Read read = disks::ReadFat8File(Image(), fat8, entry);
       if (read.error != 0 && readError == 0) readError = read.error;
       text::Digests digests;
       digests.Add(read.bytes.data(), read.bytes.size());
@@ -318,10 +318,10 @@ void Fs::SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
                     Number(expected) + "\n");
   }
   if (!read.flagged.empty()) {
-    const d88::FlaggedPiece& first = read.flagged.front();
+    const disk::FlaggedPiece& first = read.flagged.front();
     printer.ErrText("d88fs: " + shown + ": " + Number(static_cast<long long>(read.flagged.size())) +
                     (read.flagged.size() == 1 ? " sector" : " sectors") + " flagged, the first " +
-                    d88::ToString(first.place) + " (" + disks::FlagText(first.flags) +
+                    disk::ToString(first.place) + " (" + disks::FlagText(first.flags) +
                     "); taken as the image holds them\n");
   }
 }
@@ -329,7 +329,7 @@ void Fs::SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
 bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
                    const disks::Fat8Read& read, const FsOptions& options) {
   sys::OutputRules rules;
-  rules.image = image.GetSource();
+  rules.image = Image().GetSource();
   rules.noClobber = options.noClobber;
   sys::NewFile file;
   sys::WriteResult written = file.Check(folder, name.c_str(), rules);
@@ -402,7 +402,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   const bool apart = volumes.size() > 1;
   for (const Volume& volume : volumes) {
     SayNotes(volume);
-    image.SelectDisk(volume.index);
+    Image().SelectDisk(volume.index);
     const std::string sub = "image-" + Number(volume.index);
     sys::Folder own;
     if (apart) {
@@ -423,7 +423,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
                         "the first is written\n");
         continue;
       }
-      const disks::Fat8Read read = disks::ReadFat8File(image, volume.fat8, entry);
+      const disks::Fat8Read read = disks::ReadFat8File(Image(), volume.fat8, entry);
       if (read.error != 0 && readError == 0) readError = read.error;
       if (WriteFile(apart ? own : folder, shown, name, read, options)) {
         SayDamage(shown, entry, read, volume.fat8.SizeOf(entry));
@@ -517,12 +517,12 @@ std::string Fs::RemoveFiles(disks::Fat8Editor& editor, const std::vector<const c
 
 std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
                                    const disks::Fat8Editor& editor, sys::ByteSource& made) {
-  check.Open(made);
+  checker.Open(made);
   std::string changed;
   for (const Volume& volume : volumes) {
     disks::Fat8Volume now;
     std::string why = "its header cannot be read";
-    if (check.SelectDisk(volume.index)) why = disks::ReadFat8(check, &now);
+    if (Check().SelectDisk(volume.index)) why = disks::ReadFat8(Check(), &now);
     if (!why.empty()) {
       changed = "image " + Number(volume.index) + ", which would no longer read as a FAT8 disk (" +
                 why + ")";
@@ -546,7 +546,7 @@ std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
       bool same =
           found != now.entries.end() && found->raw == entry.raw && found->chain == entry.chain;
       if (same) {
-        const disks::Fat8Read read = disks::ReadFat8File(check, now, *found);
+        const disks::Fat8Read read = disks::ReadFat8File(Check(), now, *found);
         same = read.whole && read.bytes == *bytes;
       }
       if (!same) {
@@ -556,8 +556,8 @@ std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
     }
     if (!changed.empty()) break;
   }
-  readError = check.GetError();
-  check.Open(nullptr);
+  readError = Check().GetError();
+  checker.Close();
   return readError != 0 ? "" : changed;
 }
 
@@ -616,26 +616,26 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   }
   // What every file that reads whole reads now, to hold the new container against.
   for (const Volume& volume : volumes) {
-    image.SelectDisk(volume.index);
+    Image().SelectDisk(volume.index);
     for (const disks::Fat8Entry& entry : volume.fat8.entries) {
       if (entry.Deleted()) continue;
-      disks::Fat8Read read = disks::ReadFat8File(image, volume.fat8, entry);
+      disks::Fat8Read read = disks::ReadFat8File(Image(), volume.fat8, entry);
       if (read.whole) wholeBefore[{volume.index, entry.slot}] = std::move(read.bytes);
     }
   }
   const Volume& volume = volumes.front();
   target = volume.index;
-  image.SelectDisk(target);
-  if (const int error = image.GetError()) return CannotRead(error);
-  if (image.GetWriteProtect() != 0 && !options.force) {
+  Image().SelectDisk(target);
+  if (const int error = Image().GetError()) return CannotRead(error);
+  if (Image().GetWriteProtect() != 0 && !options.force) {
     Say(imageName + " image " + Number(target) +
         " is write-protected (--force writes into it all the same)");
     return Said(kRefused);
   }
   SayNotes(volume);
-  disks::Fat8Editor editor(image, volume.fat8, options.force);
+  disks::Fat8Editor editor(Image(), volume.fat8, options.force);
   const std::string why = (this->*edits)(editor, args, options);
-  if (const int error = image.GetError()) return CannotRead(error);
+  if (const int error = Image().GetError()) return CannotRead(error);
   if (!why.empty()) {
     Say(why);
     return failed ? Said(kFailed, failure) : Said(kRefused);
@@ -657,7 +657,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
     Say(refusal);
     return Said(kRefused, checkedBytes.error);
   }
-  image.Open(nullptr);
+  reader.Close();
   std::vector<d88::Patch> patches;
   for (const disks::SectorWrite& write : writes) {
     patches.push_back(

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_image.h"
 #include "disks/fat8.h"
 #include "disks/fat8_edit.h"
+#include "formats/formats.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "sys/status.h"
@@ -33,9 +33,7 @@ struct FsOptions {
 
 class Fs {
  public:
-  // `image` and `check` are two readers.
-  Fs(d88::D88Image& reader, d88::D88Image& checker, text::Printer& lines)
-      : image(reader), check(checker), printer(lines) {}
+  explicit Fs(text::Printer& lines) : printer(lines) {}
 
   // Each returns what it came to: a refusal is made before anything is
   // written; the disks' own damage is said on the way and fails nothing.
@@ -108,8 +106,12 @@ class Fs {
   void Say(const std::string& what) { problems.push_back(what); }
   sys::Status Said(sys::Status::Kind kind, int reason = 0);
 
-  d88::D88Image& image;
-  d88::D88Image& check;
+  // The image as read, and the container made as read back.
+  disk::View& Image() const { return reader.GetView(); }
+  disk::View& Check() const { return checker.GetView(); }
+
+  formats::Input reader;
+  formats::Input checker;
   text::Printer& printer;
   std::string imageName;  // as the command line gave it, shown safely
   std::vector<std::string> problems;

@@ -9,7 +9,6 @@
 #include "cli/answers.h"
 #include "cli/exit_status.h"
 #include "cli/new_container.h"
-#include "d88/d88_image.h"
 #include "d88fs/fs.h"
 #include "d88fs/options.h"
 #include "disks/fat8.h"
@@ -18,11 +17,6 @@
 
 namespace d88fs {
 namespace {
-
-// The program's readers, static as the other commands': they hold their
-// window and memo.
-d88::D88Image image;
-d88::D88Image check;
 
 constexpr char kHelp[] =
     "Lists, takes out and puts back the files of the disk BASIC (FAT8) disks of a\n"
@@ -130,7 +124,7 @@ int Run(int argc, char** argv) {
   }
   const std::vector<const char*> args(line.operands.begin() + 1, line.operands.end());
   const std::string name = verb->name;
-  Fs fs(image, check, printer);
+  Fs fs(printer);
   sys::Status status;
   if (name == "ls") {
     if (args.size() != 1) return usageError("ls takes one image");

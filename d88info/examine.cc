@@ -15,7 +15,7 @@ namespace {
 
 // The problems of the records of one walk: what they say against each other
 // and against their size codes, each to follow the name of a track they are.
-std::vector<std::string> CheckRecords(const d88::SectorRecord* records, int32_t count) {
+std::vector<std::string> CheckRecords(const disk::SectorRecord* records, int32_t count) {
   std::vector<std::string> problems;
   for (int32_t i = 1; i < count; ++i) {
     if (records[i].count == records[0].count) continue;
@@ -27,15 +27,15 @@ std::vector<std::string> CheckRecords(const d88::SectorRecord* records, int32_t 
   }
   int32_t odd = 0, first = -1;
   for (int32_t i = 0; i < count; ++i) {
-    const d88::SectorRecord& record = records[i];
-    const int64_t nominal = record.n <= d88::kMaxSizeCode ? int64_t{128} << record.n : -1;
+    const disk::SectorRecord& record = records[i];
+    const int64_t nominal = record.n <= disk::kMaxSizeCode ? int64_t{128} << record.n : -1;
     if (record.dataSize == nominal) continue;
     if (odd++ == 0) first = i;
   }
   if (odd == 0) return problems;
-  const d88::SectorRecord& record = records[first];
+  const disk::SectorRecord& record = records[first];
   problems.push_back(Format(odd == 1 ? ": %lld record holds" : ": %lld records hold", odd) +
-                     " other than 128 << N bytes, the first " + d88::ToString(record) +
+                     " other than 128 << N bytes, the first " + disk::ToString(record) +
                      Format(" with %lld", record.dataSize));
   return problems;
 }
@@ -43,13 +43,13 @@ std::vector<std::string> CheckRecords(const d88::SectorRecord* records, int32_t 
 // The problems of the current image's track table. Tracks whose records
 // start where those of an earlier track do are noted in `repeats`, and said
 // as ranges, so that a table of 164 such tracks takes few lines.
-void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* problems,
+void CheckTrackTable(const disk::View& image, std::vector<std::string>* problems,
                      std::map<int32_t, int32_t>* repeats) {
   std::map<int32_t, int32_t> firstAt;  // offset -> the first track that starts there
   for (int32_t track = 0; track < d88::kTrackCount; ++track) {
     const int32_t offset = image.GetTrackOffset(track);
     if (offset == 0) continue;
-    const std::string name = d88::TrackName(track);
+    const std::string name = disk::TrackName(track);
     const auto shown = static_cast<long long>(static_cast<uint32_t>(offset));
     if (!image.HasTrack(track)) {
       problems->push_back(name + Format(": its offset %lld lies past the end of the image", shown));
@@ -69,11 +69,11 @@ void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* probl
       last = next;
     }
     const bool one = run == last;
-    problems->push_back(d88::TracksName(run->first, last->first) +
+    problems->push_back(disk::TracksName(run->first, last->first) +
                         (one ? ": its records start where those of "
                              : ": their records start "
                                "where those of ") +
-                        d88::TrackName(run->second) + " do");
+                        disk::TrackName(run->second) + " do");
     run = std::next(last);
   }
 }
@@ -82,6 +82,7 @@ void CheckTrackTable(const d88::D88Image& image, std::vector<std::string>* probl
 
 TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
                                    std::vector<std::string>* problems) {
+  disk::View& image = input.GetView();
   TrackReport report;
   report.track = track;
   const int64_t start = int64_t{image.GetImageOffset()} + image.GetTrackOffset(track);
@@ -90,7 +91,7 @@ TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
   if (first) {
     found.image = image.GetCurrentDisk();
     found.track = track;
-    found.records = image.ReadSectorRecords(track, records.data(), d88::kMaxRecordsPerTrack);
+    found.records = image.ReadSectorRecords(track, records.data(), disk::kMaxRecordsPerTrack);
     for (int32_t i = 0; i < found.records; ++i) {
       if (i == 0) found.sizeCode = records[i].n;
       if (records[i].n != found.sizeCode) found.sizeCode = -1;
@@ -107,12 +108,13 @@ TrackReport Examiner::ExamineTrack(int32_t track, bool listRecords,
     report.sameAsImage = found.image;
     report.sameAsTrack = found.track;
   }
-  const std::string name = d88::TrackName(track);
+  const std::string name = disk::TrackName(track);
   for (const std::string& problem : found.problems) problems->push_back(Cat({name, problem}));
   return report;
 }
 
 IdReport Examiner::ExamineIdSector() {
+  disk::View& image = input.GetView();
   IdReport report;
   report.trackPresent = image.HasTrack(disks::kIdTrack);
   if (!report.trackPresent) return report;
@@ -127,10 +129,11 @@ FileReport Examiner::OpenFile(const char* path) {
   walks.clear();
   FileReport report;
   report.path = path;
-  if (!image.Open(path)) {
-    report.error = image.GetError();
+  if (const int error = input.Open(path)) {
+    report.error = error;
     return report;
   }
+  disk::View& image = input.GetView();
   const int64_t size = image.GetFileSize();
   report.imageCount = report.listedImages = image.GetDiskCount();
   const std::string notD88 = disks::NotD88Finding(image, buffer);
@@ -163,6 +166,7 @@ FileReport Examiner::OpenFile(const char* path) {
 }
 
 ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
+  disk::View& image = input.GetView();
   // Each image is selected once: the first may be current since OpenFile.
   if (image.GetCurrentDisk() != index) image.SelectDisk(index);
   image.SetSectorRange(disks::kFirstSector, disks::kLastSector);
@@ -217,8 +221,9 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
 }
 
 void Examiner::CloseFile(FileReport* report) {
+  disk::View& image = input.GetView();
   if (report->error == 0) report->error = image.GetError();
-  image.Open(nullptr);
+  input.Close();
 }
 
 }  // namespace d88info

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_image.h"
+#include "disk/view.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/signatures.h"
+#include "formats/formats.h"
 
 namespace d88info {
 
@@ -22,10 +23,10 @@ inline constexpr int32_t kListedRecords = 256;
 // One track of the current image's table that the reader walks.
 struct TrackReport {
   int32_t track = 0;
-  int32_t records = 0;                    // records of its walk
-  int32_t sizeCode = -1;                  // the records' N; -1 when they differ or there are none
-  int32_t flagged = 0;                    // records whose flags are set
-  std::vector<d88::SectorRecord> listed;  // with --tracks, the first kListedRecords
+  int32_t records = 0;                     // records of its walk
+  int32_t sizeCode = -1;                   // the records' N; -1 when they differ or there are none
+  int32_t flagged = 0;                     // records whose flags are set
+  std::vector<disk::SectorRecord> listed;  // with --tracks, the first kListedRecords
   // With --tracks, a track whose records start where those of a track
   // listed before in the same file do is not listed again: that track.
   int32_t sameAsImage = -1, sameAsTrack = -1;
@@ -72,12 +73,12 @@ struct FileReport {
   bool notD88 = false;                // one of them: it is no D88 file at all
 };
 
-// One examination: a file at a time, through the program's one reader and
-// its large buffers, which the examiner refers to.
+// One examination: a file at a time, read through the format table, with
+// the program's large buffers, which the examiner refers to.
 class Examiner {
  public:
-  Examiner(d88::D88Image& reader, disks::TransferBuffer runBuffer, disks::RecordBuffer recordBuffer)
-      : image(reader), buffer(runBuffer), records(recordBuffer) {}
+  Examiner(disks::TransferBuffer runBuffer, disks::RecordBuffer recordBuffer)
+      : buffer(runBuffer), records(recordBuffer) {}
 
   // Opens `path` and says what its container holds. On an error no image is
   // to be examined.
@@ -102,7 +103,7 @@ class Examiner {
     std::vector<std::string> problems;  // each to follow the track's name
   };
 
-  d88::D88Image& image;
+  formats::Input input;
   disks::TransferBuffer buffer;
   disks::RecordBuffer records;
   std::map<int64_t, Walk> walks;  // by start, for the open file

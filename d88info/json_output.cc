@@ -29,10 +29,10 @@ std::string Strings(const std::vector<std::string>& strings) {
   return json + "]";
 }
 
-std::string Place(const d88::SectorPlace& place) {
+std::string Place(const disk::SectorPlace& place) {
   return Cat({"\"track\":", Number(place.track), ",\"cylinder\":", Number(place.c),
               ",\"head\":", Number(place.h), ",\"sector\":", Number(place.r),
-              ",\"where\":", String(d88::ToString(place))});
+              ",\"where\":", String(disk::ToString(place))});
 }
 
 const char* VerdictName(disks::Verdict verdict) {
@@ -58,10 +58,10 @@ std::string Stop(const disks::Outcome& outcome) {
   return Cat({"{", Place(outcome.stop), ",\"held\":", Number(outcome.stopHeld), "}"});
 }
 
-std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
+std::string Flagged(const std::vector<disk::FlaggedPiece>& flagged) {
   std::string json = "[";
   for (size_t i = 0; i < flagged.size(); ++i) {
-    const d88::FlaggedPiece& piece = flagged[i];
+    const disk::FlaggedPiece& piece = flagged[i];
     json += Cat({Comma(i), "{", Place(piece.place), ",\"status\":", Number(piece.flags.status),
                  ",\"deleted\":", piece.flags.deleted ? "true" : "false",
                  ",\"density\":", Number(piece.flags.density),
@@ -84,7 +84,7 @@ std::string Track(const TrackReport& track) {
   } else if (!track.listed.empty()) {
     json += ",\"ids\":[";
     for (size_t i = 0; i < track.listed.size(); ++i) {
-      const d88::SectorRecord& record = track.listed[i];
+      const disk::SectorRecord& record = track.listed[i];
       json += Cat({Comma(i), "[", Number(record.c), ",", Number(record.h), ",", Number(record.r),
                    ",", Number(record.n), "]"});
     }

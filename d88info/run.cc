@@ -10,7 +10,6 @@
 
 #include "cli/answers.h"
 #include "cli/exit_status.h"
-#include "d88/d88_image.h"
 #include "d88info/concat.h"
 #include "d88info/examine.h"
 #include "d88info/options.h"
@@ -22,11 +21,9 @@
 namespace d88info {
 namespace {
 
-// Static, as d88cut's: the reader holds its window and its memo of a track,
-// and the buffers are large.
-d88::D88Image image;
+// Static, as d88cut's: the buffers are large.
 unsigned char runBuffer[disks::kTransferBufferSize];
-d88::SectorRecord records[d88::kMaxRecordsPerTrack];
+disk::SectorRecord records[disk::kMaxRecordsPerTrack];
 
 constexpr char kUsageOptions[] = " [--tracks] [--json] [--] FILE...\n";
 constexpr char kHelp[] =
@@ -107,7 +104,7 @@ int Run(int argc, char** argv) {
   const bool keptOff = printer.KeepOff(identities);
   const std::unique_ptr<Output> output =
       options.json ? MakeJsonOutput() : MakeTextOutput(options.listRecords);
-  Examiner examiner(image, runBuffer, records);
+  Examiner examiner(runBuffer, records);
   bool allRead = true;
   printer.OutText(output->Start());
   for (const char* file : files) {

@@ -59,14 +59,14 @@ std::string Describe(const Layout& layout) {
 
 // The identifiers of `records`, runs of consecutive R with the same C, H
 // and N written as ranges: "C1 H0 R1-26 N1".
-std::string Identifiers(const std::vector<d88::SectorRecord>& records) {
+std::string Identifiers(const std::vector<disk::SectorRecord>& records) {
   std::string text;
   const auto size = records.size();
   for (size_t first = 0, last = 0; first < size; first = last + 1) {
-    const d88::SectorRecord& id = records[first];
+    const disk::SectorRecord& id = records[first];
     last = first;
     while (last + 1 < size) {
-      const d88::SectorRecord& next = records[last + 1];
+      const disk::SectorRecord& next = records[last + 1];
       if (next.c != id.c || next.h != id.h || next.n != id.n ||
           next.r != id.r + static_cast<int>(last + 1 - first)) {
         break;
@@ -103,9 +103,9 @@ std::vector<TrackEntry> AllTracks(const ImageReport& image) {
 
 std::string ListedTrack(const TrackEntry& entry) {
   const TrackReport& report = *entry.report;
-  std::string line = Cat({"  ", d88::TrackName(entry.track), ": ", Describe(entry.layout)});
+  std::string line = Cat({"  ", disk::TrackName(entry.track), ": ", Describe(entry.layout)});
   if (report.sameAsTrack >= 0) {
-    return line + Cat({": as ", d88::TrackName(report.sameAsTrack)}) +
+    return line + Cat({": as ", disk::TrackName(report.sameAsTrack)}) +
            Format(" of image %lld\n", report.sameAsImage);
   }
   if (!report.listed.empty()) line += Cat({": ", Identifiers(report.listed)});
@@ -154,7 +154,7 @@ std::string TrackSummary(const ImageReport& image, bool listRecords) {
       ++end;
     }
     if (!(all[i].layout == common)) {
-      text += Cat({"  ", d88::TracksName(all[i].track, all[end - 1].track), ": ",
+      text += Cat({"  ", disk::TracksName(all[i].track, all[end - 1].track), ": ",
                    Describe(all[i].layout), "\n"});
     }
     i = end;
@@ -165,21 +165,21 @@ std::string TrackSummary(const ImageReport& image, bool listRecords) {
 // Where a run stopped and what that sector holds: "missing", or how many of
 // its bytes.
 std::string Shortfall(const disks::SectorRun& run, const disks::Outcome& outcome) {
-  const std::string place = d88::ToString(outcome.stop);
+  const std::string place = disk::ToString(outcome.stop);
   if (outcome.stopHeld == 0) return place + " missing";
   return place + Format(" holds %lld of %lld bytes", outcome.stopHeld, 128LL << run.n);
 }
 
 // The flagged sectors of a run, consecutive R of one track with the same
 // flags as a range: "track 60 (C 30 H 0) R10-12 data CRC error".
-std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
+std::string Flagged(const std::vector<disk::FlaggedPiece>& flagged) {
   std::string text =
       Cat({", ", Count(static_cast<long long>(flagged.size()), "sector", "sectors"), " flagged: "});
   for (size_t first = 0, last = 0; first < flagged.size(); first = last + 1) {
-    const d88::FlaggedPiece& piece = flagged[first];
+    const disk::FlaggedPiece& piece = flagged[first];
     last = first;
     while (last + 1 < flagged.size()) {
-      const d88::FlaggedPiece& next = flagged[last + 1];
+      const disk::FlaggedPiece& next = flagged[last + 1];
       if (next.place.track != piece.place.track || !(next.flags == piece.flags) ||
           next.place.r != flagged[last].place.r + 1) {
         break;
@@ -187,7 +187,7 @@ std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
       ++last;
     }
     if (first > 0) text += "; ";
-    text += d88::TrackName(piece.place.track) + Format(" R%lld", piece.place.r);
+    text += disk::TrackName(piece.place.track) + Format(" R%lld", piece.place.r);
     if (last > first) text += Format("-%lld", flagged[last].place.r);
     text += Cat({" ", disks::FlagText(piece.flags)});
   }
@@ -196,7 +196,7 @@ std::string Flagged(const std::vector<d88::FlaggedPiece>& flagged) {
 
 std::string IdSectorLine(const IdReport& id) {
   if (!id.trackPresent)
-    return Cat({"  ID sector: none, ", d88::TrackName(disks::kIdTrack), " is absent\n"});
+    return Cat({"  ID sector: none, ", disk::TrackName(disks::kIdTrack), " is absent\n"});
   if (id.outcome.verdict != disks::Verdict::kWhole) {
     return Cat({"  ID sector: none, ", Shortfall(disks::IdSectorRun(), id.outcome), "\n"});
   }

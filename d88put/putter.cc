@@ -167,12 +167,12 @@ bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const
     Say(cli::Refusal(checked, newName, imageName));
     return false;
   }
-  image.Open(input);
+  reader.Open(input);
   const auto readFailed = [&] {
-    readError = image.GetError();
+    readError = Image().GetError();
     return readError != 0;
   };
-  if (const std::string notD88 = disks::NotD88Finding(image, buffer); !notD88.empty()) {
+  if (const std::string notD88 = disks::NotD88Finding(Image(), buffer); !notD88.empty()) {
     if (readFailed()) return false;
     Say(imageName + " is " + notD88);
     return false;
@@ -192,13 +192,14 @@ bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const
 
   // What the commands read of the container as it is that the files can
   // reach, to hold the container made against.
-  std::vector<disks::ReadPiece> expected = disks::PiecesReaching(image, Written(), buffer, records);
+  std::vector<disks::ReadPiece> expected =
+      disks::PiecesReaching(Image(), Written(), buffer, records);
   const bool failed = readFailed();
-  image.Open(nullptr);
+  reader.Close();
   if (failed) return false;
   for (const Put& put : puts) {
     size_t from = 0;
-    for (const d88::Extent& piece : put.writes) {
+    for (const disk::Extent& piece : put.writes) {
       patches->push_back(
           {piece.position, put.after.substr(from, static_cast<size_t>(piece.length))});
       from += static_cast<size_t>(piece.length);
@@ -281,7 +282,7 @@ void Putter::Report(const PutOptions& options, bool dryRun) {
 
 bool Putter::FindDisks(const PutOptions& options,
                        std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks) {
-  const int32_t count = image.GetDiskCount();
+  const int32_t count = Image().GetDiskCount();
   std::vector<int32_t> chosen = options.images;
   for (const int32_t index : chosen) {
     if (index < count) continue;
@@ -292,8 +293,8 @@ bool Putter::FindDisks(const PutOptions& options,
     for (int32_t index = 0; index < count; ++index) chosen.push_back(index);
   }
   for (const int32_t index : chosen) {
-    disks::SelectForReading(image, index);
-    const disks::Outcome id = disks::ReadRun(image, disks::IdSectorRun(), buffer.data());
+    disks::SelectForReading(Image(), index);
+    const disks::Outcome id = disks::ReadRun(Image(), disks::IdSectorRun(), buffer.data());
     if (id.error != 0) {
       Say(imageName + ": " + sys::ErrorText(id.error));
       return false;
@@ -347,8 +348,8 @@ bool Putter::ReadFiles(const PutOptions& options,
         continue;
       }
       Put put{index, disk, entry, {}, static_cast<int32_t>(file.Size()), {}, {}, false};
-      disks::SelectForReading(image, index);
-      put.outcome = disks::ReadRun(image, disks::RunOf(*entry), buffer.data());
+      disks::SelectForReading(Image(), index);
+      put.outcome = disks::ReadRun(Image(), disks::RunOf(*entry), buffer.data());
       if (put.outcome.error != 0) {
         Say(imageName + ": " + sys::ErrorText(put.outcome.error));
         return false;
@@ -378,7 +379,7 @@ bool Putter::ReadFiles(const PutOptions& options,
         continue;
       }
       int32_t from = 0;
-      for (const d88::Extent& piece : put.outcome.pieces) {
+      for (const disk::Extent& piece : put.outcome.pieces) {
         if (from >= put.size) break;
         const int32_t length = std::min(put.size - from, piece.length);
         put.writes.push_back({piece.position, length});
@@ -395,18 +396,18 @@ bool Putter::ReadFiles(const PutOptions& options,
   }
   for (const Put& put : puts) {
     if (put.outcome.flagged.empty()) continue;
-    const d88::FlaggedPiece& first = put.outcome.flagged.front();
+    const disk::FlaggedPiece& first = put.outcome.flagged.front();
     printer.ErrText("d88put: " + std::string(put.entry->name) + ": " +
                     Number(static_cast<long long>(put.outcome.flagged.size())) +
                     " of its sectors are flagged in the image (the first " +
-                    d88::ToString(first.place) + " " + disks::FlagText(first.flags) +
+                    disk::ToString(first.place) + " " + disks::FlagText(first.flags) +
                     "); they keep their flags\n");
   }
   return true;
 }
 
 disks::Intervals Putter::Written() const {
-  std::vector<d88::Extent> ranges;
+  std::vector<disk::Extent> ranges;
   for (const Put& put : puts) ranges.insert(ranges.end(), put.writes.begin(), put.writes.end());
   return disks::Merged(ranges);
 }
@@ -421,10 +422,10 @@ bool Putter::ChangesNothingElse(sys::ByteSource& made, std::vector<disks::ReadPi
       }
     }
   }
-  check.Open(made);
-  const size_t differs = disks::FirstDifference(check, *was, buffer, records);
-  readError = check.GetError();
-  check.Open(nullptr);
+  checker.Open(made);
+  const size_t differs = disks::FirstDifference(Check(), *was, buffer, records);
+  readError = Check().GetError();
+  checker.Close();
   if (readError != 0) return false;
   if (differs == was->size()) return true;
   Say("the files would change " + disks::What((*was)[differs]) + " in " + imageName +

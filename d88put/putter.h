@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "cli/new_container.h"
-#include "d88/d88_image.h"
 #include "d88/patched_source.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/reading.h"
+#include "formats/formats.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "sys/status.h"
@@ -31,10 +31,8 @@ struct PutOptions {
 
 class Putter {
  public:
-  // `image` and `check` are two readers.
-  Putter(d88::D88Image& reader, d88::D88Image& checker, disks::TransferBuffer transfer,
-         disks::RecordBuffer recordBuffer, text::Printer& lines)
-      : image(reader), check(checker), buffer(transfer), records(recordBuffer), printer(lines) {}
+  Putter(disks::TransferBuffer transfer, disks::RecordBuffer recordBuffer, text::Printer& lines)
+      : buffer(transfer), records(recordBuffer), printer(lines) {}
 
   // Reads `imagePath`, never writing it, puts the files found in the folder
   // into a copy of it and writes that as `newPath`. Returns what it came to,
@@ -62,7 +60,7 @@ class Putter {
     // Unless the file is unchanged, when both are empty: where its bytes go
     // (the start of outcome.pieces), and what the run holds once put (the
     // file, then what the image has past it).
-    std::vector<d88::Extent> writes;
+    std::vector<disk::Extent> writes;
     std::string after;
     bool unchanged;  // the file is what the image holds: nothing is written
   };
@@ -109,8 +107,12 @@ class Putter {
   // The result of `kind` with the lines kept, which it takes.
   sys::Status Said(sys::Status::Kind kind, int reason = 0);
 
-  d88::D88Image& image;
-  d88::D88Image& check;
+  // The image as read, and the container made as read back.
+  disk::View& Image() const { return reader.GetView(); }
+  disk::View& Check() const { return checker.GetView(); }
+
+  formats::Input reader;
+  formats::Input checker;
   disks::TransferBuffer buffer;
   disks::RecordBuffer records;
   text::Printer& printer;

@@ -9,7 +9,6 @@
 #include "cli/answers.h"
 #include "cli/exit_status.h"
 #include "cli/new_container.h"
-#include "d88/d88_image.h"
 #include "d88put/options.h"
 #include "d88put/putter.h"
 #include "disks/known_disks.h"
@@ -19,12 +18,9 @@
 namespace d88put {
 namespace {
 
-// The program's readers and buffers, static as d88cut's: the readers hold
-// their window and memo, and the buffers are large.
-d88::D88Image image;
-d88::D88Image check;
+// The program's buffers, static as d88cut's: they are large.
 unsigned char transferBuffer[disks::kTransferBufferSize];
-d88::SectorRecord records[d88::kMaxRecordsPerTrack];
+disk::SectorRecord records[disk::kMaxRecordsPerTrack];
 
 constexpr char kUsage[] = "[-C DIR] [--image N]... [--dry-run] [-v] [--] IMAGE.d88 NEW.d88\n";
 constexpr char kHelp[] =
@@ -78,7 +74,7 @@ int Run(int argc, char** argv) {
   std::sort(options.images.begin(), options.images.end());
   options.images.erase(std::unique(options.images.begin(), options.images.end()),
                        options.images.end());
-  Putter putter(image, check, transferBuffer, records, printer);
+  Putter putter(transferBuffer, records, printer);
   const sys::Status status = putter.Run(names[0], names[1], options);
   return cli::EndRun(printer, "d88put", status, putter.Wrote(),
                      putter.Wrote() ? text::ShowUtf8(names[1]) : std::string(), putter.KeptOff());

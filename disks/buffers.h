@@ -16,7 +16,7 @@ namespace disks {
 inline constexpr int32_t kTransferBufferSize = 77 * 2 * 26 * 256;
 
 using TransferBuffer = std::span<unsigned char, static_cast<size_t>(kTransferBufferSize)>;
-using RecordBuffer = std::span<d88::SectorRecord, static_cast<size_t>(d88::kMaxRecordsPerTrack)>;
+using RecordBuffer = std::span<disk::SectorRecord, static_cast<size_t>(disk::kMaxRecordsPerTrack)>;
 
 }  // namespace disks
 

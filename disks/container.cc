@@ -10,7 +10,7 @@ namespace {
 
 // True if the current image's track table could be one: every track that is
 // not absent starts after the header and within the image, no two at one place.
-bool PlausibleTrackTable(const d88::D88Image& image) {
+bool PlausibleTrackTable(const disk::View& image) {
   std::map<uint32_t, int32_t> seen;
   const auto size = static_cast<uint32_t>(image.GetDiskSize());
   for (int32_t track = 0; track < d88::kTrackCount; ++track) {
@@ -25,7 +25,7 @@ bool PlausibleTrackTable(const d88::D88Image& image) {
 
 }  // namespace
 
-std::string NotD88Finding(d88::D88Image& image, TransferBuffer buffer) {
+std::string NotD88Finding(disk::View& image, TransferBuffer buffer) {
   const int64_t size = image.GetFileSize();
   if (size < d88::kHeaderSize) {
     return "not a D88 file: " + std::to_string(size) + " bytes, too few for an image header";

@@ -13,7 +13,7 @@ namespace disks {
 // "" when the open `image` may be a D88 file; otherwise why it is none:
 // "not a D88 file: 100 bytes, too few for an image header". Selects image 0
 // and may read its ID sector into `buffer`.
-std::string NotD88Finding(d88::D88Image& image, TransferBuffer buffer);
+std::string NotD88Finding(disk::View& image, TransferBuffer buffer);
 
 }  // namespace disks
 

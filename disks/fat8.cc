@@ -17,8 +17,7 @@ struct Attempt {
 
 // Reads the metadata track of `layout` at `stride` into *volume; the stage
 // reached and why it stopped there.
-Attempt TryLayout(d88::D88Image& image, const Fat8Layout& layout, int32_t stride,
-                  Fat8Volume* volume) {
+Attempt TryLayout(disk::View& image, const Fat8Layout& layout, int32_t stride, Fat8Volume* volume) {
   Attempt attempt;
   const int32_t track = layout.metaCylinder * stride + layout.metaHead;
   if (!image.HasTrack(track)) {
@@ -29,10 +28,10 @@ Attempt TryLayout(d88::D88Image& image, const Fat8Layout& layout, int32_t stride
   attempt.stage = kTrackRead;
   image.SetSectorRange(1, layout.sectors);
   volume->meta.assign(static_cast<size_t>(layout.sectors * kFat8SectorSize), 0);
-  const d88::RunRead read = image.ReadRun({track, layout.metaCylinder, layout.metaHead, 1}, 1,
-                                          volume->meta.data(), layout.sectors * kFat8SectorSize);
+  const disk::RunRead read = image.ReadRun({track, layout.metaCylinder, layout.metaHead, 1}, 1,
+                                           volume->meta.data(), layout.sectors * kFat8SectorSize);
   if (read.read < layout.sectors * kFat8SectorSize) {
-    attempt.why = "its directory and FAT track lacks sector " + d88::ToString(read.stop);
+    attempt.why = "its directory and FAT track lacks sector " + disk::ToString(read.stop);
     return attempt;
   }
   volume->layout = &layout;
@@ -222,7 +221,7 @@ const Fat8Entry* Fat8Volume::Find(const std::array<uint8_t, kFat8NameSize>& name
   return found;
 }
 
-std::string ReadFat8(d88::D88Image& image, Fat8Volume* volume) {
+std::string ReadFat8(disk::View& image, Fat8Volume* volume) {
   Attempt best;
   bool bestOfMedia = false;
   std::vector<const Fat8Layout*> order;
@@ -277,19 +276,19 @@ std::string ReadFat8(d88::D88Image& image, Fat8Volume* volume) {
   return best.why;
 }
 
-bool ClusterSectors(d88::D88Image& image, const Fat8Volume& volume, int32_t cluster,
-                    std::vector<d88::Extent>* sectors) {
+bool ClusterSectors(disk::View& image, const Fat8Volume& volume, int32_t cluster,
+                    std::vector<disk::Extent>* sectors) {
   const ClusterPlace place = volume.PlaceOf(cluster);
   std::vector<unsigned char> bytes(static_cast<size_t>(place.sectors * kFat8SectorSize));
   image.SetSectorRange(1, volume.layout->sectors);
-  const d88::RunRead read =
+  const disk::RunRead read =
       image.ReadRun({place.track, place.cylinder, place.head, place.firstSector}, 1, bytes.data(),
                     static_cast<int32_t>(bytes.size()));
   *sectors = read.pieces;
   return read.read == static_cast<int32_t>(bytes.size()) && read.flagged.empty() && read.error == 0;
 }
 
-Fat8Read ReadFat8File(d88::D88Image& image, const Fat8Volume& volume, const Fat8Entry& entry) {
+Fat8Read ReadFat8File(disk::View& image, const Fat8Volume& volume, const Fat8Entry& entry) {
   Fat8Read result;
   image.SetSectorRange(1, volume.layout->sectors);
   std::vector<unsigned char> bytes(
@@ -298,19 +297,19 @@ Fat8Read ReadFat8File(d88::D88Image& image, const Fat8Volume& volume, const Fat8
     const ClusterPlace place = volume.PlaceOf(entry.chain[i]);
     const int32_t sectors = i + 1 == entry.chain.size() ? entry.lastSectors : place.sectors;
     const int32_t wanted = sectors * kFat8SectorSize;
-    const d88::RunRead read = image.ReadRun(
+    const disk::RunRead read = image.ReadRun(
         {place.track, place.cylinder, place.head, place.firstSector}, 1, bytes.data(), wanted);
     const auto piecesBefore = static_cast<int32_t>(result.sectors.size());
     result.bytes.insert(result.bytes.end(), bytes.begin(), bytes.begin() + read.read);
     result.sectors.insert(result.sectors.end(), read.pieces.begin(), read.pieces.end());
-    for (d88::FlaggedPiece flagged : read.flagged) {
+    for (disk::FlaggedPiece flagged : read.flagged) {
       flagged.piece += piecesBefore;
       result.flagged.push_back(flagged);
     }
     if (result.error == 0) result.error = read.error;
     if (read.read < wanted) {
       result.missing =
-          "sector " + d88::ToString(read.stop) + (read.stopHeld > 0 ? " is short" : " is missing");
+          "sector " + disk::ToString(read.stop) + (read.stopHeld > 0 ? " is short" : " is missing");
       break;
     }
   }

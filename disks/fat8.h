@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_image.h"
+#include "disk/view.h"
 
 namespace disks {
 
@@ -100,7 +100,7 @@ struct Fat8Volume {
   std::vector<std::string> notes;  // where a copy differs from the other two
   std::vector<Fat8Entry> entries;  // the entries in use and the deleted ones, in slot order
   // Where each sector of the metadata track (R = 1 to sectors) lies in the file.
-  std::vector<d88::Extent> metaSectors;
+  std::vector<disk::Extent> metaSectors;
   // The bytes of the metadata track's sectors, R = 1 first.
   std::vector<uint8_t> meta;
 
@@ -120,13 +120,13 @@ struct Fat8Volume {
 // filled, or why it is none ("no FAT copy agrees with another at cluster
 // 0x2A"): why the layout of the image's media type is not, or else the
 // one whose checks got furthest.
-std::string ReadFat8(d88::D88Image& image, Fat8Volume* volume);
+std::string ReadFat8(disk::View& image, Fat8Volume* volume);
 
 // The bytes a file's chain gives it, as read.
 struct Fat8Read {
   std::vector<uint8_t> bytes;
-  std::vector<d88::Extent> sectors;  // where each sector read lies in the file
-  std::vector<d88::FlaggedPiece> flagged;
+  std::vector<disk::Extent> sectors;  // where each sector read lies in the file
+  std::vector<disk::FlaggedPiece> flagged;
   // "" when every sector of the chain was read; otherwise where the read stopped.
   std::string missing;
   int error = 0;  // a failed read of the file
@@ -136,12 +136,12 @@ struct Fat8Read {
 };
 
 // Reads the sectors of `entry`'s chain from the current image.
-Fat8Read ReadFat8File(d88::D88Image& image, const Fat8Volume& volume, const Fat8Entry& entry);
+Fat8Read ReadFat8File(disk::View& image, const Fat8Volume& volume, const Fat8Entry& entry);
 
 // Reads the whole cluster `cluster`'s sectors: true with their places in
 // *sectors when every one is there, 256 bytes, unflagged.
-bool ClusterSectors(d88::D88Image& image, const Fat8Volume& volume, int32_t cluster,
-                    std::vector<d88::Extent>* sectors);
+bool ClusterSectors(disk::View& image, const Fat8Volume& volume, int32_t cluster,
+                    std::vector<disk::Extent>* sectors);
 
 // "0x2A" for a cluster or a FAT value.
 std::string Hex2(int32_t value);

@@ -29,7 +29,7 @@ int32_t Fat8Editor::Named(const Fat8Name& name, std::string* why) const {
 }
 
 int32_t Fat8Editor::FreeCluster(const std::vector<bool>& taken) const {
-  std::vector<d88::Extent> sectors;
+  std::vector<disk::Extent> sectors;
   for (int32_t k = 0; k < now.layout->Clusters(); ++k) {
     if (now.fat[k] != kFatFree || taken[k]) continue;
     // A free cluster whose sectors the image lacks cannot hold a file.
@@ -89,7 +89,7 @@ std::string Fat8Editor::Put(const Fat8Name& name, const std::vector<uint8_t>& by
 
   // Where each sector goes, before anything is planned.
   std::vector<SectorWrite> writes;
-  std::vector<d88::Extent> places;  // the sectors of the cluster that sector s is in
+  std::vector<disk::Extent> places;  // the sectors of the cluster that sector s is in
   for (int64_t s = 0; s < sectors; ++s) {
     const uint8_t k = chain[static_cast<size_t>(s / perCluster)];
     const auto within = static_cast<size_t>(s % perCluster);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_image.h"
+#include "disk/view.h"
 #include "disks/fat8.h"
 #include "disks/fat8_names.h"
 #include "sys/byte_source.h"
@@ -20,7 +20,7 @@ namespace disks {
 
 // 256 bytes to write at `where` in the container.
 struct SectorWrite {
-  d88::Extent where;
+  disk::Extent where;
   std::array<uint8_t, kFat8SectorSize> bytes;
 };
 
@@ -35,7 +35,7 @@ class Fat8Editor {
  public:
   // `image` is current on the volume's image and stays so while the editor
   // is used; force lets read-only files be replaced and removed.
-  Fat8Editor(d88::D88Image& image, const Fat8Volume& volume, bool force)
+  Fat8Editor(disk::View& image, const Fat8Volume& volume, bool force)
       : reader(image), now(volume), was(volume), forced(force) {}
 
   // Stores `bytes` as the file `name`; `attribute` is the kind bits to give
@@ -61,7 +61,7 @@ class Fat8Editor {
   // The lowest free cluster whose sectors are all there, not yet taken; -1 for none.
   int32_t FreeCluster(const std::vector<bool>& taken) const;
 
-  d88::D88Image& reader;
+  disk::View& reader;
   Fat8Volume now;        // as the changes so far leave it
   const Fat8Volume was;  // as it was read
   bool forced;

@@ -14,7 +14,7 @@ SectorRun IdSectorRun() {
   return {{kIdTrack, kIdCylinder, kIdHead, kIdSector}, kIdSizeCode, 0, kIdSectorSize};
 }
 
-void SelectForReading(d88::D88Image& image, int32_t index) {
+void SelectForReading(disk::View& image, int32_t index) {
   image.SelectDisk(index);
   image.SetSectorRange(kFirstSector, kLastSector);
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "d88/d88_image.h"
+#include "disk/view.h"
 #include "disks/buffers.h"
 #include "disks/file_tables.h"
 #include "disks/signatures.h"
@@ -39,7 +39,7 @@ const KnownDisk* DiskOfFile(const char* name);
 // skip + size bytes of sectors of size code n from `start` onward, of which
 // the first `skip` are read but not kept.
 struct SectorRun {
-  d88::SectorPlace start;
+  disk::SectorPlace start;
   int32_t n, skip, size;
 };
 
@@ -51,7 +51,7 @@ SectorRun IdSectorRun();
 
 // Makes image `index` current with the known disks' sector range. A failed
 // selection needs no check: nothing can then be read.
-void SelectForReading(d88::D88Image& image, int32_t index);
+void SelectForReading(disk::View& image, int32_t index);
 
 // The known disk whose signature the first kSignatureLength bytes of `id`
 // hold, or nullptr.

@@ -7,14 +7,14 @@ namespace disks {
 namespace {
 
 bool Representable(const SectorRun& run) {
-  return run.n >= 0 && run.n <= d88::kMaxSizeCode && run.skip >= 0 && run.size >= 0 &&
+  return run.n >= 0 && run.n <= disk::kMaxSizeCode && run.skip >= 0 && run.size >= 0 &&
          run.skip <= std::numeric_limits<int32_t>::max() - run.size;
 }
 
 // The pieces of `pieces` after the first `skip` bytes.
-std::vector<d88::Extent> AfterSkip(const std::vector<d88::Extent>& pieces, int32_t skip) {
-  std::vector<d88::Extent> kept;
-  for (const d88::Extent& piece : pieces) {
+std::vector<disk::Extent> AfterSkip(const std::vector<disk::Extent>& pieces, int32_t skip) {
+  std::vector<disk::Extent> kept;
+  for (const disk::Extent& piece : pieces) {
     if (skip >= piece.length) {
       skip -= piece.length;
       continue;
@@ -27,18 +27,18 @@ std::vector<d88::Extent> AfterSkip(const std::vector<d88::Extent>& pieces, int32
 
 }  // namespace
 
-Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffer) {
+Outcome ReadRun(disk::View& image, const SectorRun& run, unsigned char* buffer) {
   Outcome outcome;
   outcome.stop = run.start;
   if (!Representable(run)) return outcome;
   const int32_t total = run.skip + run.size;
-  d88::RunRead read = image.ReadRun(run.start, run.n, buffer, total);
+  disk::RunRead read = image.ReadRun(run.start, run.n, buffer, total);
   outcome.read = read.read;
   outcome.error = read.error;
   outcome.flagged = std::move(read.flagged);
   // Flags of the skipped part are no part of what is kept.
   const int32_t pieceSize = 128 << run.n;
-  std::erase_if(outcome.flagged, [&](const d88::FlaggedPiece& flagged) {
+  std::erase_if(outcome.flagged, [&](const disk::FlaggedPiece& flagged) {
     return int64_t{flagged.piece + 1} * pieceSize <= run.skip;
   });
   outcome.pieces = AfterSkip(read.pieces, run.skip);
@@ -55,21 +55,21 @@ Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffe
   return outcome;
 }
 
-std::string FlagText(const d88::SectorFlags& flags) {
+std::string FlagText(const disk::SectorFlags& flags) {
   std::string text;
   switch (flags.status) {
-    case d88::kStatusNormal:
+    case disk::kStatusNormal:
       break;
-    case d88::kStatusIdCrcError:
+    case disk::kStatusIdCrcError:
       text = "ID CRC error";
       break;
-    case d88::kStatusDataCrcError:
+    case disk::kStatusDataCrcError:
       text = "data CRC error";
       break;
-    case d88::kStatusNoAddressMark:
+    case disk::kStatusNoAddressMark:
       text = "no address mark";
       break;
-    case d88::kStatusNoDataMark:
+    case disk::kStatusNoDataMark:
       text = "no data mark";
       break;
     default: {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_image.h"
+#include "disk/view.h"
 #include "disks/known_disks.h"
 
 namespace disks {
@@ -24,25 +24,25 @@ struct Outcome {
   int32_t kept = 0;  // of the run's `size` bytes, those read: what d88cut writes
   // Unless whole: the sector at which the run stopped, and the data bytes it
   // holds there (0 when it is missing) of the 128 << n the run takes.
-  d88::SectorPlace stop = {};
+  disk::SectorPlace stop = {};
   int32_t stopHeld = 0;
   // The first read of the image that failed during the run; 0 if none did.
   int error = 0;
   // The sectors of the kept part that the image flags, in run order.
-  std::vector<d88::FlaggedPiece> flagged;
+  std::vector<disk::FlaggedPiece> flagged;
   // Where the kept bytes stand in the image file, in order: `kept` bytes in all.
-  std::vector<d88::Extent> pieces;
+  std::vector<disk::Extent> pieces;
 };
 
 // Reads `run` from the current image into `buffer`, which holds skip + size
 // bytes, and says what it gave. The kept bytes stand at buffer + skip; the
 // bytes after them are not the run's. A run that cannot be held in 32 bits,
 // or whose size code is out of range, reads nothing and is skipped.
-Outcome ReadRun(d88::D88Image& image, const SectorRun& run, unsigned char* buffer);
+Outcome ReadRun(disk::View& image, const SectorRun& run, unsigned char* buffer);
 
 // What the flags say, as the commands word it: "data CRC error", "deleted
 // data", "status 0x42", several joined by ", "; "" when nothing is flagged.
-std::string FlagText(const d88::SectorFlags& flags);
+std::string FlagText(const disk::SectorFlags& flags);
 
 }  // namespace disks
 

@@ -16,11 +16,11 @@ void Append(std::string* facts, int64_t value) {
   facts->append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-void Append(std::string* facts, const d88::SectorPlace& place) {
+void Append(std::string* facts, const disk::SectorPlace& place) {
   for (const int32_t field : {place.track, place.c, place.h, place.r}) Append(facts, field);
 }
 
-void Append(std::string* facts, const d88::SectorFlags& flags) {
+void Append(std::string* facts, const disk::SectorFlags& flags) {
   Append(facts, flags.density << 16 | flags.deleted << 8 | flags.status);
 }
 
@@ -33,7 +33,7 @@ std::string Facts(const Outcome& outcome) {
     Append(&facts, field);
   }
   Append(&facts, outcome.stop);
-  for (const d88::FlaggedPiece& piece : outcome.flagged) {
+  for (const disk::FlaggedPiece& piece : outcome.flagged) {
     Append(&facts, piece.piece);
     Append(&facts, piece.place);
     Append(&facts, piece.flags);
@@ -51,7 +51,7 @@ std::string What(const ReadPiece& piece) {
     case ReadPiece::Kind::kHeader:
       return "the header" + of;
     case ReadPiece::Kind::kRecords:
-      return "the records of " + d88::TrackName(piece.track) + of;
+      return "the records of " + disk::TrackName(piece.track) + of;
     case ReadPiece::Kind::kIdSectorRead:
       return "the ID sector" + of;
     case ReadPiece::Kind::kFile:
@@ -60,9 +60,9 @@ std::string What(const ReadPiece& piece) {
   return std::string("the file ") + piece.entry->name + of;
 }
 
-Intervals Merged(const std::vector<d88::Extent>& ranges) {
+Intervals Merged(const std::vector<disk::Extent>& ranges) {
   Intervals merged;
-  for (const d88::Extent& range : ranges) {
+  for (const disk::Extent& range : ranges) {
     merged.push_back({range.position, range.position + range.length});
   }
   // Ranges mostly come in file order: a sorted list is not sorted again.
@@ -79,7 +79,7 @@ Intervals Merged(const std::vector<d88::Extent>& ranges) {
   return merged;
 }
 
-bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& intervals) {
+bool Overlaps(const std::vector<disk::Extent>& footprint, const Intervals& intervals) {
   const auto endsAfter = [](int64_t at, const std::pair<int64_t, int64_t>& interval) {
     return at < interval.second;
   };
@@ -90,7 +90,7 @@ bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& interv
   constexpr int kSteps = 4;
   auto after = intervals.begin();
   int64_t previous = std::numeric_limits<int64_t>::min();
-  for (const d88::Extent& read : footprint) {
+  for (const disk::Extent& read : footprint) {
     const int64_t start = read.position, end = read.position + read.length;
     if (start < previous) after = intervals.begin();
     previous = start;
@@ -113,7 +113,7 @@ namespace {
 // as the header's), or holds each against the next of `expected`.
 class PieceReader {
  public:
-  PieceReader(d88::D88Image& reader, TransferBuffer transfer, RecordBuffer recordBuffer,
+  PieceReader(disk::View& reader, TransferBuffer transfer, RecordBuffer recordBuffer,
               const Intervals* written, const std::vector<ReadPiece>* expected)
       : image(reader), buffer(transfer), records(recordBuffer), ranges(written), against(expected) {
     if (ranges != nullptr) image.TraceReads(&footprint);
@@ -150,11 +150,11 @@ class PieceReader {
   }
 
   void Records(int32_t index, int32_t track) {
-    const int32_t count = image.ReadSectorRecords(track, records.data(), d88::kMaxRecordsPerTrack);
+    const int32_t count = image.ReadSectorRecords(track, records.data(), disk::kMaxRecordsPerTrack);
     if (!Wanted()) return;
     ReadPiece walked{Kind::kRecords, index, track, nullptr, "", ""};
     for (int32_t i = 0; i < count; ++i) {
-      const d88::SectorRecord& record = records[i];
+      const disk::SectorRecord& record = records[i];
       Append(&walked.facts, record.c << 24 | record.h << 16 | record.r << 8 | record.n);
       Append(&walked.facts, int64_t{record.count} << 32 | record.dataSize);
       Append(&walked.facts, record.flags);
@@ -207,12 +207,12 @@ class PieceReader {
     ++compared;
   }
 
-  d88::D88Image& image;
+  disk::View& image;
   TransferBuffer buffer;
   RecordBuffer records;
   const Intervals* ranges;
   const std::vector<ReadPiece>* against;
-  std::vector<d88::Extent> footprint;  // what the piece being read has read so far
+  std::vector<disk::Extent> footprint;  // what the piece being read has read so far
   std::vector<ReadPiece> kept;
   size_t compared = 0;
   size_t differs = against != nullptr ? against->size() : 0;
@@ -220,7 +220,7 @@ class PieceReader {
 
 }  // namespace
 
-std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& written,
+std::vector<ReadPiece> PiecesReaching(disk::View& image, const Intervals& written,
                                       TransferBuffer buffer, RecordBuffer records) {
   PieceReader reader(image, buffer, records, &written, nullptr);
   reader.Container();
@@ -239,7 +239,7 @@ std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& wri
   return reader.Kept();
 }
 
-size_t FirstDifference(d88::D88Image& image, const std::vector<ReadPiece>& pieces,
+size_t FirstDifference(disk::View& image, const std::vector<ReadPiece>& pieces,
                        TransferBuffer buffer, RecordBuffer records) {
   using Kind = ReadPiece::Kind;
   PieceReader reader(image, buffer, records, nullptr, &pieces);

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "d88/d88_image.h"
+#include "disk/view.h"
 #include "disks/buffers.h"
 #include "disks/file_tables.h"
 
@@ -32,23 +32,23 @@ std::string What(const ReadPiece& piece);
 
 // Ranges of a file as disjoint intervals [first, second), in order.
 using Intervals = std::vector<std::pair<int64_t, int64_t>>;
-Intervals Merged(const std::vector<d88::Extent>& ranges);
+Intervals Merged(const std::vector<disk::Extent>& ranges);
 
 // True when any of `intervals` overlaps one of `footprint`.
-bool Overlaps(const std::vector<d88::Extent>& footprint, const Intervals& intervals);
+bool Overlaps(const std::vector<disk::Extent>& footprint, const Intervals& intervals);
 
 // Reads the open container as the commands do, image by image, and returns
 // the pieces whose reading looked at a byte of `written`, in reading order.
 // Every other piece depends on none of those bytes: whatever they become,
 // it reads as it did, as long as the index and its image's header do, and
 // those are pieces too.
-std::vector<ReadPiece> PiecesReaching(d88::D88Image& image, const Intervals& written,
+std::vector<ReadPiece> PiecesReaching(disk::View& image, const Intervals& written,
                                       TransferBuffer buffer, RecordBuffer records);
 
 // Reads `pieces`, which PiecesReaching returned for another container, again
 // from the open one, in the same order, and returns the index of the first
 // that reads otherwise, or pieces.size() when each reads the same.
-size_t FirstDifference(d88::D88Image& image, const std::vector<ReadPiece>& pieces,
+size_t FirstDifference(disk::View& image, const std::vector<ReadPiece>& pieces,
                        TransferBuffer buffer, RecordBuffer records);
 
 }  // namespace disks

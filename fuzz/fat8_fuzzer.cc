@@ -40,7 +40,7 @@ void CheckVolume(d88::D88Image& reader, const disks::Fat8Volume& volume, const u
     }
     Check(read.sectors.size() * disks::kFat8SectorSize == read.bytes.size(),
           "each sector read has its place");
-    for (const d88::Extent& sector : read.sectors) {
+    for (const disk::Extent& sector : read.sectors) {
       Check(sector.position >= 0 && static_cast<uint64_t>(sector.position) + sector.length <= size,
             "a sector lies in the container");
     }

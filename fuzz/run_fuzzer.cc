@@ -89,7 +89,7 @@ void ExpectCuts(d88::D88Image& reader, const Model& model, const disks::CutEntry
     if (flagged.empty()) continue;
     const Model::Flagged& first = flagged.front();
     const std::string where =
-        d88::ToString(d88::SectorPlace{first.track, first.c, first.h, first.r}) + " " +
+        disk::ToString(disk::SectorPlace{first.track, first.c, first.h, first.r}) + " " +
         disks::FlagText({0, first.deleted, first.status});
     char line[512];
     std::snprintf(line, sizeof line, d88cut::kFlaggedMessage.shiftJis, entry->name,

@@ -170,13 +170,13 @@ TEST_F(ReaderTest, AFailedReadCostsOnlyWhatItWasToDeliver) {
     // The walk to R = 26 of track 99 takes two reads of the file.
     source.FailReads(c.skip, 1, EIO);
     uint8_t data[256];
-    const d88::RunRead run = fresh->ReadRun({99, 49, 1, 26}, 1, data, 256);
+    const disk::RunRead run = fresh->ReadRun({99, 49, 1, 26}, 1, data, 256);
     EXPECT_EQ(run.error, c.error);
     EXPECT_EQ(fresh->GetError(), c.error);
     if (c.error == 0) {
       EXPECT_EQ(run.read, 256);
     }
-    const d88::RunRead again = fresh->ReadRun({0, 0, 0, 1}, 1, data, 256);
+    const disk::RunRead again = fresh->ReadRun({0, 0, 0, 1}, 1, data, 256);
     EXPECT_EQ(again.read, 256) << "the next read tries afresh";
     EXPECT_EQ(again.error, 0) << "a run says only its own failure";
   }
@@ -747,7 +747,7 @@ TEST_F(ReaderTest, AWalkReadsAtMost65535Records) {
   }
   Bytes ids(4 * (kLongest + 1));
   EXPECT_EQ(reader.ReadSectorIds(3, ids.data(), static_cast<int32_t>(ids.size())),
-            4 * d88::kMaxRecordsPerTrack);
+            4 * disk::kMaxRecordsPerTrack);
   // On the track whose sector is the last record walked, that sector is listed last.
   EXPECT_EQ(reader.ReadSectorIds(1, ids.data(), static_cast<int32_t>(ids.size())), 4 * 65535);
   EXPECT_EQ(Bytes(ids.begin() + 4 * 65534, ids.begin() + 4 * 65535), (Bytes{0, 0, 1, 1}));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "d88/format.h"
+#include "disk/sector.h"
 #include "disks/file_tables.h"
 #include "sample/fat8_builder.h"
 #include "tests/image_builder.h"
@@ -475,7 +476,7 @@ TEST_F(InfoTest, NoInputMakesTheOutputGrowPastABound) {
   // Every track of the image starts at one track of 65,535 records of
   // different identifiers, no data each.
   Disk chain;
-  for (int i = 0; i < d88::kMaxRecordsPerTrack; ++i) {
+  for (int i = 0; i < disk::kMaxRecordsPerTrack; ++i) {
     Sector s = MakeSector(static_cast<uint8_t>(i >> 8), 0, static_cast<uint8_t>(i), {},
                           static_cast<uint8_t>(i % 7));
     s.count = 0;
@@ -546,7 +547,7 @@ TEST_F(InfoTest, TheJsonSaysTheValuesTheImageHolds) {
     record.data.resize(128);
   }
   disk.tracks[3][4].deleted = 0x10;
-  disk.tracks[3][5].status = d88::kStatusDataCrcError;
+  disk.tracks[3][5].status = disk::kStatusDataCrcError;
   Disk noId = FormattedDisk(kSystemSignature, 1);
   noId.tracks[2][0].data.resize(100);  // the ID sector too short to read
   Disk unknown = FormattedDisk("XYZ:QWILTO :1.0", 1, 3);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "d88/format.h"
+#include "disk/sector.h"
 #include "tests/image_builder.h"
 #include "tests/run_tool.h"
 
@@ -74,7 +75,7 @@ TEST_F(PutTest, PuttingBackWhatWasCutGivesTheSameContainer) {
   Disk shortData = FormattedDisk(kSystem, 1);
   shortData.tracks[5].erase(shortData.tracks[5].begin() + 4);  // DATA stops short
   Disk flagged = FormattedDisk(kSystem, 1);
-  flagged.tracks[3][4].status = d88::kStatusDataCrcError;  // in PROG
+  flagged.tracks[3][4].status = disk::kStatusDataCrcError;  // in PROG
   flagged.tracks[3][5].deleted = 0x10;
   Disk noProg = FormattedDisk(kSystem, 1);
   noProg.tracks[3].clear();  // PROG is skipped, and the rest of its run absent

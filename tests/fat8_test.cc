@@ -470,7 +470,6 @@ TEST(Fat8Edit, OnMutatedDisksAPutChangesNoOtherFileOrIsRefused) {
   d88test::ScratchDir scratch;
   const fs::path dir = scratch.path();
   std::mt19937 random(11);
-  static d88::D88Image reader, checker;  // megabytes each
   int written = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -494,7 +493,7 @@ TEST(Fat8Edit, OnMutatedDisksAPutChangesNoOtherFileOrIsRefused) {
     {
       d88test::CapturedOutput captured(dir / "out", dir / "err");
       text::Printer printer(text::PipeForm::kUtf8);
-      d88fs::Fs fs(reader, checker, printer);
+      d88fs::Fs fs(printer);
       d88fs::FsOptions options;
       const std::string in = (dir / "in.d88").string(), out = (dir / "new.d88").string(),
                         file = (dir / host).string();

@@ -38,7 +38,7 @@ TEST(OutcomeTest, SaysWhatARunGives) {
     disks::SectorRun run;
     disks::Verdict verdict;
     int32_t read, kept;
-    d88::SectorPlace stop;
+    disk::SectorPlace stop;
     int32_t stopHeld;
   } cases[] = {
       {"whole", {{0, 0, 0, 1}, 1, 0, 256}, disks::Verdict::kWhole, 256, 256, {0, 0, 0, 1}, 0},
@@ -122,7 +122,7 @@ TEST(OutcomeTest, SaysWhatARunGives) {
     EXPECT_EQ(outcome.read, c.read);
     EXPECT_EQ(outcome.kept, c.kept);
     if (c.verdict != disks::Verdict::kWhole) {
-      EXPECT_EQ(d88::ToString(outcome.stop), d88::ToString(c.stop));
+      EXPECT_EQ(disk::ToString(outcome.stop), disk::ToString(c.stop));
       EXPECT_EQ(outcome.stopHeld, c.stopHeld);
     }
     if (c.read >= 256) {
@@ -138,7 +138,7 @@ TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
   disk.tracks[0] = {MakeSector(0, 0, 1, SectorData(0, 0, 1)),
                     MakeSector(0, 0, 2, SectorData(0, 0, 2)),
                     MakeSector(0, 0, 3, SectorData(0, 0, 3))};
-  disk.tracks[0][0].status = d88::kStatusDataCrcError;
+  disk.tracks[0][0].status = disk::kStatusDataCrcError;
   disk.tracks[0][2].deleted = 0x10;
   const Bytes bytes = disk.Build();
   FakeSource source(bytes);
@@ -155,7 +155,7 @@ TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
     const char* what;
     disks::SectorRun run;
     std::vector<int32_t> flaggedR;
-    std::vector<d88::Extent> pieces;
+    std::vector<disk::Extent> pieces;
   } cases[] = {
       {"a flagged first sector", {{0, 0, 0, 1}, 1, 0, 512}, {1}, {{data(1), 256}, {data(2), 256}}},
       {"a flagged sector after the run's last is not the run's",
@@ -181,12 +181,12 @@ TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
     Bytes buffer(1024);
     const disks::Outcome outcome = disks::ReadRun(image, c.run, buffer.data());
     std::vector<int32_t> flaggedR;
-    for (const d88::FlaggedPiece& piece : outcome.flagged) flaggedR.push_back(piece.place.r);
+    for (const disk::FlaggedPiece& piece : outcome.flagged) flaggedR.push_back(piece.place.r);
     EXPECT_EQ(flaggedR, c.flaggedR);
     EXPECT_EQ(outcome.pieces, c.pieces);
     // The kept bytes stand at buffer + skip, piece after piece.
     auto kept = buffer.begin() + c.run.skip;
-    for (const d88::Extent& piece : outcome.pieces) {
+    for (const disk::Extent& piece : outcome.pieces) {
       const auto at = bytes.begin() + piece.position;
       EXPECT_EQ(Bytes(at, at + piece.length), Bytes(kept, kept + piece.length))
           << "the bytes read are those that stand there";
@@ -197,7 +197,7 @@ TEST(OutcomeTest, SaysWhichSectorsAreFlaggedAndWhereTheKeptBytesLie) {
 
 TEST(OutcomeTest, TheIdSectorIsFlaggedOnlyByItsOwnFlags) {
   Disk disk = FormattedDisk("IPL:QWILTO :1.0", 0, 3);
-  disk.tracks[2][1].status = d88::kStatusDataCrcError;  // R = 2, after the ID sector
+  disk.tracks[2][1].status = disk::kStatusDataCrcError;  // R = 2, after the ID sector
   FakeSource source(disk.Build());
   // On the heap: the reader holds megabytes of memo, more than a thread's stack.
   const auto reader = std::make_unique<d88::D88Image>();

@@ -23,7 +23,7 @@ TEST(ReadingTest, AFootprintMeetsTheIntervalsItOverlaps) {
   for (int64_t at = 100; at < 2000; at += 100) intervals.push_back({at, at + 50});
   const struct {
     const char* what;
-    std::vector<d88::Extent> footprint;
+    std::vector<disk::Extent> footprint;
     bool overlaps;
   } cases[] = {
       {"nothing read", {}, false},
@@ -50,16 +50,16 @@ TEST(ReadingTest, OnlyThePiecesThatReadAWrittenByteAreKeptAndReadAgain) {
   // On the heap: the reader holds megabytes of memo, more than a thread's stack.
   const auto reader = std::make_unique<d88::D88Image>();
   const auto bufferBytes = std::make_unique<unsigned char[]>(disks::kTransferBufferSize);
-  const auto recordsHeld = std::make_unique<d88::SectorRecord[]>(d88::kMaxRecordsPerTrack);
+  const auto recordsHeld = std::make_unique<disk::SectorRecord[]>(disk::kMaxRecordsPerTrack);
   const disks::TransferBuffer buffer(bufferBytes.get(), disks::kTransferBufferSize);
-  const disks::RecordBuffer records(recordsHeld.get(), d88::kMaxRecordsPerTrack);
+  const disks::RecordBuffer records(recordsHeld.get(), disk::kMaxRecordsPerTrack);
   d88::MemorySource source(container.data(), container.size());
   ASSERT_TRUE(reader->Open(source));
   disks::SelectForReading(*reader, 0);
   const disks::CutEntry& prog = disks::kSystemDiskFiles[0];
   const disks::Outcome run = disks::ReadRun(*reader, disks::RunOf(prog), buffer.data());
   ASSERT_FALSE(run.pieces.empty());
-  const d88::Extent last = run.pieces.back();
+  const disk::Extent last = run.pieces.back();
 
   const std::vector<disks::ReadPiece> pieces =
       disks::PiecesReaching(*reader, disks::Merged({last}), buffer, records);

@@ -1,0 +1,84 @@
+#include "d88/writer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "d88/format.h"
+
+namespace d88 {
+namespace {
+
+void PutLE16(uint8_t* p, uint32_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLE32(uint8_t* p, uint32_t value) {
+  PutLE16(p, value);
+  PutLE16(p + 2, value >> 16);
+}
+
+sys::Status Refused(const std::string& why) {
+  return {sys::Status::Kind::kRefused, 0, "cannot be written as D88: " + why};
+}
+
+}  // namespace
+
+sys::Status WriteD88(const std::vector<disk::Disk>& disks, std::vector<uint8_t>* bytes) {
+  if (disks.size() > static_cast<size_t>(kMaxDisks)) {
+    return Refused(std::to_string(disks.size()) + " disks, more than a file holds");
+  }
+  std::vector<uint8_t> out;
+  for (const disk::Disk& disk : disks) {
+    if (disk.tracks.size() > static_cast<size_t>(kTrackCount)) {
+      return Refused(std::to_string(disk.tracks.size()) + " tracks, more than an image holds");
+    }
+    const size_t start = out.size();
+    out.resize(start + kHeaderSize, 0);
+    uint8_t* header = out.data() + start;
+    std::copy_n(disk.name.begin(), std::min<size_t>(disk.name.size(), kNameSize),
+                header + kNameOffset);
+    header[kWriteProtectOffset] = disk.writeProtected ? 0x10 : 0x00;
+    header[kMediaTypeOffset] = disk.mediaType;
+    uint32_t offsets[kTrackCount] = {};
+    for (size_t track = 0; track < disk.tracks.size(); ++track) {
+      const std::vector<disk::Sector>& sectors = disk.tracks[track].sectors;
+      if (sectors.empty()) continue;
+      if (sectors.size() > 0xFFFF) {
+        return Refused(disk::TrackName(static_cast<int32_t>(track)) + ": more than 65,535 sectors");
+      }
+      offsets[track] = static_cast<uint32_t>(out.size() - start);
+      for (const disk::Sector& sector : sectors) {
+        if (sector.data.size() > 0xFFFF) {
+          return Refused(disk::TrackName(static_cast<int32_t>(track)) +
+                         ": a sector of more than 65,535 bytes");
+        }
+        const size_t at = out.size();
+        out.resize(at + kSectorHeaderSize, 0);
+        uint8_t* record = out.data() + at;
+        record[0] = sector.c;
+        record[1] = sector.h;
+        record[2] = sector.r;
+        record[3] = sector.n;
+        PutLE16(record + kSectorCountOffset, static_cast<uint32_t>(sectors.size()));
+        record[kDensityOffset] = sector.flags.density;
+        record[kDeletedOffset] = sector.flags.deleted;
+        record[kStatusOffset] = sector.flags.status;
+        PutLE16(record + kDataSizeOffset, static_cast<uint32_t>(sector.data.size()));
+        out.insert(out.end(), sector.data.begin(), sector.data.end());
+        if (out.size() - start > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+          return Refused("an image of 2 GiB or more");
+        }
+      }
+    }
+    header = out.data() + start;
+    PutLE32(header + kDiskSizeOffset, static_cast<uint32_t>(out.size() - start));
+    for (int32_t track = 0; track < kTrackCount; ++track) {
+      PutLE32(header + kTrackTableOffset + 4 * track, offsets[track]);
+    }
+  }
+  bytes->insert(bytes->end(), out.begin(), out.end());
+  return {};
+}
+
+}  // namespace d88

@@ -1,0 +1,30 @@
+// A disk as plain values: its tracks of sectors, each with its identifier,
+// its marks and its data, apart from the container that held it. What a
+// format's writer is given, and what a conversion carries between formats.
+#ifndef DISK_DISK_H_
+#define DISK_DISK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/sector.h"
+#include "disk/view.h"
+
+namespace disk {
+
+struct Disk {
+  std::string name;  // the container's name for it, at most 16 bytes; "" for none
+  bool writeProtected = false;
+  uint8_t mediaType = 0;      // as a D88 header holds it: 0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D
+  std::vector<Track> tracks;  // by track index; an absent track is empty
+  bool operator==(const Disk& other) const = default;
+};
+
+// The current disk of `view` as values: every track it has, every record of
+// each with its data. The reads the view makes are bounded by its own walks.
+Disk ReadDisk(View& view);
+
+}  // namespace disk
+
+#endif  // DISK_DISK_H_
