@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 #include "sample/fat8_builder.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include "cli/new_container.h"
 #include "disks/buffers.h"
 #include "disks/container.h"
-#include "disks/fat8_names.h"
+#include "fs/fat8/fat8_names.h"
 #include "disks/outcome.h"
 #include "text/console.h"
 #include "text/digest.h"

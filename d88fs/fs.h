@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "disks/fat8.h"
-#include "disks/fat8_edit.h"
+#include "fs/fat8/fat8.h"
+#include "fs/fat8/fat8_edit.h"
 #include "formats/formats.h"
 #include "sys/file.h"
 #include "sys/new_file.h"

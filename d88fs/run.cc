@@ -11,7 +11,7 @@
 #include "cli/new_container.h"
 #include "d88fs/fs.h"
 #include "d88fs/options.h"
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 #include "text/console.h"
 #include "text/printer.h"
 

@@ -8,7 +8,6 @@
 
 #include "d88info/concat.h"
 #include "disks/container.h"
-#include "disks/fat8.h"
 
 namespace d88info {
 namespace {
@@ -211,11 +210,10 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
       report.files.push_back({entry, run, disks::ReadRun(image, run, buffer.data())});
     }
   }
-  // Last, since it reads the image by the FAT8 layouts' sector range.
-  disks::Fat8Volume volume;
-  if (disks::ReadFat8(image, &volume).empty()) {
-    report.fat8Layout = volume.layout->name;
-    report.fat8Files = volume.Files();
+  // Last, since it reads the image by the file systems' sector ranges.
+  for (const fs::FileSystem& system : fs::FileSystems()) {
+    fs::Detected found = system.detect(image);
+    if (found.why.empty()) report.fileSystems.push_back({&system, std::move(found)});
   }
   return report;
 }

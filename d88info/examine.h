@@ -14,6 +14,7 @@
 #include "disks/outcome.h"
 #include "disks/signatures.h"
 #include "formats/formats.h"
+#include "fs/file_systems.h"
 
 namespace d88info {
 
@@ -56,10 +57,12 @@ struct ImageReport {
   IdReport id;
   std::vector<FileOfDisk> files;
   std::vector<std::string> problems;  // what is wrong with the image itself
-  // Where the image is a disk BASIC (FAT8) disk: its layout ("PC-8801 2D")
-  // and the files its directory holds; nullptr otherwise.
-  const char* fat8Layout = nullptr;
-  int32_t fat8Files = 0;
+  // Each file system of which the image is a volume, in the table's order.
+  struct FoundFileSystem {
+    const fs::FileSystem* system;
+    fs::Detected found;
+  };
+  std::vector<FoundFileSystem> fileSystems;
 };
 
 // What is known of a file before and after its images are examined.

@@ -139,9 +139,9 @@ std::string JsonOfImage(const ImageReport& image, bool first) {
   json += Cat({"],\"problems\":", Strings(image.problems)});
   // Only for a FAT8 disk, so that every other image reads as it did; a
   // reader that does not know the key skips it.
-  if (image.fat8Layout != nullptr) {
-    json += Cat({",\"fat8\":{\"layout\":", String(image.fat8Layout),
-                 ",\"files\":", Number(image.fat8Files), "}"});
+  for (const ImageReport::FoundFileSystem& found : image.fileSystems) {
+    json += Cat({",\"", found.system->name, "\":{\"layout\":", String(found.found.layout),
+                 ",\"files\":", Number(found.found.files), "}"});
   }
   return json + "}";
 }

@@ -248,9 +248,9 @@ std::string TextOfImage(const ImageReport& image, bool listRecords) {
   text += TrackSummary(image, listRecords);
   text += IdSectorLine(image.id);
   for (const FileOfDisk& file : image.files) text += FileLine(file);
-  if (image.fat8Layout != nullptr) {
-    text += Cat({"  FAT8: a ", image.fat8Layout, " disk BASIC disk, ",
-                 Count(image.fat8Files, "file", "files"), " (d88fs lists them)\n"});
+  for (const ImageReport::FoundFileSystem& found : image.fileSystems) {
+    text += Cat({"  ", found.system->title, ": a ", found.found.layout, " ", found.system->kind,
+                 ", ", Count(found.found.files, "file", "files"), " (d88fs lists them)\n"});
   }
   return text;
 }

@@ -10,9 +10,9 @@
 
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
-#include "disks/fat8.h"
-#include "disks/fat8_edit.h"
-#include "disks/fat8_names.h"
+#include "fs/fat8/fat8.h"
+#include "fs/fat8/fat8_edit.h"
+#include "fs/fat8/fat8_names.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

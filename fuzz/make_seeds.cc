@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 #include "disks/signatures.h"
 #include "sample/fat8_builder.h"
 #include "tests/image_builder.h"

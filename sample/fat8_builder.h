@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 #include "sample/image_builder.h"
 
 namespace d88sample {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 #include "sample/fat8_builder.h"
 #include "sample/image_builder.h"
 #include "sample/sample.h"

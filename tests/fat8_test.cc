@@ -1,7 +1,7 @@
 // The FAT8 file system: names each way, volumes read in every layout, what a
 // damaged chain or FAT comes to, and the edits' round trips on generated
 // and mutated disks.
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
 #include "d88fs/fs.h"
-#include "disks/fat8_edit.h"
-#include "disks/fat8_names.h"
+#include "fs/fat8/fat8_edit.h"
+#include "fs/fat8/fat8_names.h"
 #include "sample/fat8_builder.h"
 #include "tests/capture.h"
 #include "tests/run_tool.h"

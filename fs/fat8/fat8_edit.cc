@@ -1,4 +1,4 @@
-#include "disks/fat8_edit.h"
+#include "fs/fat8/fat8_edit.h"
 
 #include <algorithm>
 #include <cerrno>

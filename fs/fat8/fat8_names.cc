@@ -1,4 +1,4 @@
-#include "disks/fat8_names.h"
+#include "fs/fat8/fat8_names.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 
 #include <algorithm>
 #include <cstdio>

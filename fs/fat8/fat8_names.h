@@ -3,14 +3,14 @@
 // and in the page. Printable ASCII passes, 0xA1-0xDF become the half-width
 // katakana, and whatever a host could not hold or would read otherwise is
 // written %XX: so every stored name has one host name, and reads back as it.
-#ifndef DISKS_FAT8_NAMES_H_
-#define DISKS_FAT8_NAMES_H_
+#ifndef FS_FAT8_FAT8_NAMES_H_
+#define FS_FAT8_FAT8_NAMES_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "disks/fat8.h"
+#include "fs/fat8/fat8.h"
 
 namespace disks {
 
@@ -26,4 +26,4 @@ std::string StoredName(const std::string& host, Fat8Name* stored);
 
 }  // namespace disks
 
-#endif  // DISKS_FAT8_NAMES_H_
+#endif  // FS_FAT8_FAT8_NAMES_H_

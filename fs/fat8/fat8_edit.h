@@ -3,8 +3,8 @@
 // container to write. A replaced file keeps its chain as far as it fits, so
 // that putting a file back as it was changes nothing; a new one takes the
 // lowest free clusters. Every refusal is made before any sector is planned.
-#ifndef DISKS_FAT8_EDIT_H_
-#define DISKS_FAT8_EDIT_H_
+#ifndef FS_FAT8_FAT8_EDIT_H_
+#define FS_FAT8_FAT8_EDIT_H_
 
 #include <array>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "disk/view.h"
-#include "disks/fat8.h"
-#include "disks/fat8_names.h"
+#include "fs/fat8/fat8.h"
+#include "fs/fat8/fat8_names.h"
 #include "sys/byte_source.h"
 
 namespace disks {
@@ -70,4 +70,4 @@ class Fat8Editor {
 
 }  // namespace disks
 
-#endif  // DISKS_FAT8_EDIT_H_
+#endif  // FS_FAT8_FAT8_EDIT_H_

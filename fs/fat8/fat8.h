@@ -3,8 +3,8 @@
 // and three copies of a one-byte-a-cluster FAT; every other track is
 // clusters of whole 256-byte sectors. This reads a volume from an image
 // through the reader, and follows each file's chain; it writes nothing.
-#ifndef DISKS_FAT8_H_
-#define DISKS_FAT8_H_
+#ifndef FS_FAT8_FAT8_H_
+#define FS_FAT8_FAT8_H_
 
 #include <array>
 #include <cstdint>
@@ -148,4 +148,4 @@ std::string Hex2(int32_t value);
 
 }  // namespace disks
 
-#endif  // DISKS_FAT8_H_
+#endif  // FS_FAT8_FAT8_H_
