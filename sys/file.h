@@ -1,6 +1,7 @@
 // The platform floor for files: opening and identifying them, reading by
-// position and the texts of the system's reasons. POSIX and Windows stand
-// side by side in the .cc; nothing above this floor asks which system it is.
+// position and the texts of the system's reasons. What differs between POSIX
+// and Windows is in a file for each (file_posix.cc, file_windows.cc), which
+// the build chooses; nothing above this floor asks which system it is.
 #ifndef SYS_FILE_H_
 #define SYS_FILE_H_
 

@@ -1,4 +1,3 @@
-#ifdef _WIN32
 #include "sys/wide_names.h"
 
 #include <cerrno>
@@ -94,4 +93,3 @@ int IdentifyHandle(HANDLE handle, FileIdentity* identity, int64_t* size) {
 }
 
 }  // namespace sys
-#endif  // _WIN32

@@ -1,0 +1,58 @@
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "sys/console.h"
+
+namespace sys {
+
+bool IsWindowsConsole(std::FILE*) { return false; }
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+bool WriteToConsole(std::FILE*, const std::string&) {
+  errno = ENOTTY;
+  return false;
+}
+
+Cp932Decoder::Cp932Decoder() {
+  const iconv_t opened = iconv_open("UTF-8", "CP932");
+  converter = opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened;
+}
+
+Cp932Decoder::~Cp932Decoder() {
+  if (converter != nullptr) iconv_close(static_cast<iconv_t>(converter));
+}
+
+bool Cp932Decoder::Decode(const char* bytes, size_t length, std::string* utf8) {
+  utf8->clear();
+  if (length == 0) return true;
+  if (converter == nullptr) return false;
+  const auto descriptor = static_cast<iconv_t>(converter);
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+  // A Shift-JIS character takes at most 3 bytes of UTF-8 for each byte of its own.
+  std::vector<char> out(3 * length + 4);
+  char* in = const_cast<char*>(bytes);
+  size_t inLeft = length;
+  char* to = out.data();
+  size_t outLeft = out.size();
+  if (iconv(descriptor, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+    return false;
+  }
+  utf8->assign(out.data(), to);
+  return true;
+}
+
+int ConsoleProcessCount() { return 0; }
+
+std::string CurrentDirectory() {
+  std::vector<char> folder(4096);
+  return getcwd(folder.data(), folder.size()) != nullptr ? std::string(folder.data()) : "";
+}
+
+void ShowAndWaitForEnter(const std::string&) {}
+
+}  // namespace sys
