@@ -40,11 +40,11 @@ class D88Image final : public disk::View {
   // system is asked again (sys::InputFile::kAttempts in all) before it counts, and
   // the next read tries afresh, so a failure costs only what that read was to
   // deliver. Set right after a successful Open, indexing stopped at image
-  // GetDiskCount() override: no image from there on is read. See ErrorText.
+  // GetDiskCount(): no image from there on is read. See ErrorText.
   int GetError() const override { return error; }
 
   // Number of images indexed by Open, 0..kMaxDisks.
-  int32_t GetDiskCount() const { return diskCount; }
+  int32_t GetDiskCount() const override { return diskCount; }
   // Index of the current image, or -1.
   int32_t GetCurrentDisk() const override { return currentDisk; }
   // File offset of image `index` as Open indexed it, or -1 outside

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "d88/d88_image.h"
+#include "d88/memory_source.h"
+#include "d88/writer.h"
+#include "disk/disk.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/model.h"
 
@@ -61,6 +64,31 @@ void DriveTrack(D88Image& reader, const Model& model, int32_t track) {
   }
 }
 
+// The current image as values lists each track's records as the walk does,
+// and written as D88 and read again it is the same disk.
+void CheckDiskValues(D88Image& reader, const Model& model) {
+  const disk::Disk values = disk::ReadDisk(reader);
+  for (size_t track = 0; track < values.tracks.size(); ++track) {
+    Bytes ids;
+    for (const disk::Sector& sector : values.tracks[track].sectors) {
+      ids.insert(ids.end(), {sector.c, sector.h, sector.r, sector.n});
+    }
+    const auto t = static_cast<int32_t>(track);
+    Check(ids == model.Ids(t, 4 * disk::kMaxRecordsPerTrack), "a track's values are its walk");
+  }
+  Bytes written;
+  if (!d88::WriteD88({values}, &written).ok()) return;  // more than a record holds
+  d88::MemorySource source(written.data(), written.size());
+  static D88Image* const again = new D88Image;
+  Check(again->Open(source) && again->SelectDisk(0), "a written disk opens");
+  // A track the table names whose walk finds no record is written as absent.
+  std::vector<disk::Track> tracks = values.tracks;
+  while (!tracks.empty() && tracks.back().sectors.empty()) tracks.pop_back();
+  const disk::Disk reread = disk::ReadDisk(*again);
+  Check(reread.tracks == tracks, "a written disk reads as the values it was written from");
+  again->Open(nullptr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       model.SetSectorRange(data[0], data[1]);
     }
     for (int32_t track = -1; track <= d88::kTrackCount; ++track) DriveTrack(*reader, model, track);
+    if (selected) CheckDiskValues(*reader, model);
   }
   Check(reader->Open(nullptr), "closing succeeds");
   return 0;
