@@ -156,8 +156,11 @@ TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
        "d88put: --image: x is no image number (0-63)"},
       {InfoPath(), {"--tracks=1", "a.d88"}, 1, "d88info: unknown option --tracks=1"},
       {PutPath(), {"a.d88", "b.d88", "-C"}, 1, "d88put: option -C needs a value"},
+      {FsPath(), {"ls", "--image=x", "a.d88"}, 1, "d88fs: --image: x is no image number (0-63)"},
+      {FsPath(), {"ls", "--json=1", "a.d88"}, 1, "d88fs: unknown option --json=1"},
       {InfoPath(), {"-h"}, 0, ""},
       {PutPath(), {"-h"}, 0, ""},
+      {FsPath(), {"-h"}, 0, ""},
       // An image's number that the file does not hold is no usage error.
       {ToolPath(), {"--image=5", "a.d88"}, 1, "\x83"},
       {PutPath(), {"--image=5", "a.d88", "b.d88"}, 1, "d88put: there is no image 5: "},
@@ -171,6 +174,44 @@ TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
     EXPECT_FALSE(fs::exists(work.path() / "b.d88"));
+  }
+}
+
+TEST(CommandLineTest, EveryCommandAnswersTheCommonOptionsAlike) {
+  ScratchDir work;
+  const ToolResult cutVersion = RunProgram(ToolPath(), {"d88cut", "--version"}, work.path());
+  ASSERT_EQ(cutVersion.status, 0);
+  ASSERT_EQ(cutVersion.out.rfind("d88cut ", 0), 0u) << cutVersion.out;
+  const std::string afterName = cutVersion.out.substr(std::string("d88cut").size());
+  const struct {
+    fs::path program;
+    const char* name;
+  } commands[] = {
+      {ToolPath(), "d88cut"},
+      {InfoPath(), "d88info"},
+      {PutPath(), "d88put"},
+      {FsPath(), "d88fs"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.name);
+    const auto run = [&](const std::vector<std::string>& args) {
+      std::vector<std::string> argv = {command.name};
+      argv.insert(argv.end(), args.begin(), args.end());
+      return RunProgram(command.program, argv, work.path());
+    };
+    // The version line is d88cut's with the command's name.
+    const ToolResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(command.name + afterName, version.out);
+    EXPECT_EQ(version.err, "");
+    // -h is --help, and the help lists the common options.
+    const ToolResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(run({"-h"}).out, help.out);
+    for (const cli::Option& option : cli::kCommonOptions) {
+      EXPECT_NE(help.out.find(std::string(" ") + option.name + " "), std::string::npos)
+          << option.name << " is not in the help";
+    }
   }
 }
 
