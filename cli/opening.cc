@@ -31,6 +31,8 @@ int Opening::Read(CommandLine* line) const {
 
 int Opening::UsageError(const std::string& what) const {
   printer.ErrText(std::string(command.name) + ": " + what + "\n" + usage);
+  // Ended as every run ends, so that a host that runs the commands in
+  // process (the page) starts the next one with standard output clean.
   printer.Finish();
   return kExitRefused;
 }
