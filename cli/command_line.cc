@@ -8,12 +8,6 @@
 namespace cli {
 namespace {
 
-// The options every command takes, after its own in the help.
-const char kCommonHelp[] =
-    "  -h, --help           show this text\n"
-    "  --version            show the version\n"
-    "  --                   the arguments after it are names, even if they start with -\n";
-
 // The option of `table` that `arg` names ("--name", "--name=value", "-C"),
 // or nullptr; *inline points at the value after "=", or is nullptr.
 const Option* Find(const Option* table, int count, const char* arg, const char** inlineValue) {
@@ -35,7 +29,34 @@ const Option* Find(const Option* table, int count, const char* arg, const char**
   return nullptr;
 }
 
+// The help lines of the `count` options of `table`.
+std::string HelpLines(const Option* table, int count) {
+  constexpr size_t kColumn = 23;  // where the help of each option starts
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const Option& option = table[i];
+    std::string names = "  ";
+    if (option.letter != 0) names += std::string("-") + option.letter + ", ";
+    names += option.name;
+    if (option.valueName != nullptr) names += std::string(" ") + option.valueName;
+    names += names.size() + 1 < kColumn ? std::string(kColumn - names.size(), ' ')
+                                        : "\n" + std::string(kColumn, ' ');
+    std::string help = option.help;
+    for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kColumn + 1) {
+      help.insert(at + 1, kColumn, ' ');
+    }
+    text += names + help + "\n";
+  }
+  return text;
+}
+
 }  // namespace
+
+const Option* FindCommon(const char* arg) {
+  if (arg[0] != '-') return nullptr;
+  const char* value = nullptr;
+  return Find(kCommonOptions, kCommonOptionCount, arg, &value);
+}
 
 int32_t ImageNumber(const char* text) {
   const size_t length = std::strlen(text);
@@ -56,28 +77,27 @@ ReadResult Read(const Option* table, int count, int argc, char** argv, CommandLi
       line->operands.push_back(arg);
       continue;
     }
-    if (std::strcmp(arg, "--") == 0) {
-      optionsEnd = true;
-    } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-      line->help = true;
-    } else if (std::strcmp(arg, "--version") == 0) {
-      line->version = true;
-    } else {
-      const char* value = nullptr;
-      const Option* option = Find(table, count, arg, &value);
-      if (option == nullptr) return {Problem::kUnknownOption, arg};
-      CommandLine::Given given{option->id, "", -1};
-      if (option->takes != Takes::kNothing) {
-        if (value == nullptr && i + 1 < argc) value = argv[++i];
-        if (value == nullptr) return {Problem::kMissingValue, arg};
-        given.value = value;
-      }
-      if (option->takes == Takes::kImage) {
-        given.image = ImageNumber(value);
-        if (given.image < 0) return {Problem::kNoImageNumber, value};
-      }
-      line->given.push_back(given);
+    // The common options come first: no command's table can take their names.
+    if (const Option* common = FindCommon(arg); common != nullptr) {
+      if (common->id == kHelpOption) line->help = true;
+      if (common->id == kVersionOption) line->version = true;
+      if (common->id == kOptionsEnd) optionsEnd = true;
+      continue;
     }
+    const char* value = nullptr;
+    const Option* option = Find(table, count, arg, &value);
+    if (option == nullptr) return {Problem::kUnknownOption, arg};
+    CommandLine::Given given{option->id, "", -1};
+    if (option->takes != Takes::kNothing) {
+      if (value == nullptr && i + 1 < argc) value = argv[++i];
+      if (value == nullptr) return {Problem::kMissingValue, arg};
+      given.value = value;
+    }
+    if (option->takes == Takes::kImage) {
+      given.image = ImageNumber(value);
+      if (given.image < 0) return {Problem::kNoImageNumber, value};
+    }
+    line->given.push_back(given);
   }
   return {};
 }
@@ -97,23 +117,7 @@ std::string Words(const ReadResult& result, const std::string& shown) {
 }
 
 std::string Help(const Option* table, int count) {
-  constexpr size_t kColumn = 23;  // where the help of each option starts
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    const Option& option = table[i];
-    std::string names = "  ";
-    if (option.letter != 0) names += std::string("-") + option.letter + ", ";
-    names += option.name;
-    if (option.valueName != nullptr) names += std::string(" ") + option.valueName;
-    names += names.size() + 1 < kColumn ? std::string(kColumn - names.size(), ' ')
-                                        : "\n" + std::string(kColumn, ' ');
-    std::string help = option.help;
-    for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kColumn + 1) {
-      help.insert(at + 1, kColumn, ' ');
-    }
-    text += names + help + "\n";
-  }
-  return text + kCommonHelp;
+  return HelpLines(table, count) + HelpLines(kCommonOptions, kCommonOptionCount);
 }
 
 }  // namespace cli

@@ -1,9 +1,9 @@
 // One way for every command to read its command line: a table of its options
-// (their names, whether they take a value, their help lines), from which the
+// (their names, whether they take a value, their help lines), and one of the
+// options every command takes (-h, --help, --version, --), from which the
 // parser, --help, and the test that holds the completions and the manual
 // pages against them all read. Every command takes "--name=value" and
-// "--name value" alike, "--" before names that start with "-", and -h,
-// --help and --version.
+// "--name value" alike.
 #ifndef CLI_COMMAND_LINE_H_
 #define CLI_COMMAND_LINE_H_
 
@@ -27,6 +27,17 @@ struct Option {
   const char* valueName;  // what the help calls its value ("DIR"); nullptr for none
   const char* help;       // its help, lines joined by '\n'
 };
+
+// The options every command takes, which the parser answers itself rather
+// than handing them to the command; the help lists them after the command's.
+enum CommonId { kHelpOption, kVersionOption, kOptionsEnd };
+inline constexpr Option kCommonOptions[] = {
+    {kHelpOption, "--help", 'h', Takes::kNothing, nullptr, "show this text"},
+    {kVersionOption, "--version", 0, Takes::kNothing, nullptr, "show the version"},
+    {kOptionsEnd, "--", 0, Takes::kNothing, nullptr,
+     "the arguments after it are names, even if they start with -"},
+};
+inline constexpr int kCommonOptionCount = sizeof kCommonOptions / sizeof kCommonOptions[0];
 
 // What a command line holds, read against a table.
 struct CommandLine {
@@ -58,14 +69,18 @@ struct ReadResult {
 // --x", "option -C needs a value", "--image: x is no image number (0-63)".
 std::string Words(const ReadResult& result, const std::string& shown);
 
-// Reads argv[1] to argv[argc - 1] against the `count` options of `table`.
-// Options may stand anywhere before "--"; a lone "-" is an operand. On a
-// problem, *line holds what was read up to it.
+// Reads argv[1] to argv[argc - 1] against the `count` options of `table`
+// and kCommonOptions. Options may stand anywhere before "--"; a lone "-" is
+// an operand. On a problem, *line holds what was read up to it.
 ReadResult Read(const Option* table, int count, int argc, char** argv, CommandLine* line);
 
-// The help lines for the options of `table` and those every command takes,
-// each option's names in a column of their own.
+// The help lines for the options of `table` and then kCommonOptions, each
+// option's names in a column of their own.
 std::string Help(const Option* table, int count);
+
+// The option of kCommonOptions that `arg` is, exactly as written ("-h",
+// "--help"), or nullptr.
+const Option* FindCommon(const char* arg);
 
 // A number as --image takes it: decimal digits, 0 to 63; -1 for anything else.
 int32_t ImageNumber(const char* text);

@@ -124,10 +124,7 @@ using text::Message;
     "f\x83"                                                                                        \
     "B\x83X\x83N\x82\xF0\x94"                                                                      \
     "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",                                                \
-    "ユーザーディスクを認識しました.\n")                                                           \
-  /* --version; %s is the version. */                                                              \
-  X(kVersionMessage, "d88cut %s\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n",           \
-    "d88cut %s\nCopyright (c) 2026 the d88cut authors\nLicense: MIT\n")
+    "ユーザーディスクを認識しました.\n")
 
 #define D88CUT_DEFINE_MESSAGE(name, shiftJis, utf8) \
   inline constexpr Message name = {shiftJis, utf8};
@@ -136,6 +133,7 @@ D88CUT_MESSAGES(D88CUT_DEFINE_MESSAGE)
 
 // --help: what the tool does, then its options (cli::Help), then where the
 // files go and what the exit status says. ASCII: the same in both forms.
+// --version is answered as every command answers it (cli/opening.h).
 inline constexpr char kHelpIntro[] =
     "Usage: d88cut d88file\n"
     "       d88cut [-C DIR] [--image N]... [-n] [--] d88file\n"

@@ -1,13 +1,13 @@
 #include "d88cut/run.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/opening.h"
 #include "d88cut/cutter.h"
 #include "d88cut/messages.h"
 #include "d88cut/options.h"
@@ -25,19 +25,21 @@ d88::D88Image image;
 // Every read lands at the start of this buffer; it is never cleared.
 unsigned char transferBuffer[disks::kTransferBufferSize];
 
-// What a command line of two or more arguments asks for.
+constexpr cli::Command kCommand = {"d88cut", kOptions, kOptionCount, kHelpIntro, kHelpOutro};
+
+// What the command line asks for.
 struct CommandLine {
   const char* image = nullptr;
   std::string folder;  // where the files go; "" for the current directory
   CutOptions cut;
   std::vector<int32_t> images;  // in file order, each once; empty for all
-  bool help = false, version = false;
 };
 
-// Reads the options; false, with the line that says why, on a usage error.
-bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* line) {
-  cli::CommandLine read;
-  const cli::ReadResult result = cli::Read(kOptions, kOptionCount, argc, argv, &read);
+// Reads the options of a command line of two or more arguments into *read
+// and *line; false, with the line that says why, on a problem with them.
+bool ParseOptions(int argc, char** argv, text::Printer& printer, cli::CommandLine* read,
+                  CommandLine* line) {
+  const cli::ReadResult result = cli::Read(kOptions, kOptionCount, argc, argv, read);
   switch (result.problem) {
     case cli::Problem::kNone:
       break;
@@ -51,19 +53,43 @@ bool ParseOptions(int argc, char** argv, text::Printer& printer, CommandLine* li
       printer.Err(kNoImageNumberMessage, result.what.c_str());
       return false;
   }
-  for (const cli::CommandLine::Given& given : read.given) {
+  for (const cli::CommandLine::Given& given : read->given) {
     if (given.id == kDirectory) line->folder = given.value;
     if (given.id == kImage) line->images.push_back(given.image);
     if (given.id == kNoClobber) line->cut.noClobber = true;
   }
-  line->help = read.help;
-  line->version = read.version;
-  if (line->help || line->version) return true;
-  if (read.operands.size() != 1) return false;
-  line->image = read.operands[0];
   std::sort(line->images.begin(), line->images.end());
   line->images.erase(std::unique(line->images.begin(), line->images.end()), line->images.end());
   return true;
+}
+
+// The usage line, alone or after the line that says what was wrong.
+int UsageError(const cli::Opening& opening, text::Printer& printer) {
+  printer.Err(kUsageMessage, opening.Invoked());
+  return cli::kExitRefused;
+}
+
+// Reads d88cut's command line, in its own words: the usage line and the
+// Japanese messages, not the English of the other commands. Returns the
+// exit status the run ends with (a usage error, the help, the version), or
+// -1 where the run goes on with *line.
+int ReadCommandLine(const cli::Opening& opening, int argc, char** argv, text::Printer& printer,
+                    CommandLine* line) {
+  cli::CommandLine read;
+  if (argc == 2) {
+    // The one-argument form takes its argument as the image, whatever it
+    // looks like, but for exactly -h, --help and --version.
+    const cli::Option* common = cli::FindCommon(argv[1]);
+    read.help = common != nullptr && common->id == cli::kHelpOption;
+    read.version = common != nullptr && common->id == cli::kVersionOption;
+    read.operands.push_back(argv[1]);
+  } else if (argc < 2 || !ParseOptions(argc, argv, printer, &read, line)) {
+    return UsageError(opening, printer);
+  }
+  if (const int answered = opening.Answer(read); answered >= 0) return answered;
+  if (read.operands.size() != 1) return UsageError(opening, printer);
+  line->image = read.operands[0];
+  return -1;
 }
 
 }  // namespace
@@ -72,33 +98,13 @@ int Run(int argc, char** argv) { return Run(argc, argv, nullptr); }
 
 int Run(int argc, char** argv, Summary* summary) {
   text::Printer printer(text::PipeForm::kStoredBytes);
-#ifdef SIGPIPE
   // A reader that goes away, as `| head -1` does, costs the lines it would
-  // have read, not the files still to be cut.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  // have read, not the files still to be cut. With no program name (an
+  // empty argument vector), the usage line names the tool itself.
+  const cli::Opening opening(printer, kCommand, {}, argc, argv);
   CommandLine line;
-  // The one-argument form takes its argument as the image, whatever it
-  // looks like, but for exactly -h, --help and --version.
-  if (argc == 2) {
-    line.help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-    line.version = std::strcmp(argv[1], "--version") == 0;
-    line.image = argv[1];
-  }
-  // With no program name (an empty argument vector), name the tool itself.
-  const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
-  if (argc < 2 || (argc > 2 && !ParseOptions(argc, argv, printer, &line))) {
-    printer.Err(kUsageMessage, named ? argv[0] : "d88cut");
-    return cli::kExitRefused;
-  }
-  if (line.help) {
-    printer.OutText(std::string(kHelpIntro) + cli::Help(kOptions, kOptionCount) + "\n" +
-                    kHelpOutro);
-    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
-  }
-  if (line.version) {
-    printer.Out(kVersionMessage, D88CUT_VERSION);
-    return printer.Finish() == 0 ? cli::kExitSuccess : cli::kExitRefused;
+  if (const int ended = ReadCommandLine(opening, argc, argv, printer, &line); ended >= 0) {
+    return ended;
   }
   // The folder is opened once, before the image: every file is made in the
   // folder that was checked, whatever is renamed in its place meanwhile.

@@ -1,14 +1,13 @@
 #include "d88fs/run.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "cli/answers.h"
 #include "cli/exit_status.h"
 #include "cli/new_container.h"
+#include "cli/opening.h"
 #include "d88fs/fs.h"
 #include "d88fs/options.h"
 #include "fs/fat8/fat8.h"
@@ -19,6 +18,7 @@ namespace d88fs {
 namespace {
 
 constexpr char kHelp[] =
+    "\n"
     "Lists, takes out and puts back the files of the disk BASIC (FAT8) disks of a\n"
     "D88 file: N-BASIC, N88-BASIC and N88-BASIC(86) disks of the PC-8801, PC-8001\n"
     "and PC-9801, in the layouts PC-9801 2HD (77 x 2 x 26), PC-9801 2DD (80 x 2 x\n"
@@ -41,14 +41,13 @@ constexpr char kStatus[] =
     "nothing); 1 for a usage error or a refusal, nothing to put among them: nothing\n"
     "was written; 2 when IMAGE.d88 could not be read whole, a file or NEW.d88 not\n"
     "written, or a line was lost.\n";
+constexpr cli::Command kCommand = {"d88fs", kOptions, kOptionCount, kHelp, kStatus};
 
-std::string Usage(const std::string& program) {
-  std::string usage;
-  for (const Verb& verb : kVerbs) {
-    usage += (usage.empty() ? "Usage: " : "       ") + program + " " + verb.name + " " +
-             verb.operands + "\n";
-  }
-  return usage;
+// The usage lines after the program's name: one for each verb.
+std::vector<std::string> UsageForms() {
+  std::vector<std::string> forms;
+  for (const Verb& verb : kVerbs) forms.push_back(std::string(verb.name) + " " + verb.operands);
+  return forms;
 }
 
 const Verb* FindVerb(const char* name) {
@@ -73,34 +72,18 @@ const char* LongName(int id) {
 
 int Run(int argc, char** argv) {
   text::Printer printer(text::PipeForm::kUtf8);
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  const std::string program = cli::ProgramName(argc, argv, "d88fs");
-  const std::string usage = Usage(program);
-  const auto usageError = [&](const std::string& what) {
-    printer.ErrText("d88fs: " + what + "\n" + usage);
-    printer.Finish();
-    return cli::kExitRefused;
-  };
+  const cli::Opening opening(printer, kCommand, UsageForms(), argc, argv);
   cli::CommandLine line;
-  const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
-  if (!read.ok()) return usageError(cli::Words(read, text::ShowUtf8(read.what)));
-  if (const int answered = cli::AnswerHelpOrVersion(
-          printer, line, "d88fs",
-          usage + "\n" + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
-      answered >= 0) {
-    return answered;
-  }
-  if (line.operands.empty()) return usageError("give ls, get, put or rm");
+  if (const int ended = opening.Read(&line); ended >= 0) return ended;
+  if (line.operands.empty()) return opening.UsageError("give ls, get, put or rm");
   const Verb* verb = FindVerb(line.operands[0]);
   if (verb == nullptr) {
-    return usageError(text::ShowUtf8(line.operands[0]) + " is none of ls, get, put, rm");
+    return opening.UsageError(text::ShowUtf8(line.operands[0]) + " is none of ls, get, put, rm");
   }
   FsOptions options;
   for (const cli::CommandLine::Given& given : line.given) {
     if (!Takes(*verb, given.id)) {
-      return usageError(std::string(verb->name) + " takes no " + LongName(given.id));
+      return opening.UsageError(std::string(verb->name) + " takes no " + LongName(given.id));
     }
     if (given.id == kImage) options.image = given.image;
     if (given.id == kJson) options.json = true;
@@ -117,8 +100,8 @@ int Run(int argc, char** argv) {
       } else if (given.value == "basic") {
         options.attribute = disks::kAttrBasic;
       } else {
-        return usageError("--attr: " + text::ShowUtf8(given.value) +
-                          " is none of ascii, machine, basic");
+        return opening.UsageError("--attr: " + text::ShowUtf8(given.value) +
+                                  " is none of ascii, machine, basic");
       }
     }
   }
@@ -127,17 +110,19 @@ int Run(int argc, char** argv) {
   Fs fs(printer);
   sys::Status status;
   if (name == "ls") {
-    if (args.size() != 1) return usageError("ls takes one image");
+    if (args.size() != 1) return opening.UsageError("ls takes one image");
     status = fs.List(args[0], options);
   } else if (name == "get") {
-    if (args.empty()) return usageError("get takes the image, and the names of files to get");
+    if (args.empty())
+      return opening.UsageError("get takes the image, and the names of files to get");
     status = fs.Get(args[0], std::vector<const char*>(args.begin() + 1, args.end()), options);
   } else {
     if (args.size() < 3) {
-      return usageError(name + " takes the image, the new file's name and the files to " +
-                        (name == "put" ? "put" : "remove"));
+      return opening.UsageError(name + " takes the image, the new file's name and the files to " +
+                                (name == "put" ? "put" : "remove"));
     }
-    if (!options.as.empty() && args.size() != 3) return usageError("--as takes one FILE only");
+    if (!options.as.empty() && args.size() != 3)
+      return opening.UsageError("--as takes one FILE only");
     const std::vector<const char*> rest(args.begin() + 2, args.end());
     status = name == "put" ? fs.Put(args[0], args[1], rest, options)
                            : fs.Remove(args[0], args[1], rest, options);

@@ -1,15 +1,14 @@
 #include "d88info/run.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/answers.h"
 #include "cli/exit_status.h"
+#include "cli/opening.h"
 #include "d88info/concat.h"
 #include "d88info/examine.h"
 #include "d88info/options.h"
@@ -25,7 +24,6 @@ namespace {
 unsigned char runBuffer[disks::kTransferBufferSize];
 disk::SectorRecord records[disk::kMaxRecordsPerTrack];
 
-constexpr char kUsageOptions[] = " [--tracks] [--json] [--] FILE...\n";
 constexpr char kHelp[] =
     "Shows what each D88 FILE holds: its images and their tracks, what is wrong\n"
     "with the container and which sectors the image flags, the ID sector and\n"
@@ -35,6 +33,7 @@ constexpr char kHelp[] =
 constexpr char kStatus[] =
     "Exit status: 1 when a FILE is no D88 file, cannot be opened or read, or the\n"
     "output could not be written; 0 otherwise.\n";
+constexpr cli::Command kCommand = {"d88info", kOptions, kOptionCount, kHelp, kStatus};
 
 // A name from the command line as it is shown: nothing in it can drive a terminal.
 std::string Shown(const char* name) { return text::ShowUtf8(name); }
@@ -66,24 +65,10 @@ bool DescribeFile(Examiner& examiner, Output& output, text::Printer& printer, co
 
 int Run(int argc, char** argv) {
   text::Printer printer(text::PipeForm::kUtf8);
-#ifdef SIGPIPE
   // A reader that goes away ends the listing with status 1, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  const std::string program = cli::ProgramName(argc, argv, "d88info");
-  const std::string usage = Cat({"Usage: ", program, kUsageOptions});
+  const cli::Opening opening(printer, kCommand, {"[--tracks] [--json] [--] FILE..."}, argc, argv);
   cli::CommandLine line;
-  const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
-  if (!read.ok()) {
-    printer.ErrText(Cat({"d88info: ", cli::Words(read, Shown(read.what.c_str())), "\n", usage}));
-    return cli::kExitRefused;
-  }
-  if (const int answered = cli::AnswerHelpOrVersion(
-          printer, line, "d88info",
-          usage + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
-      answered >= 0) {
-    return answered;
-  }
+  if (const int ended = opening.Read(&line); ended >= 0) return ended;
   Options options;
   for (const cli::CommandLine::Given& given : line.given) {
     if (given.id == kTracks) options.listRecords = true;
@@ -91,7 +76,7 @@ int Run(int argc, char** argv) {
   }
   const std::vector<const char*>& files = line.operands;
   if (files.empty()) {
-    printer.ErrText(usage);
+    printer.ErrText(opening.Usage());
     return cli::kExitRefused;
   }
   // A standard stream opened on one of the files gets nothing, from the

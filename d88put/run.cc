@@ -1,14 +1,13 @@
 #include "d88put/run.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "cli/answers.h"
 #include "cli/exit_status.h"
 #include "cli/new_container.h"
+#include "cli/opening.h"
 #include "d88put/options.h"
 #include "d88put/putter.h"
 #include "disks/known_disks.h"
@@ -22,8 +21,8 @@ namespace {
 unsigned char transferBuffer[disks::kTransferBufferSize];
 disk::SectorRecord records[disk::kMaxRecordsPerTrack];
 
-constexpr char kUsage[] = "[-C DIR] [--image N]... [--dry-run] [-v] [--] IMAGE.d88 NEW.d88\n";
 constexpr char kHelp[] =
+    "\n"
     "Puts the files that d88cut cuts from IMAGE.d88 back where the cut took them\n"
     "from, and writes the result as NEW.d88: everything else, the other images and\n"
     "every byte that is no file's, stays as IMAGE.d88 has it. IMAGE.d88 is only read.\n"
@@ -38,29 +37,17 @@ constexpr char kStatus[] =
     "refusal, nothing to put among them: nothing was written; 2 when IMAGE.d88\n"
     "could not be read or NEW.d88 not written (NEW.d88 is as it was), or when\n"
     "NEW.d88 was written but a line of the report was lost (said on stderr).\n";
+constexpr cli::Command kCommand = {"d88put", kOptions, kOptionCount, kHelp, kStatus};
 
 }  // namespace
 
 int Run(int argc, char** argv) {
   text::Printer printer(text::PipeForm::kUtf8);
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  const std::string program = cli::ProgramName(argc, argv, "d88put");
-  const std::string usage = "Usage: " + program + " " + kUsage;
-  const auto usageError = [&](const std::string& what) {
-    printer.ErrText("d88put: " + what + "\n" + usage);
-    return cli::kExitRefused;
-  };
+  const cli::Opening opening(printer, kCommand,
+                             {"[-C DIR] [--image N]... [--dry-run] [-v] [--] IMAGE.d88 NEW.d88"},
+                             argc, argv);
   cli::CommandLine line;
-  const cli::ReadResult read = cli::Read(kOptions, kOptionCount, argc, argv, &line);
-  if (!read.ok()) return usageError(cli::Words(read, text::ShowUtf8(read.what)));
-  if (const int answered = cli::AnswerHelpOrVersion(
-          printer, line, "d88put",
-          usage + "\n" + kHelp + cli::Help(kOptions, kOptionCount) + "\n" + kStatus);
-      answered >= 0) {
-    return answered;
-  }
+  if (const int ended = opening.Read(&line); ended >= 0) return ended;
   PutOptions options;
   for (const cli::CommandLine::Given& given : line.given) {
     if (given.id == kDirectory) options.folder = given.value;
@@ -69,7 +56,7 @@ int Run(int argc, char** argv) {
     if (given.id == kVerbose) options.verbose = true;
   }
   const std::vector<const char*>& names = line.operands;
-  if (names.size() != 2) return usageError("give the image and the new file's name");
+  if (names.size() != 2) return opening.UsageError("give the image and the new file's name");
   // Visited in file order, each once.
   std::sort(options.images.begin(), options.images.end());
   options.images.erase(std::unique(options.images.begin(), options.images.end()),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,7 +39,9 @@ TEST(CommandLineTest, EveryFormOfAnOptionReadsAlike) {
     std::vector<std::string> args;
     cli::Problem problem;
     std::string what;
-    std::string read;  // the options read, "id=value" each, then "|" and the operands
+    // The options read, "id=value" each, then "|" and the operands, then
+    // " +help" and " +version" where those were asked for.
+    std::string read;
   } cases[] = {
       {{"--image", "3", "a"}, cli::Problem::kNone, "", "1=3 |a"},
       {{"--image=3", "a"}, cli::Problem::kNone, "", "1=3 |a"},
@@ -59,6 +62,16 @@ TEST(CommandLineTest, EveryFormOfAnOptionReadsAlike) {
       {{"--dry-run=yes"}, cli::Problem::kUnknownOption, "--dry-run=yes", ""},
       {{"--dry"}, cli::Problem::kUnknownOption, "--dry", ""},
       {{"-Cdir"}, cli::Problem::kUnknownOption, "-Cdir", ""},
+      // The options every command takes, from their own table.
+      {{"-h", "a"}, cli::Problem::kNone, "", "|a +help"},
+      {{"a", "--help"}, cli::Problem::kNone, "", "|a +help"},
+      {{"--version", "-v"}, cli::Problem::kNone, "", "3= | +version"},
+      {{"--", "--help", "--version", "--"}, cli::Problem::kNone, "", "|--help --version --"},
+      {{"--help=yes"}, cli::Problem::kUnknownOption, "--help=yes", ""},
+      {{"--version=1"}, cli::Problem::kUnknownOption, "--version=1", ""},
+      {{"--vers"}, cli::Problem::kUnknownOption, "--vers", ""},
+      {{"-hv"}, cli::Problem::kUnknownOption, "-hv", ""},
+      {{"---"}, cli::Problem::kUnknownOption, "---", ""},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -79,14 +92,42 @@ TEST(CommandLineTest, EveryFormOfAnOptionReadsAlike) {
       if (i > 0) read += ' ';
       read += line.operands[i];
     }
+    if (line.help) read += " +help";
+    if (line.version) read += " +version";
     EXPECT_EQ(read, c.read);
   }
-  for (const char* help : {"-h", "--help"}) {
-    cli::CommandLine line;
-    std::vector<std::string> args = {help, "a"};
-    EXPECT_TRUE(ReadPut(args, &line).ok());
-    EXPECT_TRUE(line.help);
+}
+
+// d88cut's one-argument form rests on it: only those exact words are an
+// option there, anything else the image.
+TEST(CommandLineTest, FindCommonTakesAnArgumentOnlyAsWritten) {
+  const struct {
+    const char* arg;
+    bool help, version;
+  } cases[] = {
+      {"-h", true, false},      {"--help", true, false}, {"--version", false, true},
+      {"--", false, false},     {"-", false, false},     {"--help=1", false, false},
+      {"--vers", false, false}, {"-hv", false, false},   {"-C", false, false},
+      {"h", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const cli::Option* common = cli::FindCommon(c.arg);
+    EXPECT_EQ(common != nullptr && common->id == cli::kHelpOption, c.help);
+    EXPECT_EQ(common != nullptr && common->id == cli::kVersionOption, c.version);
   }
+}
+
+TEST(CommandLineTest, TheHelpListsTheCommonOptionsAfterTheCommandsOwn) {
+  const std::string common =
+      "  -h, --help           show this text\n"
+      "  --version            show the version\n"
+      "  --                   the arguments after it are names, even if they start with -\n";
+  EXPECT_EQ(cli::Help(nullptr, 0), common);
+  const std::string help = cli::Help(d88info::kOptions, d88info::kOptionCount);
+  ASSERT_GE(help.size(), common.size());
+  EXPECT_EQ(help.substr(help.size() - common.size()), common);
+  EXPECT_EQ(help.find("  --tracks "), 0u);
 }
 
 TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
@@ -115,8 +156,11 @@ TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
        "d88put: --image: x is no image number (0-63)"},
       {InfoPath(), {"--tracks=1", "a.d88"}, 1, "d88info: unknown option --tracks=1"},
       {PutPath(), {"a.d88", "b.d88", "-C"}, 1, "d88put: option -C needs a value"},
+      {FsPath(), {"ls", "--image=x", "a.d88"}, 1, "d88fs: --image: x is no image number (0-63)"},
+      {FsPath(), {"ls", "--json=1", "a.d88"}, 1, "d88fs: unknown option --json=1"},
       {InfoPath(), {"-h"}, 0, ""},
       {PutPath(), {"-h"}, 0, ""},
+      {FsPath(), {"-h"}, 0, ""},
       // An image's number that the file does not hold is no usage error.
       {ToolPath(), {"--image=5", "a.d88"}, 1, "\x83"},
       {PutPath(), {"--image=5", "a.d88", "b.d88"}, 1, "d88put: there is no image 5: "},
@@ -130,6 +174,44 @@ TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
     EXPECT_FALSE(fs::exists(work.path() / "b.d88"));
+  }
+}
+
+TEST(CommandLineTest, EveryCommandAnswersTheCommonOptionsAlike) {
+  ScratchDir work;
+  const ToolResult cutVersion = RunProgram(ToolPath(), {"d88cut", "--version"}, work.path());
+  ASSERT_EQ(cutVersion.status, 0);
+  ASSERT_EQ(cutVersion.out.rfind("d88cut ", 0), 0u) << cutVersion.out;
+  const std::string afterName = cutVersion.out.substr(std::string("d88cut").size());
+  const struct {
+    fs::path program;
+    const char* name;
+  } commands[] = {
+      {ToolPath(), "d88cut"},
+      {InfoPath(), "d88info"},
+      {PutPath(), "d88put"},
+      {FsPath(), "d88fs"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.name);
+    const auto run = [&](const std::vector<std::string>& args) {
+      std::vector<std::string> argv = {command.name};
+      argv.insert(argv.end(), args.begin(), args.end());
+      return RunProgram(command.program, argv, work.path());
+    };
+    // The version line is d88cut's with the command's name.
+    const ToolResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(command.name + afterName, version.out);
+    EXPECT_EQ(version.err, "");
+    // -h is --help, and the help lists the common options.
+    const ToolResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(run({"-h"}).out, help.out);
+    for (const cli::Option& option : cli::kCommonOptions) {
+      EXPECT_NE(help.out.find(std::string(" ") + option.name + " "), std::string::npos)
+          << option.name << " is not in the help";
+    }
   }
 }
 
@@ -162,11 +244,26 @@ TEST(CommandLineTest, TheHelpOfD88cutNamesEveryFileOfTheDiskTable) {
   }
 }
 
-// `name` as a manual page writes it: each "-" as "\-".
+// `name` as a manual page writes it: each "-" as "\\-".
 std::string InRoff(const std::string& name) {
   std::string roff;
   for (const char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
   return roff;
+}
+
+// Whether `text` holds `name` as a name of its own: not the start of a
+// longer one ("--image" in "--images", "--" in "--help", "-n" in "-nx").
+bool Names(const std::string& text, const std::string& name) {
+  const auto inName = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '\\';
+  };
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !inName(text[at - 1])) && (end == text.size() || !inName(text[end]))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 TEST(CommandLineTest, TheCompletionsAndManualPagesNameEveryOption) {
@@ -195,17 +292,21 @@ TEST(CommandLineTest, TheCompletionsAndManualPagesNameEveryOption) {
         part(bash, info ? "*) options" : std::string(command.command) + ")");
     const std::string zshPart =
         part(zsh, info ? "  *)" : std::string("  ") + command.command + ")");
-    for (int i = 0; i < command.count; ++i) {
-      const cli::Option& option = command.options[i];
-      SCOPED_TRACE(std::string(command.command) + " " + option.name);
-      EXPECT_NE(manual.find(InRoff(option.name)), std::string::npos) << "not in the manual page";
-      EXPECT_NE(bashPart.find(option.name), std::string::npos) << "not in the bash completion";
-      EXPECT_NE(zshPart.find(option.name), std::string::npos) << "not in the zsh completion";
-      if (option.letter == 0) continue;
-      const std::string letter = std::string("-") + option.letter;
-      EXPECT_NE(manual.find(InRoff(letter)), std::string::npos) << "not in the manual page";
-      EXPECT_NE(bashPart.find(letter), std::string::npos) << "not in the bash completion";
-      EXPECT_NE(zshPart.find(letter), std::string::npos) << "not in the zsh completion";
+    // The command's own options, then the ones every command takes.
+    std::vector<const cli::Option*> options;
+    for (int i = 0; i < command.count; ++i) options.push_back(&command.options[i]);
+    for (const cli::Option& option : cli::kCommonOptions) options.push_back(&option);
+    for (const cli::Option* option : options) {
+      std::vector<std::string> names = {option->name};
+      if (option->letter != 0) names.push_back(std::string("-") + option->letter);
+      for (const std::string& name : names) {
+        SCOPED_TRACE(std::string(command.command) + " " + name);
+        EXPECT_TRUE(Names(manual, InRoff(name))) << "not in the manual page";
+        EXPECT_TRUE(Names(bashPart, name)) << "not in the bash completion";
+        // zsh's _arguments offers no "--"; told -S, it takes one as the end
+        // of the options, as the commands do.
+        EXPECT_TRUE(Names(zshPart, name == "--" ? "-S" : name)) << "not in the zsh completion";
+      }
     }
   }
 }
