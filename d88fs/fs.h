@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/formats.h"
 #include "fs/fat8/fat8.h"
 #include "fs/fat8/fat8_edit.h"
-#include "formats/formats.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "sys/status.h"

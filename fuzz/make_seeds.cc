@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
-#include "fs/fat8/fat8.h"
 #include "disks/signatures.h"
+#include "fs/fat8/fat8.h"
 #include "sample/fat8_builder.h"
 #include "tests/image_builder.h"
 
