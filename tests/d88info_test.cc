@@ -14,9 +14,9 @@
 #include "d88/format.h"
 #include "disks/file_tables.h"
 #include "sample/fat8_builder.h"
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 #include "tests/info_verdicts.h"
-#include "tests/run_tool.h"
 
 namespace d88test {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "d88/format.h"
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
