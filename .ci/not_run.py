@@ -8,7 +8,8 @@ run" names the tests (a fresh list, where Testing/Temporary's own lists of
 them can be left from an earlier run). LAST_TEST_LOG is the
 Testing/Temporary/LastTest.log that the run wrote, with each test's output:
 the reason is the line that starts with "skipped: " (the tests' scripts and
-the stand-ins of tests whose tool is missing), or what GTEST_SKIP() printed.
+the stand-ins of tests whose tool is missing), what GTEST_SKIP() printed, or
+the "[  SKIPPED ] ..." lines of a test's cases that could not be set up.
 Prints "STAGE: NAME: REASON" a line; nothing when every test ran.
 """
 
@@ -63,6 +64,13 @@ def reason(lines):
                 if following.strip():
                     said.append(following.strip())
             return " ".join(said) or "GTEST_SKIP() without a reason"
+    # A case of a table that could not be set up, said as GoogleTest says a
+    # skip, while the test's other cases ran; GoogleTest's own line for the
+    # test ends in its time.
+    cases = [line[len("[  SKIPPED ] "):] for line in lines
+             if line.startswith("[  SKIPPED ] ") and not re.search(r" \(\d+ ms\)$", line)]
+    if cases:
+        return "; ".join(cases)
     return "no reason in its output"
 
 
