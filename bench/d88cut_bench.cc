@@ -23,8 +23,8 @@
 #include "disks/reading.h"
 #include "disks/signatures.h"
 #include "sys/file.h"
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "disks/signatures.h"
 #include "fs/fat8/fat8.h"
 #include "sample/fat8_builder.h"
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

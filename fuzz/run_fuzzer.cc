@@ -22,8 +22,8 @@
 #include "disks/signatures.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/model.h"
-#include "tests/capture.h"
-#include "tests/image_builder.h"
+#include "testing/capture.h"
+#include "testing/image_builder.h"
 
 namespace {
 

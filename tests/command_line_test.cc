@@ -16,8 +16,8 @@
 #include "d88info/options.h"
 #include "d88put/options.h"
 #include "disks/known_disks.h"
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 namespace d88test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "d88cut/messages.h"
 #include "disks/known_disks.h"
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
 #include "text/disk_words.h"
 
 namespace d88test {

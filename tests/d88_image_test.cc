@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "d88/format.h"
-#include "tests/fake_source.h"
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/fake_source.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 namespace d88test {
 namespace {

@@ -10,10 +10,10 @@
 #include "d88cut/farewell.h"
 #include "d88cut/run.h"
 #include "disks/known_disks.h"
-#include "tests/capture.h"
-#include "tests/fake_source.h"
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/capture.h"
+#include "testing/fake_source.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 namespace d88test {
 namespace {

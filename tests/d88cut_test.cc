@@ -22,8 +22,8 @@
 #ifdef _WIN32
 #include "sys/wide_names.h"
 #endif
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 namespace d88test {
 namespace {

@@ -15,7 +15,7 @@
 #include "sample/fat8_builder.h"
 #include "sample/image_builder.h"
 #include "sample/sample.h"
-#include "tests/run_tool.h"
+#include "testing/run_tool.h"
 
 namespace {
 

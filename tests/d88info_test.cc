@@ -15,9 +15,9 @@
 #include "disk/sector.h"
 #include "disks/file_tables.h"
 #include "sample/fat8_builder.h"
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 #include "tests/info_verdicts.h"
-#include "tests/run_tool.h"
 
 namespace d88test {
 namespace {

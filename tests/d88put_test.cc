@@ -16,8 +16,8 @@
 
 #include "d88/format.h"
 #include "disk/sector.h"
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -483,26 +483,37 @@ TEST_F(PutTest, AFolderSwappedForALinkMidRunRedirectsNothing) {
   // flush is held back: the rename still goes into the folder that was
   // checked, and the image A/new.d88 keeps its bytes.
   const Bytes sample = ReadFile(D88CUT_SAMPLE);
-  ScratchDir work;
-  fs::create_directory(work.path() / "A");
-  fs::create_directory(work.path() / "out");
-  WriteFile(work.path() / "A" / "new.d88", sample);
   WriteFile(files.path() / "PROG", Bytes(10, 1));
   // The run says when it is over (a file "done"), so that the wait for the
-  // temporary file ends either way; a swap that comes after it proves
-  // nothing, but harms nothing either.
+  // temporary file ends either way. Only a swap made while the temporary
+  // file is still in the folder, its rename not yet made, tests anything:
+  // the script says so (a file "in-time"), and a run whose swap came late
+  // is made again, a few times at most.
   const std::string script =
-      "(ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -e trace=fsync "
+      "(ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o strace.log -e trace=fsync "
       "-e inject=fsync:delay_enter=3000000:when=1 \"$0\" -C \"$1\" A/new.d88 out/new.d88; s=$?; "
       "touch done; exit $s) & until ls out/.new.d88.*.tmp > /dev/null 2>&1 || [ -e done ]; do "
-      "sleep 0.05; done; mv out out.old && ln -s A out && wait $!";
-  const ToolResult result = RunProgram(
-      "sh", {"sh", "-c", script, PutPath().string(), files.path().string()}, work.path());
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(ReadFile(work.path() / "A" / "new.d88"), sample) << "the image was replaced";
-  const Bytes written = ReadFile(work.path() / "out.old" / "new.d88");
-  EXPECT_EQ(written.size(), sample.size());
-  EXPECT_NE(written, sample);
+      "sleep 0.05; done; mv out out.old && ln -s A out && "
+      "if ls out.old/.new.d88.*.tmp > /dev/null 2>&1; then touch in-time; fi; wait $!";
+  constexpr int kRuns = 5;
+  bool swappedInTime = false;
+  for (int run = 1; run <= kRuns && !swappedInTime; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ScratchDir work;
+    fs::create_directory(work.path() / "A");
+    fs::create_directory(work.path() / "out");
+    WriteFile(work.path() / "A" / "new.d88", sample);
+    const ToolResult result = RunProgram(
+        "sh", {"sh", "-c", script, PutPath().string(), files.path().string()}, work.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(work.path() / "A" / "new.d88"), sample) << "the image was replaced";
+    const Bytes written = ReadFile(work.path() / "out.old" / "new.d88");
+    EXPECT_EQ(written.size(), sample.size());
+    EXPECT_NE(written, sample);
+    swappedInTime = fs::exists(work.path() / "in-time");
+  }
+  EXPECT_TRUE(swappedInTime) << "in " << kRuns << " runs the folder was never swapped while "
+                             << "the put held its temporary file: nothing was tested";
 }
 
 TEST_F(PutTest, TheImageIsCopiedByTheSystemWithItsHolesOrByReadsWhereItRefuses) {

@@ -20,8 +20,8 @@
 #include "fs/fat8/fat8_edit.h"
 #include "fs/fat8/fat8_names.h"
 #include "sample/fat8_builder.h"
-#include "tests/capture.h"
-#include "tests/run_tool.h"
+#include "testing/capture.h"
+#include "testing/run_tool.h"
 #include "text/digest.h"
 #include "text/printer.h"
 

@@ -15,8 +15,8 @@
 #include "sys/calls.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
-#include "tests/image_builder.h"
-#include "tests/run_tool.h"
+#include "testing/image_builder.h"
+#include "testing/run_tool.h"
 
 namespace d88test {
 namespace {

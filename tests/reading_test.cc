@@ -13,7 +13,7 @@
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "sample/sample.h"
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
 
 namespace d88test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/run_tool.h"
+#include "testing/run_tool.h"
 
 #include <fcntl.h>
 
@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
 
 namespace d88test {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "tests/capture.h"
+#include "testing/capture.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,13 +1,13 @@
 // Bytes in memory served as a file to the reader, with reads that can be made
 // to fail: the reader's faults are tested through it, one short case each.
-#ifndef TESTS_FAKE_SOURCE_H_
-#define TESTS_FAKE_SOURCE_H_
+#ifndef TESTING_FAKE_SOURCE_H_
+#define TESTING_FAKE_SOURCE_H_
 
 #include <algorithm>
 #include <cstring>
 
 #include "sys/byte_source.h"
-#include "tests/image_builder.h"
+#include "testing/image_builder.h"
 
 namespace d88test {
 
@@ -47,4 +47,4 @@ class FakeSource final : public sys::ByteSource {
 
 }  // namespace d88test
 
-#endif  // TESTS_FAKE_SOURCE_H_
+#endif  // TESTING_FAKE_SOURCE_H_

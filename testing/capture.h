@@ -1,7 +1,7 @@
 // Running a command in this process as a test or a fuzz target does: in a
 // working directory of its own, with its standard streams sent to files.
-#ifndef TESTS_CAPTURE_H_
-#define TESTS_CAPTURE_H_
+#ifndef TESTING_CAPTURE_H_
+#define TESTING_CAPTURE_H_
 
 #include <filesystem>
 #include <string>
@@ -37,4 +37,4 @@ class CapturedOutput {
 
 }  // namespace d88test
 
-#endif  // TESTS_CAPTURE_H_
+#endif  // TESTING_CAPTURE_H_

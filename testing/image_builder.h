@@ -1,8 +1,8 @@
 // The shipped image builder (sample/image_builder.h), its names taken into
-// the tests' namespace, where every test and fuzz target builds its
-// containers with it.
-#ifndef TESTS_IMAGE_BUILDER_H_
-#define TESTS_IMAGE_BUILDER_H_
+// the tests' namespace, where every test, fuzz target and benchmark builds
+// its containers with it.
+#ifndef TESTING_IMAGE_BUILDER_H_
+#define TESTING_IMAGE_BUILDER_H_
 
 #include "sample/image_builder.h"
 
@@ -12,4 +12,4 @@ using namespace d88sample;  // NOLINT(google-build-using-namespace): the builder
 
 }  // namespace d88test
 
-#endif  // TESTS_IMAGE_BUILDER_H_
+#endif  // TESTING_IMAGE_BUILDER_H_

@@ -1,6 +1,6 @@
 // Runs the built d88cut as a separate process and captures what it writes.
-#ifndef TESTS_RUN_TOOL_H_
-#define TESTS_RUN_TOOL_H_
+#ifndef TESTING_RUN_TOOL_H_
+#define TESTING_RUN_TOOL_H_
 
 #include <filesystem>
 #include <string>
@@ -81,4 +81,4 @@ class ScratchDir {
 
 }  // namespace d88test
 
-#endif  // TESTS_RUN_TOOL_H_
+#endif  // TESTING_RUN_TOOL_H_
