@@ -246,7 +246,9 @@ disk::Track D88Image::ReadTrack(int32_t track) {
     sector.flags = header.flags;
     // The data stored may end with the file: what is there is the sector's.
     sector.data.resize(static_cast<size_t>(header.dataSize));
-    const int32_t got = ReadAt(position + kSectorHeaderSize, sector.data.data(), header.dataSize);
+    const int32_t got = header.dataSize == 0 ? 0
+                                             : ReadAt(position + kSectorHeaderSize,
+                                                      sector.data.data(), header.dataSize);
     sector.data.resize(static_cast<size_t>(got));
     sector.where = {position + kSectorHeaderSize, got};
     read.sectors.push_back(std::move(sector));
