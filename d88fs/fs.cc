@@ -5,11 +5,11 @@
 #include <limits>
 #include <set>
 
-#include "cli/new_container.h"
 #include "disks/buffers.h"
 #include "disks/container.h"
-#include "fs/fat8/fat8_names.h"
 #include "disks/outcome.h"
+#include "fs/fat8/fat8_names.h"
+#include "put/container.h"
 #include "text/console.h"
 #include "text/digest.h"
 #include "text/json.h"
@@ -336,7 +336,7 @@ bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const st
   if (written.ok()) {
     written = file.WriteAll(folder, name.c_str(), read.bytes.data(), read.bytes.size(), rules);
   }
-  if (const std::string left = cli::LeftLine(written); !left.empty()) {
+  if (const std::string left = put::LeftLine(written); !left.empty()) {
     printer.ErrText("d88fs: " + left + "\n");
     Fail(written.leftError);
   }
@@ -579,7 +579,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   rules.compareBytes = false;
   sys::NewFile output;
   const sys::WriteResult checked = output.Check(newPath, rules);
-  if (const std::string refusal = cli::Refusal(checked, newName, imageName); !refusal.empty()) {
+  if (const std::string refusal = put::Refusal(checked, newName, imageName); !refusal.empty()) {
     Say(refusal);
     return Said(kRefused, checked.error);
   }
@@ -597,7 +597,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
     Say(imageName + ": larger than 2 GiB, more than a container can hold");
     return Said(kRefused);
   }
-  cli::PutContainer container(input);
+  put::Container container(input);
   if (const int error = container.Read()) {
     Say(imageName + ": " + sys::ErrorText(error));
     return Said(kFailed, error);
@@ -652,7 +652,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   rules.image = &source;
   rules.compareBytes = true;
   const sys::WriteResult checkedBytes = output.Check(newPath, rules);
-  if (const std::string refusal = cli::Refusal(checkedBytes, newName, imageName);
+  if (const std::string refusal = put::Refusal(checkedBytes, newName, imageName);
       !refusal.empty()) {
     Say(refusal);
     return Said(kRefused, checkedBytes.error);

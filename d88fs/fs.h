@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/formats.h"
 #include "fs/fat8/fat8.h"
 #include "fs/fat8/fat8_edit.h"
-#include "formats/formats.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "sys/status.h"
@@ -77,7 +77,7 @@ class Fs {
   // Writes one file into `folder`; false when the host failed it.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
                  const disks::Fat8Read& read, const FsOptions& options);
-  // The one flow of put and rm: the container read (cli::PutContainer),
+  // The one flow of put and rm: the container read (put::Container),
   // `edits` done on its volume, held against what the files of every volume
   // read, written.
   sys::Status Edit(const char* imagePath, const char* newPath, const std::vector<const char*>& args,

@@ -6,9 +6,9 @@
 #include <limits>
 #include <map>
 
-#include "cli/new_container.h"
 #include "disks/container.h"
 #include "disks/reading.h"
+#include "put/container.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "text/console.h"
@@ -94,7 +94,7 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   // it lies, and the new container is the image with the patches, copied by
   // the system: it is never made in memory.
   readError = 0;
-  cli::PutContainer container(input);
+  put::Container container(input);
   if (const int error = container.Read()) {
     Say(imageName + ": " + sys::ErrorText(error));
     return Said(kFailed, error);
@@ -138,7 +138,7 @@ bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOpt
   rules.image = input;
   rules.sync = true;
   rules.compareBytes = false;
-  if (const std::string refusal = cli::Refusal(output->Check(newPath, rules), newName, imageName);
+  if (const std::string refusal = put::Refusal(output->Check(newPath, rules), newName, imageName);
       !refusal.empty()) {
     Say(refusal);
     return false;
@@ -154,7 +154,7 @@ bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOpt
   return true;
 }
 
-bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const char* newPath,
+bool Putter::Plan(const PutOptions& options, put::Container& container, const char* newPath,
                   sys::NewFile* output, std::vector<d88::Patch>* patches) {
   sys::ByteSource& input = container.Given();
   // A file of the image's bytes may be the image seen another way: it is
@@ -164,7 +164,7 @@ bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const
   const sys::WriteResult checked = output->Check(newPath, rules);
   const bool holdsImage = checked.status == sys::WriteStatus::kHoldsImage;
   if (!checked.ok() && !holdsImage) {
-    Say(cli::Refusal(checked, newName, imageName));
+    Say(put::Refusal(checked, newName, imageName));
     return false;
   }
   reader.Open(input);
@@ -207,14 +207,14 @@ bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const
   }
   if (!ChangesNothingElse(container.Made(*patches), &expected)) return false;
   if (holdsImage) {
-    Say(cli::Refusal(checked, newName, imageName));
+    Say(put::Refusal(checked, newName, imageName));
     return false;
   }
   return true;
 }
 
 sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                             cli::PutContainer& container, sys::NewFile* output) {
+                             put::Container& container, sys::NewFile* output) {
   rules.image = &input;
   sys::Status status = container.Write(*output, newPath, newName, imageName, rules, &wrote);
   if (wrote) {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/new_container.h"
 #include "d88/patched_source.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/reading.h"
 #include "formats/formats.h"
+#include "put/container.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "sys/status.h"
@@ -73,12 +73,12 @@ class Putter {
   // Reads the files, plans the patches that put them into `container` and
   // holds the container they make against what the commands read; false on
   // a refusal, or with readError set where a read of the image failed.
-  bool Plan(const PutOptions& options, cli::PutContainer& container, const char* newPath,
+  bool Plan(const PutOptions& options, put::Container& container, const char* newPath,
             sys::NewFile* output, std::vector<d88::Patch>* patches);
   // Writes the container made of `input` as `newPath`, reads it back and
   // renames it into place, and says what was put.
   sys::Status WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                       cli::PutContainer& container, sys::NewFile* output);
+                       put::Container& container, sys::NewFile* output);
   // The known disks with files among the chosen images; false on a refusal.
   bool FindDisks(const PutOptions& options,
                  std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
