@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <set>
 
-#include "cli/new_container.h"
 #include "disks/buffers.h"
 #include "disks/container.h"
 #include "disks/outcome.h"
 #include "fs/fat8/fat8_names.h"
+#include "put/container.h"
+#include "put/sequence.h"
 #include "text/console.h"
 #include "text/digest.h"
 #include "text/json.h"
@@ -20,10 +20,6 @@ namespace {
 // The reader's window and the transfer buffer of the container check are
 // large; they are the program's.
 unsigned char transferBuffer[disks::kTransferBufferSize];
-
-// A container is read whole into memory to be written anew; the reader
-// reads no position past this.
-constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
 
 constexpr sys::Status::Kind kRefused = sys::Status::Kind::kRefused;
 constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
@@ -336,7 +332,7 @@ bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const st
   if (written.ok()) {
     written = file.WriteAll(folder, name.c_str(), read.bytes.data(), read.bytes.size(), rules);
   }
-  if (const std::string left = cli::LeftLine(written); !left.empty()) {
+  if (const std::string left = put::LeftLine(written); !left.empty()) {
     printer.ErrText("d88fs: " + left + "\n");
     Fail(written.leftError);
   }
@@ -564,50 +560,58 @@ std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
 sys::Status Fs::Edit(const char* imagePath, const char* newPath,
                      const std::vector<const char*>& args, const FsOptions& options, Edits edits) {
   Reset();
-  const std::string newName = text::ShowUtf8(newPath);
-  if (newPath[0] == '\0') {
-    Say("the new file's name is empty");
-    return Said(kRefused);
+  imageName = text::ShowUtf8(imagePath);
+  std::vector<Volume> volumes;
+  std::unique_ptr<disks::Fat8Editor> editor;
+  put::Command command;
+  command.refuseNew = [&](const sys::NewFile& output) {
+    const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
+    return file.empty() ? file
+                        : text::ShowUtf8(newPath) + " is " + file +
+                              ", one of the files to put: name another new file";
+  };
+  command.plan = [&](sys::ByteSource& source, std::vector<d88::Patch>* patches) {
+    return PlanEdit(source, args, options, edits, &volumes, &editor, patches);
+  };
+  command.check = [&](sys::ByteSource& made) {
+    const std::string changed = ChangesNothingElse(volumes, *editor, made);
+    if (readError != 0) return CannotRead(readError);
+    if (!changed.empty()) {
+      Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
+      return Said(kRefused);
+    }
+    return sys::Status();
+  };
+  const put::Outcome outcome = put::Run(printer, imagePath, newPath, command);
+  wrote = outcome.wrote;
+  keptOff = outcome.keptOff;
+  if (wrote) {
+    for (const std::string& line : done) printer.OutText(line + "\n");
+    printer.OutText("wrote " + text::ShowUtf8(newPath) + "\n");
   }
-  sys::InputFile input;
-  if (!OpenInput(imagePath, &input)) return Said(kRefused);
-  // Every check on the new file by what it is comes before anything is read
-  // or written; the one by its bytes follows once the edit is planned.
-  sys::OutputRules rules;
-  rules.image = &input;
-  rules.sync = true;
-  rules.compareBytes = false;
-  sys::NewFile output;
-  const sys::WriteResult checked = output.Check(newPath, rules);
-  if (const std::string refusal = cli::Refusal(checked, newName, imageName); !refusal.empty()) {
-    Say(refusal);
-    return Said(kRefused, checked.error);
-  }
-  if (sys::FileIdentity replaced; edits == &Fs::PutFiles && output.Replaces(&replaced)) {
-    for (const char* path : args) {
-      sys::InputFile file;
-      if (file.Open(path) == 0 && file.Identity() == replaced) {
-        Say(newName + " is " + text::ShowUtf8(path) +
-            ", one of the files to put: name another new file");
-        return Said(kRefused);
-      }
+  return outcome.status;
+}
+
+std::string Fs::FileToPut(const sys::NewFile& output, const std::vector<const char*>& files) const {
+  sys::FileIdentity replaced;
+  if (!output.Replaces(&replaced)) return "";
+  for (const char* path : files) {
+    sys::InputFile file;
+    if (file.Open(path) == 0 && file.Identity() == replaced) {
+      return text::ShowUtf8(path);
     }
   }
-  if (input.Size() > kMaxContainer) {
-    Say(imageName + ": larger than 2 GiB, more than a container can hold");
-    return Said(kRefused);
-  }
-  cli::PutContainer container(input);
-  if (const int error = container.Read()) {
-    Say(imageName + ": " + sys::ErrorText(error));
-    return Said(kFailed, error);
-  }
-  sys::ByteSource& source = container.Given();
-  std::vector<Volume> volumes;
-  if (!FindVolumes(source, options, &volumes)) return NoVolume();
-  if (volumes.size() > 1) {
+  return "";
+}
+
+sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>& args,
+                         const FsOptions& options, Edits edits, std::vector<Volume>* volumes,
+                         std::unique_ptr<disks::Fat8Editor>* editor,
+                         std::vector<d88::Patch>* patches) {
+  if (!FindVolumes(source, options, volumes)) return NoVolume();
+  if (volumes->size() > 1) {
     std::string indexes;
-    for (const Volume& volume : volumes) {
+    for (const Volume& volume : *volumes) {
       if (!indexes.empty()) indexes += ", ";
       indexes += Number(volume.index);
     }
@@ -615,7 +619,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
     return Said(kRefused);
   }
   // What every file that reads whole reads now, to hold the new container against.
-  for (const Volume& volume : volumes) {
+  for (const Volume& volume : *volumes) {
     Image().SelectDisk(volume.index);
     for (const disks::Fat8Entry& entry : volume.fat8.entries) {
       if (entry.Deleted()) continue;
@@ -623,7 +627,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
       if (read.whole) wholeBefore[{volume.index, entry.slot}] = std::move(read.bytes);
     }
   }
-  const Volume& volume = volumes.front();
+  const Volume& volume = volumes->front();
   target = volume.index;
   Image().SelectDisk(target);
   if (const int error = Image().GetError()) return CannotRead(error);
@@ -633,50 +637,27 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
     return Said(kRefused);
   }
   SayNotes(volume);
-  disks::Fat8Editor editor(Image(), volume.fat8, options.force);
-  const std::string why = (this->*edits)(editor, args, options);
+  *editor = std::make_unique<disks::Fat8Editor>(Image(), volume.fat8, options.force);
+  const std::string why = (this->*edits)(**editor, args, options);
   if (const int error = Image().GetError()) return CannotRead(error);
   if (!why.empty()) {
     Say(why);
     return failed ? Said(kFailed, failure) : Said(kRefused);
   }
   int readFailure = 0;
-  const std::vector<disks::SectorWrite> writes = editor.Writes(source, &readFailure);
+  const std::vector<disks::SectorWrite> writes = (*editor)->Writes(source, &readFailure);
   if (readFailure != 0) return CannotRead(readFailure);
   if (writes.empty()) {
     Say("nothing to put: every file reads as " + imageName + " holds it");
     return Said(kRefused);
   }
-  // A file of the image's bytes may be the image seen another way: it is
-  // never replaced.
-  rules.image = &source;
-  rules.compareBytes = true;
-  const sys::WriteResult checkedBytes = output.Check(newPath, rules);
-  if (const std::string refusal = cli::Refusal(checkedBytes, newName, imageName);
-      !refusal.empty()) {
-    Say(refusal);
-    return Said(kRefused, checkedBytes.error);
-  }
   reader.Close();
-  std::vector<d88::Patch> patches;
   for (const disks::SectorWrite& write : writes) {
-    patches.push_back(
+    patches->push_back(
         {write.where.position,
          std::string(reinterpret_cast<const char*>(write.bytes.data()), write.bytes.size())});
   }
-  const std::string changed = ChangesNothingElse(volumes, editor, container.Made(patches));
-  if (readError != 0) return CannotRead(readError);
-  if (!changed.empty()) {
-    Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
-    return Said(kRefused);
-  }
-  rules.image = &input;
-  sys::Status status = container.Write(output, newPath, newName, imageName, rules, &wrote);
-  if (wrote) {
-    for (const std::string& line : done) printer.OutText(line + "\n");
-    printer.OutText("wrote " + newName + "\n");
-  }
-  return status;
+  return sys::Status();
 }
 
 sys::Status Fs::CannotRead(int error) {

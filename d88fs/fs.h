@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d88/patched_source.h"
 #include "formats/formats.h"
 #include "fs/fat8/fat8.h"
 #include "fs/fat8/fat8_edit.h"
@@ -77,11 +79,19 @@ class Fs {
   // Writes one file into `folder`; false when the host failed it.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
                  const disks::Fat8Read& read, const FsOptions& options);
-  // The one flow of put and rm: the container read (cli::PutContainer),
-  // `edits` done on its volume, held against what the files of every volume
-  // read, written.
+  // Put and rm: the one sequence of a put (put::Run) with `edits` as the
+  // plan, done on the one volume and held against what the files of every
+  // volume read.
   sys::Status Edit(const char* imagePath, const char* newPath, const std::vector<const char*>& args,
                    const FsOptions& options, Edits edits);
+  // The one of `files` that `output` would replace, shown; "" for none.
+  std::string FileToPut(const sys::NewFile& output, const std::vector<const char*>& files) const;
+  // Finds the volume of `source`, the container as read, into `volumes`,
+  // does `edits` on it with a new `editor` and plans the patches they make.
+  sys::Status PlanEdit(sys::ByteSource& source, const std::vector<const char*>& args,
+                       const FsOptions& options, Edits edits, std::vector<Volume>* volumes,
+                       std::unique_ptr<disks::Fat8Editor>* editor,
+                       std::vector<d88::Patch>* patches);
   std::string PutFiles(disks::Fat8Editor& editor, const std::vector<const char*>& files,
                        const FsOptions& options);
   std::string RemoveFiles(disks::Fat8Editor& editor, const std::vector<const char*>& names,

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <map>
 
-#include "cli/new_container.h"
 #include "disks/container.h"
 #include "disks/reading.h"
+#include "put/sequence.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "text/console.h"
@@ -16,9 +15,6 @@
 
 namespace d88put {
 namespace {
-
-// The reader reads no position past this, so nothing larger can be put into.
-constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
 
 std::string Number(long long value) { return std::to_string(value); }
 
@@ -80,93 +76,62 @@ sys::Status Putter::Said(sys::Status::Kind kind, int reason) {
 sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOptions& options) {
   puts.clear();
   problems.clear();
-  rules = {};
   wrote = false;
   imageName = text::ShowUtf8(imagePath);
   newName = text::ShowUtf8(newPath);
   folderName = options.folder.empty() ? std::string("the current directory")
                                       : text::ShowUtf8(options.folder);
-  sys::InputFile input;
-  sys::NewFile output;
-  if (!CheckNames(imagePath, newPath, options, &input, &output)) return Said(kRefused);
-  // What a put changes is planned as patches. A container of a few disks is
-  // read into memory once and takes them there; a larger one is read where
-  // it lies, and the new container is the image with the patches, copied by
-  // the system: it is never made in memory.
   readError = 0;
-  cli::PutContainer container(input);
-  if (const int error = container.Read()) {
-    Say(imageName + ": " + sys::ErrorText(error));
-    return Said(kFailed, error);
+  // What the commands read of the container given that the files can
+  // reach, which the plan finds and the container made is held against.
+  std::vector<disks::ReadPiece> expected;
+  put::Command command;
+  command.openOwn = [&] { return OpenFolder(options); };
+  command.refuseNew = [&](const sys::NewFile& output) {
+    const std::string file = PutFileAt(output);
+    return file.empty()
+               ? file
+               : newName + " is " + file + ", one of the files to put: name another new file";
+  };
+  command.plan = [&](sys::ByteSource& given, std::vector<d88::Patch>* patches) {
+    return Plan(options, given, &expected, patches) ? sys::Status() : Refused();
+  };
+  command.check = [&](sys::ByteSource& made) {
+    return ChangesNothingElse(made, &expected) ? sys::Status() : Refused();
+  };
+  command.bytesCheck = put::BytesCheck::kBeforePlan;
+  command.write = !options.dryRun;
+  const put::Outcome outcome = put::Run(printer, imagePath, newPath, command);
+  wrote = outcome.wrote;
+  keptOff = outcome.keptOff;
+  if (outcome.status.ok() && options.dryRun) {
+    Report(options, true);
+    printer.OutText("would write " + newName + "\n");
   }
-  std::vector<d88::Patch> patches;
-  const bool planned = Plan(options, container, newPath, &output, &patches);
+  if (wrote) {
+    Report(options, false);
+    printer.OutText("wrote " + newName + "\n");
+  }
+  return outcome.status;
+}
+
+std::string Putter::OpenFolder(const PutOptions& options) {
+  const int error = folder.Open(options.folder.c_str());
+  return error == 0 ? "" : folderName + ": " + sys::ErrorText(error);
+}
+
+sys::Status Putter::Refused() {
   if (readError != 0) {
     // What could not be read cannot be planned for.
     problems.clear();
     Say(imageName + ": " + sys::ErrorText(readError));
     return Said(kFailed, readError);
   }
-  if (!planned) return Said(kRefused);
-  if (options.dryRun) {
-    Report(options, true);
-    printer.OutText("would write " + newName + "\n");
-    return {};
-  }
-  return WriteOut(options, newPath, input, container, &output);
+  return Said(kRefused);
 }
 
-bool Putter::CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
-                        sys::InputFile* input, sys::NewFile* output) {
-  if (newPath[0] == '\0') {
-    Say("the new file's name is empty");
-    return false;
-  }
-  if (const int error = folder.Open(options.folder.c_str())) {
-    Say(folderName + ": " + sys::ErrorText(error));
-    return false;
-  }
-  if (const int error = input->Open(imagePath)) {
-    Say(imageName + ": " + sys::ErrorText(error));
-    return false;
-  }
-  // A standard stream opened on the image gets nothing.
-  keptOff = printer.KeepOff({input->Identity()});
-  // Every check on the new file by what it is comes before anything is read
-  // or written; the one by its bytes, which compares a file of the image's
-  // size with it, follows once the image is held in memory.
-  rules.image = input;
-  rules.sync = true;
-  rules.compareBytes = false;
-  if (const std::string refusal = cli::Refusal(output->Check(newPath, rules), newName, imageName);
-      !refusal.empty()) {
-    Say(refusal);
-    return false;
-  }
-  if (const std::string file = PutFileAt(*output); !file.empty()) {
-    Say(newName + " is " + file + ", one of the files to put: name another new file");
-    return false;
-  }
-  if (input->Size() > kMaxContainer) {
-    Say(imageName + ": larger than 2 GiB, more than a container can hold");
-    return false;
-  }
-  return true;
-}
-
-bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const char* newPath,
-                  sys::NewFile* output, std::vector<d88::Patch>* patches) {
-  sys::ByteSource& input = container.Given();
-  // A file of the image's bytes may be the image seen another way: it is
-  // never replaced.
-  rules.image = &input;
-  rules.compareBytes = true;
-  const sys::WriteResult checked = output->Check(newPath, rules);
-  const bool holdsImage = checked.status == sys::WriteStatus::kHoldsImage;
-  if (!checked.ok() && !holdsImage) {
-    Say(cli::Refusal(checked, newName, imageName));
-    return false;
-  }
+bool Putter::Plan(const PutOptions& options, sys::ByteSource& input,
+                  std::vector<disks::ReadPiece>* expected, std::vector<d88::Patch>* patches) {
   reader.Open(input);
   const auto readFailed = [&] {
     readError = Image().GetError();
@@ -192,8 +157,7 @@ bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const
 
   // What the commands read of the container as it is that the files can
   // reach, to hold the container made against.
-  std::vector<disks::ReadPiece> expected =
-      disks::PiecesReaching(Image(), Written(), buffer, records);
+  *expected = disks::PiecesReaching(Image(), Written(), buffer, records);
   const bool failed = readFailed();
   reader.Close();
   if (failed) return false;
@@ -205,23 +169,7 @@ bool Putter::Plan(const PutOptions& options, cli::PutContainer& container, const
       from += static_cast<size_t>(piece.length);
     }
   }
-  if (!ChangesNothingElse(container.Made(*patches), &expected)) return false;
-  if (holdsImage) {
-    Say(cli::Refusal(checked, newName, imageName));
-    return false;
-  }
   return true;
-}
-
-sys::Status Putter::WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                             cli::PutContainer& container, sys::NewFile* output) {
-  rules.image = &input;
-  sys::Status status = container.Write(*output, newPath, newName, imageName, rules, &wrote);
-  if (wrote) {
-    Report(options, false);
-    printer.OutText("wrote " + newName + "\n");
-  }
-  return status;
 }
 
 std::string Putter::PutFileAt(const sys::NewFile& output) const {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/new_container.h"
 #include "d88/patched_source.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
@@ -65,20 +64,17 @@ class Putter {
     bool unchanged;  // the file is what the image holds: nothing is written
   };
 
-  // The refusals that the names alone call for, before the image is read:
-  // opens the folder of the files, `input` and `output`'s folder; false on
-  // a refusal.
-  bool CheckNames(const char* imagePath, const char* newPath, const PutOptions& options,
-                  sys::InputFile* input, sys::NewFile* output);
-  // Reads the files, plans the patches that put them into `container` and
-  // holds the container they make against what the commands read; false on
-  // a refusal, or with readError set where a read of the image failed.
-  bool Plan(const PutOptions& options, cli::PutContainer& container, const char* newPath,
-            sys::NewFile* output, std::vector<d88::Patch>* patches);
-  // Writes the container made of `input` as `newPath`, reads it back and
-  // renames it into place, and says what was put.
-  sys::Status WriteOut(const PutOptions& options, const char* newPath, sys::InputFile& input,
-                       cli::PutContainer& container, sys::NewFile* output);
+  // Opens the folder of the files: "" or the refusal.
+  std::string OpenFolder(const PutOptions& options);
+  // Reads the files, plans the patches that put them into `input`, the
+  // container as read, and finds what the commands read of it that the
+  // files reach (`expected`); false on a refusal, or with readError set
+  // where a read of the image failed.
+  bool Plan(const PutOptions& options, sys::ByteSource& input,
+            std::vector<disks::ReadPiece>* expected, std::vector<d88::Patch>* patches);
+  // The refusal that the lines kept say, or the failure of a read of the
+  // image, which alone is said.
+  sys::Status Refused();
   // The known disks with files among the chosen images; false on a refusal.
   bool FindDisks(const PutOptions& options,
                  std::vector<std::pair<int32_t, const disks::KnownDisk*>>* disks);
@@ -118,7 +114,6 @@ class Putter {
   text::Printer& printer;
   std::string imageName;   // as the command line gave it, shown safely
   std::string newName;     // likewise
-  sys::OutputRules rules;  // the new file's
   std::string folderName;  // the folder of the files, shown safely
   sys::Folder folder;      // the folder of the files, opened once
   std::vector<Put> puts;

@@ -219,6 +219,8 @@ TEST_F(FsTest, RefusalsWriteNothing) {
   WriteFile(Path("README"), Bytes(10, 'r'));
   WriteFile(Path("TOOLONG.BAS"), Bytes(10, 't'));
   WriteFile(Path("BIG.DAT"), Bytes(400000, 'b'));
+  WriteFile(Path("NEW.BAS"), Bytes(10, 'n'));
+  WriteFile(Path("copy.d88"), sample);
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -233,6 +235,12 @@ TEST_F(FsTest, RefusalsWriteNothing) {
       {{"put", "fat8.d88", "new.d88", "BIG.DAT"}, "d88fs: BIG.DAT: larger than the whole disk\n"},
       {{"put", "fat8.d88", "fat8.d88", "README"},
        "d88fs: fat8.d88 is fat8.d88: the image is never written\n"},
+      {{"put", "fat8.d88", "", "NEW.BAS"}, "d88fs: the new file's name is empty\n"},
+      {{"put", "fat8.d88", "NEW.BAS", "README", "NEW.BAS"},
+       "d88fs: NEW.BAS is NEW.BAS, one of the files to put: name another new file\n"},
+      {{"put", "fat8.d88", "copy.d88", "NEW.BAS"},
+       "d88fs: copy.d88 holds the bytes of fat8.d88, and may be the image seen another way (a "
+       "copy, a view): it is never replaced; remove it or name another file\n"},
       {{"rm", "fat8.d88", "new.d88", "NONE.BAS"}, "d88fs: NONE.BAS: no such file on the disk\n"},
       {{"ls", "known.d88"},
        "d88fs: no image of known.d88 is a FAT8 disk\n"
@@ -250,6 +258,8 @@ TEST_F(FsTest, RefusalsWriteNothing) {
     EXPECT_FALSE(fs::exists(Path("new.d88")));
   }
   EXPECT_EQ(ReadFile(Path("fat8.d88")), sample);
+  EXPECT_EQ(ReadFile(Path("copy.d88")), sample);
+  EXPECT_EQ(ReadFile(Path("NEW.BAS")), Bytes(10, 'n'));
 }
 
 TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
