@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT\n", argc > 0 ? argv[0] : "make_full_fat8");
     return 1;
   }
-  const disks::Fat8Layout& layout = disks::kFat8Layouts[0];
+  const fat8::Layout& layout = fat8::kLayouts[0];
   std::vector<d88sample::Fat8File> files;
   for (int f = 0; f < 38; ++f) {
     d88sample::Bytes data(4 * 26 * 256);

@@ -35,10 +35,10 @@ std::string ClusterWords(const std::vector<uint8_t>& chain) {
     size_t j = i;
     while (j + 1 < chain.size() && chain[j + 1] == chain[j] + 1) ++j;
     if (!words.empty()) words += ", ";
-    words += disks::Hex2(chain[i]);
+    words += fat8::Hex2(chain[i]);
     if (j > i) {
       words += "-";
-      words += disks::Hex2(chain[j]);
+      words += fat8::Hex2(chain[j]);
     }
     i = j + 1;
   }
@@ -73,8 +73,7 @@ std::string BaseName(const char* path) {
 
 // `bytes` padded with zeros to whole sectors, as a put stores them.
 std::vector<uint8_t> Padded(std::vector<uint8_t> bytes) {
-  bytes.resize((bytes.size() + disks::kFat8SectorSize - 1) / disks::kFat8SectorSize *
-               disks::kFat8SectorSize);
+  bytes.resize((bytes.size() + fat8::kSectorSize - 1) / fat8::kSectorSize * fat8::kSectorSize);
   return bytes;
 }
 
@@ -122,7 +121,7 @@ bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
     if (options.image >= 0 && index != options.image) continue;
     Volume volume{index, {}};
     std::string why = "its header cannot be read";
-    if (Image().SelectDisk(index)) why = disks::ReadFat8(Image(), &volume.fat8);
+    if (Image().SelectDisk(index)) why = fat8::ReadVolume(Image(), &volume.fat8);
     if (why.empty()) {
       volumes->push_back(std::move(volume));
     } else {
@@ -184,28 +183,28 @@ void Fs::ListText(const std::vector<Volume>& volumes, const FsOptions& options) 
       printer.OutText("image " + Number(others[other].first) +
                       ": not a FAT8 disk: " + others[other].second + "\n");
     }
-    const disks::Fat8Volume& fat8 = volume.fat8;
+    const fat8::Volume& fat8 = volume.fat8;
     const int32_t files = fat8.Files();
     printer.OutText("image " + Number(volume.index) + ": " + fat8.layout->name + ", " +
                     Number(files) + (files == 1 ? " file, " : " files, ") +
                     Number(fat8.FreeClusters()) + " of " + Number(fat8.layout->Clusters()) +
                     " clusters free\n");
     for (const std::string& note : fat8.notes) printer.OutText("  note: " + note + "\n");
-    for (const disks::Fat8Entry& entry : fat8.entries) {
+    for (const fat8::Entry& entry : fat8.entries) {
       if (entry.Deleted() && !options.all) continue;
-      const std::string name = disks::HostName(entry.Name());
+      const std::string name = fat8::HostName(entry.Name());
       if (entry.Deleted()) {
         // What is left of it: the cluster it began at, if no file took it since.
         const int32_t first = entry.FirstCluster();
-        const bool free = first < fat8.layout->Clusters() && fat8.fat[first] == disks::kFatFree;
+        const bool free = first < fat8.layout->Clusters() && fat8.fat[first] == fat8::kFatFree;
         printer.OutText("  " + PadRight(name, 14) + " " +
-                        PadRight("deleted, " + disks::AttributeWords(entry.Attribute()), 22) + " " +
-                        PadLeft("-", 7) + "  " + disks::Hex2(first) +
+                        PadRight("deleted, " + fat8::AttributeWords(entry.Attribute()), 22) + " " +
+                        PadLeft("-", 7) + "  " + fat8::Hex2(first) +
                         (free ? " (free)" : " (in use)") + "\n");
         continue;
       }
       printer.OutText(
-          "  " + PadRight(name, 14) + " " + PadRight(disks::AttributeWords(entry.Attribute()), 22) +
+          "  " + PadRight(name, 14) + " " + PadRight(fat8::AttributeWords(entry.Attribute()), 22) +
           " " + PadLeft(Number(fat8.SizeOf(entry)), 7) + "  " + ClusterWords(entry.chain) + "\n");
       if (!entry.problem.empty()) printer.OutText("    damaged: " + entry.problem + "\n");
     }
@@ -244,8 +243,8 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
   std::string json = "{\"version\":1,\"images\":[";
   for (size_t v = 0; v < volumes.size(); ++v) {
     const Volume& volume = volumes[v];
-    const disks::Fat8Volume& fat8 = volume.fat8;
-    const disks::Fat8Layout& layout = *fat8.layout;
+    const fat8::Volume& fat8 = volume.fat8;
+    const fat8::Layout& layout = *fat8.layout;
     if (v > 0) json += ",";
     json += "{\"image\":" + Number(volume.index) + ",\"layout\":" + text::JsonString(layout.name) +
             ",\"cylinders\":" + Number(layout.cylinders) + ",\"heads\":" + Number(layout.heads) +
@@ -260,16 +259,16 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
     json += "],\"files\":[";
     Image().SelectDisk(volume.index);
     bool first = true;
-    for (const disks::Fat8Entry& entry : fat8.entries) {
+    for (const fat8::Entry& entry : fat8.entries) {
       if (entry.Deleted() && !options.all) continue;
       json += first ? "" : ",";
       first = false;
-      json += "{\"name\":" + text::JsonString(disks::HostName(entry.Name())) + ",\"rawName\":" +
-              text::JsonString(text::HexOf(entry.raw.data(), disks::kFat8NameSize)) +
+      json += "{\"name\":" + text::JsonString(fat8::HostName(entry.Name())) +
+              ",\"rawName\":" + text::JsonString(text::HexOf(entry.raw.data(), fat8::kNameSize)) +
               ",\"slot\":" + Number(entry.slot) +
               ",\"deleted\":" + (entry.Deleted() ? "true" : "false") +
               ",\"attribute\":" + Number(entry.Attribute()) +
-              ",\"attributeWords\":" + text::JsonString(disks::AttributeWords(entry.Attribute())) +
+              ",\"attributeWords\":" + text::JsonString(fat8::AttributeWords(entry.Attribute())) +
               ",\"firstCluster\":" + Number(entry.FirstCluster());
       if (entry.Deleted()) {
         json += "}";
@@ -280,7 +279,7 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
         if (c > 0) json += ",";
         json += Number(entry.chain[c]);
       }
-      const disks::Fat8Read read = disks::ReadFat8File(Image(), fat8, entry);
+      const fat8::FileRead read = fat8::ReadFile(Image(), fat8, entry);
       if (read.error != 0 && readError == 0) readError = read.error;
       text::Digests digests;
       digests.Add(read.bytes.data(), read.bytes.size());
@@ -303,8 +302,8 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
   printer.OutText(json + "]}\n");
 }
 
-void Fs::SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
-                   const disks::Fat8Read& read, int64_t expected) {
+void Fs::SayDamage(const std::string& shown, const fat8::Entry& entry, const fat8::FileRead& read,
+                   int64_t expected) {
   const std::string taken = Bytes(static_cast<long long>(read.bytes.size())) + " taken";
   if (!entry.problem.empty()) {
     printer.ErrText("d88fs: " + shown + ": damaged: " + entry.problem + "; " + taken + "\n");
@@ -323,7 +322,7 @@ void Fs::SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
 }
 
 bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
-                   const disks::Fat8Read& read, const FsOptions& options) {
+                   const fat8::FileRead& read, const FsOptions& options) {
   sys::OutputRules rules;
   rules.image = Image().GetSource();
   rules.noClobber = options.noClobber;
@@ -380,10 +379,10 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   if (!FindVolumes(input, options, &volumes)) return NoVolume();
 
   // The names asked for, each of which some volume must hold.
-  std::set<disks::Fat8Name> wanted;
+  std::set<fat8::Name> wanted;
   for (const char* name : names) {
-    disks::Fat8Name stored;
-    if (const std::string why = disks::StoredName(name, &stored); !why.empty()) {
+    fat8::Name stored;
+    if (const std::string why = fat8::StoredName(name, &stored); !why.empty()) {
       Say(text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")");
       continue;
     }
@@ -408,10 +407,10 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
         continue;
       }
     }
-    std::set<disks::Fat8Name> written;
-    for (const disks::Fat8Entry& entry : volume.fat8.entries) {
+    std::set<fat8::Name> written;
+    for (const fat8::Entry& entry : volume.fat8.entries) {
       if (entry.Deleted() || (!wanted.empty() && wanted.count(entry.Name()) == 0)) continue;
-      const std::string name = disks::HostName(entry.Name());
+      const std::string name = fat8::HostName(entry.Name());
       const std::string shown = (options.folder.empty() ? std::string() : folderName + "/") +
                                 (apart ? sub + "/" : std::string()) + name;
       if (!written.insert(entry.Name()).second) {
@@ -419,7 +418,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
                         "the first is written\n");
         continue;
       }
-      const disks::Fat8Read read = disks::ReadFat8File(Image(), volume.fat8, entry);
+      const fat8::FileRead read = fat8::ReadFile(Image(), volume.fat8, entry);
       if (read.error != 0 && readError == 0) readError = read.error;
       if (WriteFile(apart ? own : folder, shown, name, read, options)) {
         SayDamage(shown, entry, read, volume.fat8.SizeOf(entry));
@@ -439,17 +438,17 @@ sys::Status Fs::Remove(const char* imagePath, const char* newPath,
   return Edit(imagePath, newPath, names, options, &Fs::RemoveFiles);
 }
 
-std::string Fs::PutFiles(disks::Fat8Editor& editor, const std::vector<const char*>& files,
+std::string Fs::PutFiles(fat8::Editor& editor, const std::vector<const char*>& files,
                          const FsOptions& options) {
-  const disks::Fat8Volume& was = editor.Now();
+  const fat8::Volume& was = editor.Now();
   const int64_t capacity = static_cast<int64_t>(was.layout->Clusters()) *
-                           was.layout->SectorsPerCluster() * disks::kFat8SectorSize;
-  std::set<disks::Fat8Name> seen;
+                           was.layout->SectorsPerCluster() * fat8::kSectorSize;
+  std::set<fat8::Name> seen;
   for (const char* path : files) {
     const std::string shown = text::ShowUtf8(path);
     const std::string host = options.as.empty() ? BaseName(path) : options.as;
-    disks::Fat8Name stored;
-    if (const std::string why = disks::StoredName(host, &stored); !why.empty()) {
+    fat8::Name stored;
+    if (const std::string why = fat8::StoredName(host, &stored); !why.empty()) {
       return text::ShowUtf8(host) + ": the disk cannot hold this name (" + why + ")";
     }
     if (!seen.insert(stored).second) {
@@ -463,17 +462,17 @@ std::string Fs::PutFiles(disks::Fat8Editor& editor, const std::vector<const char
       Fail(error);
       return shown + ": " + sys::ErrorText(error);
     }
-    const disks::Fat8Entry* before = editor.Now().Find(stored);
+    const fat8::Entry* before = editor.Now().Find(stored);
     const int32_t beforeSlot = before != nullptr ? before->slot : -1;
     const std::vector<uint8_t> beforeChain =
         before != nullptr ? before->chain : std::vector<uint8_t>();
     const uint8_t beforeAttribute = before != nullptr ? before->Attribute() : 0;
-    disks::Fat8Done result;
+    fat8::Done result;
     if (const std::string why = editor.Put(stored, bytes, options.attribute, &result);
         !why.empty()) {
       return text::ShowUtf8(host) + ": " + why;
     }
-    const std::string name = disks::HostName(stored);
+    const std::string name = fat8::HostName(stored);
     std::vector<uint8_t> padded = Padded(std::move(bytes));
     const auto old = wholeBefore.find({target, beforeSlot});
     const bool same = beforeSlot >= 0 && old != wholeBefore.end() && old->second == padded &&
@@ -483,49 +482,48 @@ std::string Fs::PutFiles(disks::Fat8Editor& editor, const std::vector<const char
       done.push_back(name + " unchanged");
       continue;
     }
-    done.push_back(
-        std::string(result.kind == disks::Fat8Done::Kind::kAdded ? "added " : "replaced ") + name +
-        " (" + disks::AttributeWords(result.attribute) + ", " +
-        Bytes(static_cast<long long>(given.back().second.size())) + ", clusters " +
-        ClusterWords(result.chain) + ")");
+    done.push_back(std::string(result.kind == fat8::Done::Kind::kAdded ? "added " : "replaced ") +
+                   name + " (" + fat8::AttributeWords(result.attribute) + ", " +
+                   Bytes(static_cast<long long>(given.back().second.size())) + ", clusters " +
+                   ClusterWords(result.chain) + ")");
   }
   return "";
 }
 
-std::string Fs::RemoveFiles(disks::Fat8Editor& editor, const std::vector<const char*>& names,
+std::string Fs::RemoveFiles(fat8::Editor& editor, const std::vector<const char*>& names,
                             const FsOptions&) {
-  std::set<disks::Fat8Name> seen;
+  std::set<fat8::Name> seen;
   for (const char* name : names) {
-    disks::Fat8Name stored;
-    if (const std::string why = disks::StoredName(name, &stored); !why.empty()) {
+    fat8::Name stored;
+    if (const std::string why = fat8::StoredName(name, &stored); !why.empty()) {
       return text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")";
     }
     if (!seen.insert(stored).second) return text::ShowUtf8(name) + ": given twice";
-    disks::Fat8Done result;
+    fat8::Done result;
     if (const std::string why = editor.Remove(stored, &result); !why.empty()) {
       return text::ShowUtf8(name) + ": " + why;
     }
-    done.push_back("removed " + disks::HostName(stored) + " (clusters " +
+    done.push_back("removed " + fat8::HostName(stored) + " (clusters " +
                    ClusterWords(result.chain) + " freed)");
   }
   return "";
 }
 
-std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
-                                   const disks::Fat8Editor& editor, sys::ByteSource& made) {
+std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes, const fat8::Editor& editor,
+                                   sys::ByteSource& made) {
   checker.Open(made);
   std::string changed;
   for (const Volume& volume : volumes) {
-    disks::Fat8Volume now;
+    fat8::Volume now;
     std::string why = "its header cannot be read";
-    if (Check().SelectDisk(volume.index)) why = disks::ReadFat8(Check(), &now);
+    if (Check().SelectDisk(volume.index)) why = fat8::ReadVolume(Check(), &now);
     if (!why.empty()) {
       changed = "image " + Number(volume.index) + ", which would no longer read as a FAT8 disk (" +
                 why + ")";
       break;
     }
-    const disks::Fat8Volume& expected = volume.index == target ? editor.Now() : volume.fat8;
-    for (const disks::Fat8Entry& entry : expected.entries) {
+    const fat8::Volume& expected = volume.index == target ? editor.Now() : volume.fat8;
+    for (const fat8::Entry& entry : expected.entries) {
       if (entry.Deleted()) continue;
       const std::vector<uint8_t>* bytes = nullptr;
       if (volume.index == target) {
@@ -536,17 +534,16 @@ std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes,
       const auto old = wholeBefore.find({volume.index, entry.slot});
       if (bytes == nullptr && old != wholeBefore.end()) bytes = &old->second;
       if (bytes == nullptr) continue;  // it was not whole before either
-      const auto found =
-          std::find_if(now.entries.begin(), now.entries.end(),
-                       [&](const disks::Fat8Entry& e) { return e.slot == entry.slot; });
+      const auto found = std::find_if(now.entries.begin(), now.entries.end(),
+                                      [&](const fat8::Entry& e) { return e.slot == entry.slot; });
       bool same =
           found != now.entries.end() && found->raw == entry.raw && found->chain == entry.chain;
       if (same) {
-        const disks::Fat8Read read = disks::ReadFat8File(Check(), now, *found);
+        const fat8::FileRead read = fat8::ReadFile(Check(), now, *found);
         same = read.whole && read.bytes == *bytes;
       }
       if (!same) {
-        changed = disks::HostName(entry.Name()) + " of image " + Number(volume.index);
+        changed = fat8::HostName(entry.Name()) + " of image " + Number(volume.index);
         break;
       }
     }
@@ -562,7 +559,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   Reset();
   imageName = text::ShowUtf8(imagePath);
   std::vector<Volume> volumes;
-  std::unique_ptr<disks::Fat8Editor> editor;
+  std::unique_ptr<fat8::Editor> editor;
   put::Command command;
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
@@ -606,8 +603,7 @@ std::string Fs::FileToPut(const sys::NewFile& output, const std::vector<const ch
 
 sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>& args,
                          const FsOptions& options, Edits edits, std::vector<Volume>* volumes,
-                         std::unique_ptr<disks::Fat8Editor>* editor,
-                         std::vector<d88::Patch>* patches) {
+                         std::unique_ptr<fat8::Editor>* editor, std::vector<d88::Patch>* patches) {
   if (!FindVolumes(source, options, volumes)) return NoVolume();
   if (volumes->size() > 1) {
     std::string indexes;
@@ -621,9 +617,9 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
   // What every file that reads whole reads now, to hold the new container against.
   for (const Volume& volume : *volumes) {
     Image().SelectDisk(volume.index);
-    for (const disks::Fat8Entry& entry : volume.fat8.entries) {
+    for (const fat8::Entry& entry : volume.fat8.entries) {
       if (entry.Deleted()) continue;
-      disks::Fat8Read read = disks::ReadFat8File(Image(), volume.fat8, entry);
+      fat8::FileRead read = fat8::ReadFile(Image(), volume.fat8, entry);
       if (read.whole) wholeBefore[{volume.index, entry.slot}] = std::move(read.bytes);
     }
   }
@@ -637,7 +633,7 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
     return Said(kRefused);
   }
   SayNotes(volume);
-  *editor = std::make_unique<disks::Fat8Editor>(Image(), volume.fat8, options.force);
+  *editor = std::make_unique<fat8::Editor>(Image(), volume.fat8, options.force);
   const std::string why = (this->*edits)(**editor, args, options);
   if (const int error = Image().GetError()) return CannotRead(error);
   if (!why.empty()) {
@@ -645,14 +641,14 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
     return failed ? Said(kFailed, failure) : Said(kRefused);
   }
   int readFailure = 0;
-  const std::vector<disks::SectorWrite> writes = (*editor)->Writes(source, &readFailure);
+  const std::vector<fat8::SectorWrite> writes = (*editor)->Writes(source, &readFailure);
   if (readFailure != 0) return CannotRead(readFailure);
   if (writes.empty()) {
     Say("nothing to put: every file reads as " + imageName + " holds it");
     return Said(kRefused);
   }
   reader.Close();
-  for (const disks::SectorWrite& write : writes) {
+  for (const fat8::SectorWrite& write : writes) {
     patches->push_back(
         {write.where.position,
          std::string(reinterpret_cast<const char*>(write.bytes.data()), write.bytes.size())});

@@ -29,7 +29,7 @@ struct FsOptions {
   std::string folder;  // get: where the files go; "" for the current directory
   bool noClobber = false;
   std::string as;      // put: the name of the one file; "" for its own
-  int attribute = -1;  // put: disks::kAttrBasic, kAttrMachine or 0; -1 to keep
+  int attribute = -1;  // put: fat8::kAttrBasic, kAttrMachine or 0; -1 to keep
   bool force = false;
 };
 
@@ -56,10 +56,10 @@ class Fs {
   // A FAT8 image of the container, as read.
   struct Volume {
     int32_t index;
-    disks::Fat8Volume fat8;
+    fat8::Volume fat8;
   };
   // What a put or a removal is given to do on the volume: "" or why it is refused.
-  using Edits = std::string (Fs::*)(disks::Fat8Editor& editor, const std::vector<const char*>& args,
+  using Edits = std::string (Fs::*)(fat8::Editor& editor, const std::vector<const char*>& args,
                                     const FsOptions& options);
 
   // Opens `imagePath` into `input`; false (the line kept) when it cannot be.
@@ -69,8 +69,8 @@ class Fs {
   bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Volume>* volumes);
   // Says what of a file that was written is amiss on the disk; `expected`
   // is the size its chain gives it.
-  void SayDamage(const std::string& shown, const disks::Fat8Entry& entry,
-                 const disks::Fat8Read& read, int64_t expected);
+  void SayDamage(const std::string& shown, const fat8::Entry& entry, const fat8::FileRead& read,
+                 int64_t expected);
   void SayNotes(const Volume& volume);
   void ListText(const std::vector<Volume>& volumes, const FsOptions& options);
   void ListJson(const std::vector<Volume>& volumes, const FsOptions& options);
@@ -78,7 +78,7 @@ class Fs {
   std::string ImageDigests(int32_t index);
   // Writes one file into `folder`; false when the host failed it.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
-                 const disks::Fat8Read& read, const FsOptions& options);
+                 const fat8::FileRead& read, const FsOptions& options);
   // Put and rm: the one sequence of a put (put::Run) with `edits` as the
   // plan, done on the one volume and held against what the files of every
   // volume read.
@@ -90,18 +90,17 @@ class Fs {
   // does `edits` on it with a new `editor` and plans the patches they make.
   sys::Status PlanEdit(sys::ByteSource& source, const std::vector<const char*>& args,
                        const FsOptions& options, Edits edits, std::vector<Volume>* volumes,
-                       std::unique_ptr<disks::Fat8Editor>* editor,
-                       std::vector<d88::Patch>* patches);
-  std::string PutFiles(disks::Fat8Editor& editor, const std::vector<const char*>& files,
+                       std::unique_ptr<fat8::Editor>* editor, std::vector<d88::Patch>* patches);
+  std::string PutFiles(fat8::Editor& editor, const std::vector<const char*>& files,
                        const FsOptions& options);
-  std::string RemoveFiles(disks::Fat8Editor& editor, const std::vector<const char*>& names,
+  std::string RemoveFiles(fat8::Editor& editor, const std::vector<const char*>& names,
                           const FsOptions& options);
   // "" when every file of the volumes that read whole from the container
   // reads the same from `made` (the target's files as the editor made
   // them); otherwise the file that would change. A read of `made` that
   // fails leaves readError set, and "".
-  std::string ChangesNothingElse(const std::vector<Volume>& volumes,
-                                 const disks::Fat8Editor& editor, sys::ByteSource& made);
+  std::string ChangesNothingElse(const std::vector<Volume>& volumes, const fat8::Editor& editor,
+                                 sys::ByteSource& made);
   // The end of a put or a removal whose read of the image failed: that alone
   // is said.
   sys::Status CannotRead(int error);
@@ -127,7 +126,7 @@ class Fs {
   std::vector<std::string> problems;
   std::vector<std::string> done;  // put's and rm's lines, said once the new file is written
   // What each file put was given, padded to its sectors, for the check.
-  std::vector<std::pair<disks::Fat8Name, std::vector<uint8_t>>> given;
+  std::vector<std::pair<fat8::Name, std::vector<uint8_t>>> given;
   // What each file that reads whole read before the edit, by image and slot.
   std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> wholeBefore;
   std::vector<std::pair<int32_t, std::string>> others;  // images that are no FAT8 disk, and why

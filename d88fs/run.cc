@@ -96,9 +96,9 @@ int Run(int argc, char** argv) {
       if (given.value == "ascii") {
         options.attribute = 0;
       } else if (given.value == "machine") {
-        options.attribute = disks::kAttrMachine;
+        options.attribute = fat8::kAttrMachine;
       } else if (given.value == "basic") {
-        options.attribute = disks::kAttrBasic;
+        options.attribute = fat8::kAttrBasic;
       } else {
         return opening.UsageError("--attr: " + text::ShowUtf8(given.value) +
                                   " is none of ascii, machine, basic");

@@ -6,9 +6,9 @@ namespace fs {
 namespace {
 
 Detected DetectFat8(disk::View& view) {
-  disks::Fat8Volume volume;
+  fat8::Volume volume;
   Detected found;
-  found.why = disks::ReadFat8(view, &volume);
+  found.why = fat8::ReadVolume(view, &volume);
   if (found.why.empty()) {
     found.layout = volume.layout->name;
     found.files = volume.Files();

@@ -19,26 +19,26 @@ namespace {
 
 using d88fuzz::Check;
 
-void CheckVolume(d88::D88Image& reader, const disks::Fat8Volume& volume, const uint8_t* data,
+void CheckVolume(d88::D88Image& reader, const fat8::Volume& volume, const uint8_t* data,
                  size_t size) {
-  const disks::Fat8Layout& layout = *volume.layout;
+  const fat8::Layout& layout = *volume.layout;
   Check(volume.fat.size() == static_cast<size_t>(layout.Clusters()), "a FAT value a cluster");
-  for (const disks::Fat8Entry& entry : volume.entries) {
+  for (const fat8::Entry& entry : volume.entries) {
     if (!entry.Deleted()) {
-      disks::Fat8Name back;
-      Check(disks::StoredName(disks::HostName(entry.Name()), &back).empty() ||
-                entry.raw[0] == disks::kEntryUnused,
+      fat8::Name back;
+      Check(fat8::StoredName(fat8::HostName(entry.Name()), &back).empty() ||
+                entry.raw[0] == fat8::kEntryUnused,
             "a stored name in use has a host name");
-      if (entry.raw[0] != disks::kEntryUnused) Check(back == entry.Name(), "names read back");
+      if (entry.raw[0] != fat8::kEntryUnused) Check(back == entry.Name(), "names read back");
     }
-    const disks::Fat8Read read = disks::ReadFat8File(reader, volume, entry);
+    const fat8::FileRead read = fat8::ReadFile(reader, volume, entry);
     Check(static_cast<int64_t>(read.bytes.size()) <= volume.SizeOf(entry),
           "no file reads more than its chain gives");
     if (read.whole) {
       Check(static_cast<int64_t>(read.bytes.size()) == volume.SizeOf(entry),
             "a whole file is its chain's sectors");
     }
-    Check(read.sectors.size() * disks::kFat8SectorSize == read.bytes.size(),
+    Check(read.sectors.size() * fat8::kSectorSize == read.bytes.size(),
           "each sector read has its place");
     for (const disk::Extent& sector : read.sectors) {
       Check(sector.position >= 0 && static_cast<uint64_t>(sector.position) + sector.length <= size,
@@ -46,15 +46,15 @@ void CheckVolume(d88::D88Image& reader, const disks::Fat8Volume& volume, const u
     }
   }
   // A put of a file named by the input, and a removal of the first file.
-  disks::Fat8Name name;
+  fat8::Name name;
   for (size_t i = 0; i < name.size(); ++i) {
     name[i] = static_cast<uint8_t>(size > i ? 0x41 + data[size - 1 - i] % 26 : 0x41);
   }
   std::vector<uint8_t> bytes(size % 5000, 0x5A);
-  disks::Fat8Editor editor(reader, volume, true);
-  disks::Fat8Done done;
+  fat8::Editor editor(reader, volume, true);
+  fat8::Done done;
   const bool put = editor.Put(name, bytes, -1, &done).empty();
-  for (const disks::Fat8Entry& entry : volume.entries) {
+  for (const fat8::Entry& entry : volume.entries) {
     if (!entry.Deleted() && entry.Name() != name) {
       editor.Remove(entry.Name(), &done);
       break;
@@ -62,10 +62,10 @@ void CheckVolume(d88::D88Image& reader, const disks::Fat8Volume& volume, const u
   }
   d88::MemorySource before(data, size);
   int error = 0;
-  const std::vector<disks::SectorWrite> writes = editor.Writes(before, &error);
+  const std::vector<fat8::SectorWrite> writes = editor.Writes(before, &error);
   Check(error == 0, "a container in memory reads");
   std::vector<uint8_t> made(data, data + size);
-  for (const disks::SectorWrite& write : writes) {
+  for (const fat8::SectorWrite& write : writes) {
     Check(write.where.position >= 0 &&
               static_cast<uint64_t>(write.where.position) + write.bytes.size() <= size,
           "every write lies in the container");
@@ -77,9 +77,9 @@ void CheckVolume(d88::D88Image& reader, const disks::Fat8Volume& volume, const u
   d88::MemorySource source(made.data(), made.size());
   again.Open(source);
   if (again.SelectDisk(reader.GetCurrentDisk())) {
-    disks::Fat8Volume after;
-    if (disks::ReadFat8(again, &after).empty()) {
-      for (const disks::Fat8Entry& entry : after.entries) disks::ReadFat8File(again, after, entry);
+    fat8::Volume after;
+    if (fat8::ReadVolume(again, &after).empty()) {
+      for (const fat8::Entry& entry : after.entries) fat8::ReadFile(again, after, entry);
     }
   }
   again.Open(nullptr);
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.Open(source);
   for (int32_t index = 0; index < std::min<int32_t>(reader.GetDiskCount(), 4); ++index) {
     if (!reader.SelectDisk(index)) continue;
-    disks::Fat8Volume volume;
-    if (!disks::ReadFat8(reader, &volume).empty()) continue;
+    fat8::Volume volume;
+    if (!fat8::ReadVolume(reader, &volume).empty()) continue;
     CheckVolume(reader, volume, data, size);
     reader.SelectDisk(index);
   }

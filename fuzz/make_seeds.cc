@@ -31,12 +31,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     WriteFile(folder / "system", SystemDisk().Build());
     // A disk BASIC disk of each layout, with a few files and a deleted one.
-    for (const disks::Fat8Layout& layout : disks::kFat8Layouts) {
+    for (const fat8::Layout& layout : fat8::kLayouts) {
       std::string name = std::string("fat8-") + layout.name;
       std::replace(name.begin(), name.end(), ' ', '-');
       const std::vector<d88sample::Fat8File> files = {
           {"ONE   DAT", 0, Bytes(300, 1), {}, false},
-          {"TWO   BAS", disks::kAttrBasic, Bytes(5000, 2), {}, false},
+          {"TWO   BAS", fat8::kAttrBasic, Bytes(5000, 2), {}, false},
           {"OLD   DAT", 0, Bytes(10, 3), {}, true},
       };
       WriteFile(folder / name, d88sample::Fat8Disk(layout, files).Build());

@@ -4,16 +4,14 @@
 #include <stdexcept>
 
 namespace d88sample {
-int Fat8TrackOf(const disks::Fat8Layout& layout, int cluster) {
+int Fat8TrackOf(const fat8::Layout& layout, int cluster) {
   const int side = cluster / layout.clustersPerTrack;
   return side / layout.heads * 2 + side % layout.heads;
 }
 
-int Fat8MetaTrack(const disks::Fat8Layout& layout) {
-  return layout.metaCylinder * 2 + layout.metaHead;
-}
+int Fat8MetaTrack(const fat8::Layout& layout) { return layout.metaCylinder * 2 + layout.metaHead; }
 
-Disk Fat8Disk(const disks::Fat8Layout& layout, const std::vector<Fat8File>& files, uint8_t fill) {
+Disk Fat8Disk(const fat8::Layout& layout, const std::vector<Fat8File>& files, uint8_t fill) {
   Disk disk;
   disk.name = layout.name;
   disk.mediaType = layout.mediaType;
@@ -30,13 +28,13 @@ Disk Fat8Disk(const disks::Fat8Layout& layout, const std::vector<Fat8File>& file
     }
   }
   const int clusters = layout.Clusters();
-  Bytes fat(256, disks::kFatFree);
+  Bytes fat(256, fat8::kFatFree);
   const int metaSide = layout.metaCylinder * layout.heads + layout.metaHead;
   for (int part = 0; part < layout.clustersPerTrack; ++part) {
-    fat[metaSide * layout.clustersPerTrack + part] = disks::kFatReserved;
+    fat[metaSide * layout.clustersPerTrack + part] = fat8::kFatReserved;
   }
-  fat[0] = disks::kFatReserved;  // the boot sector's cluster
-  Bytes directory(static_cast<size_t>(layout.DirectorySectors() * 256), disks::kEntryUnused);
+  fat[0] = fat8::kFatReserved;  // the boot sector's cluster
+  Bytes directory(static_cast<size_t>(layout.DirectorySectors() * 256), fat8::kEntryUnused);
   auto sectorAt = [&](int cluster, int index) -> Bytes& {
     const int perCluster = layout.SectorsPerCluster();
     const int r = cluster % layout.clustersPerTrack * perCluster + index + 1;
@@ -50,7 +48,7 @@ Disk Fat8Disk(const disks::Fat8Layout& layout, const std::vector<Fat8File>& file
     const int needed = std::max(1, (sectors + perCluster - 1) / perCluster);
     std::vector<int> chain = file.chain;
     for (int k = 0; static_cast<int>(chain.size()) < needed && k < clusters; ++k) {
-      if (fat[k] == disks::kFatFree && std::find(chain.begin(), chain.end(), k) == chain.end()) {
+      if (fat[k] == fat8::kFatFree && std::find(chain.begin(), chain.end(), k) == chain.end()) {
         chain.push_back(k);
       }
     }
@@ -64,7 +62,7 @@ Disk Fat8Disk(const disks::Fat8Layout& layout, const std::vector<Fat8File>& file
     }
     for (size_t i = 0; i + 1 < chain.size(); ++i)
       fat[chain[i]] = static_cast<uint8_t>(chain[i + 1]);
-    fat[chain.back()] = static_cast<uint8_t>(disks::kFatLast + sectors - (needed - 1) * perCluster);
+    fat[chain.back()] = static_cast<uint8_t>(fat8::kFatLast + sectors - (needed - 1) * perCluster);
     uint8_t* entry = &directory[f * 16];
     std::string name = file.name;
     name.resize(9, ' ');
@@ -72,8 +70,8 @@ Disk Fat8Disk(const disks::Fat8Layout& layout, const std::vector<Fat8File>& file
     entry[9] = file.attribute;
     entry[10] = static_cast<uint8_t>(chain.front());
     if (file.deleted) {
-      entry[0] = disks::kEntryDeleted;
-      for (const int k : chain) fat[k] = disks::kFatFree;
+      entry[0] = fat8::kEntryDeleted;
+      for (const int k : chain) fat[k] = fat8::kFatFree;
     }
   }
 
@@ -106,16 +104,16 @@ Bytes Fat8Sample() {
   const std::string kana = {'\xC3', '\xBD', '\xC4', ' ', ' ', ' ', 'D', 'A', 'T'};
   const std::vector<Fat8File> files = {
       {"HELLO BAS", 0x00, program, {}, false},
-      {"GAME  BIN", disks::kAttrMachine, machine, {}, false},
+      {"GAME  BIN", fat8::kAttrMachine, machine, {}, false},
       {kana, 0x00, table, {}, false},
       {"OLD   BAS", 0x00, text("10 REM GONE\r\n"), {}, true},
       {"README   ",
-       disks::kAttrReadOnly,
+       fat8::kAttrReadOnly,
        text("A synthetic disk made by d88cut's tests.\r\n"),
        {},
        false},
   };
-  return Fat8Disk(disks::kFat8Layouts[2], files).Build();
+  return Fat8Disk(fat8::kLayouts[2], files).Build();
 }
 
 }  // namespace d88sample

@@ -25,14 +25,13 @@ struct Fat8File {
 
 // A formatted disk of `layout` holding `files` in directory order. Free
 // sectors hold `fill`. The disk's media type is the layout's.
-Disk Fat8Disk(const disks::Fat8Layout& layout, const std::vector<Fat8File>& files,
-              uint8_t fill = 0xE5);
+Disk Fat8Disk(const fat8::Layout& layout, const std::vector<Fat8File>& files, uint8_t fill = 0xE5);
 
 // Where (track index, and its position in tracks[track]) sector `r` of
 // `cluster`'s track lies in a disk that Fat8Disk built, and the metadata
 // track's index.
-int Fat8TrackOf(const disks::Fat8Layout& layout, int cluster);
-int Fat8MetaTrack(const disks::Fat8Layout& layout);
+int Fat8TrackOf(const fat8::Layout& layout, int cluster);
+int Fat8MetaTrack(const fat8::Layout& layout);
 
 // The shipped example: a PC-8801 2D disk of a few files, one of them with a
 // katakana name, and one deleted entry.

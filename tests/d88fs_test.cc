@@ -285,7 +285,7 @@ TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
 }
 
 TEST_F(FsTest, DamageOfTheDiskIsSaidAndFailsNothing) {
-  const disks::Fat8Layout& layout = disks::kFat8Layouts[2];
+  const fat8::Layout& layout = fat8::kLayouts[2];
   d88sample::Disk disk =
       d88sample::Fat8Disk(layout, {{"LOOP  DAT", 0, Bytes(4096, 'l'), {10, 11}, false}});
   auto& meta = disk.tracks[d88sample::Fat8MetaTrack(layout)];

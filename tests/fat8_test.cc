@@ -29,16 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using d88sample::Bytes;
-using disks::Fat8Name;
 
-Fat8Name Stored(const std::string& nine) {
-  Fat8Name name;
+fat8::Name Stored(const std::string& nine) {
+  fat8::Name name;
   std::copy_n(nine.begin(), 9, name.begin());
   return name;
 }
 
-const disks::Fat8Layout& Layout(const char* name) {
-  for (const disks::Fat8Layout& layout : disks::kFat8Layouts) {
+const fat8::Layout& Layout(const char* name) {
+  for (const fat8::Layout& layout : fat8::kLayouts) {
     if (std::strcmp(layout.name, name) == 0) return layout;
   }
   throw std::runtime_error(name);
@@ -60,40 +59,39 @@ struct Reading {
   explicit Reading(const Bytes& bytes) : source(bytes.data(), bytes.size()) {
     image.Open(source);
     image.SelectDisk(0);
-    why = disks::ReadFat8(image, &volume);
+    why = fat8::ReadVolume(image, &volume);
   }
   Bytes FileBytes(const std::string& nine) {
-    const disks::Fat8Entry* entry = volume.Find(Stored(nine));
+    const fat8::Entry* entry = volume.Find(Stored(nine));
     if (entry == nullptr) return {};
-    return disks::ReadFat8File(image, volume, *entry).bytes;
+    return fat8::ReadFile(image, volume, *entry).bytes;
   }
   d88::MemorySource source;
   // A reader's memo is megabytes: it lives on the heap.
   std::unique_ptr<d88::D88Image> owned = std::make_unique<d88::D88Image>();
   d88::D88Image& image = *owned;
-  disks::Fat8Volume volume;
+  fat8::Volume volume;
   std::string why;
 };
 
 // The editor's writes into `container`, whose reads in memory never fail.
-std::vector<disks::SectorWrite> WritesInto(const disks::Fat8Editor& editor,
-                                           const Bytes& container) {
+std::vector<fat8::SectorWrite> WritesInto(const fat8::Editor& editor, const Bytes& container) {
   d88::MemorySource source(container.data(), container.size());
   int error = 0;
-  std::vector<disks::SectorWrite> writes = editor.Writes(source, &error);
+  std::vector<fat8::SectorWrite> writes = editor.Writes(source, &error);
   EXPECT_EQ(error, 0);
   return writes;
 }
 
-void Apply(Bytes* container, const std::vector<disks::SectorWrite>& writes) {
-  for (const disks::SectorWrite& write : writes) {
+void Apply(Bytes* container, const std::vector<fat8::SectorWrite>& writes) {
+  for (const fat8::SectorWrite& write : writes) {
     std::copy(write.bytes.begin(), write.bytes.end(),
               container->begin() + static_cast<long>(write.where.position));
   }
 }
 
 // Every FAT copy of a disk that Fat8Disk built, by cluster.
-void SetFat(d88sample::Disk* disk, const disks::Fat8Layout& layout, int cluster, uint8_t value,
+void SetFat(d88sample::Disk* disk, const fat8::Layout& layout, int cluster, uint8_t value,
             std::initializer_list<int> copies = {0, 1, 2}) {
   auto& meta = disk->tracks[d88sample::Fat8MetaTrack(layout)];
   for (const int copy : copies) {
@@ -121,23 +119,23 @@ TEST(Fat8Names, EachStoredNameHasOneHostNameThatReadsBackAsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
-    EXPECT_EQ(disks::HostName(Stored(c.stored)), c.host);
-    Fat8Name back;
-    EXPECT_EQ(disks::StoredName(c.host, &back), "");
+    EXPECT_EQ(fat8::HostName(Stored(c.stored)), c.host);
+    fat8::Name back;
+    EXPECT_EQ(fat8::StoredName(c.host, &back), "");
     EXPECT_EQ(back, Stored(c.stored));
   }
   // Every stored name a directory entry can hold, drawn at random.
   std::mt19937 random(8);
   for (int i = 0; i < 20000; ++i) {
-    Fat8Name stored;
+    fat8::Name stored;
     for (uint8_t& byte : stored) byte = static_cast<uint8_t>(random());
     if (stored[0] == 0x00 || stored[0] == 0xFF) continue;
-    const std::string host = disks::HostName(stored);
+    const std::string host = fat8::HostName(stored);
     ASSERT_EQ(host.find_first_of("/\\:*?\"<>|"), std::string::npos) << host;
     ASSERT_NE(host.back(), '.');
     ASSERT_NE(host.back(), ' ');
-    Fat8Name back;
-    ASSERT_EQ(disks::StoredName(host, &back), "") << host;
+    fat8::Name back;
+    ASSERT_EQ(fat8::StoredName(host, &back), "") << host;
     ASSERT_EQ(back, stored) << host;
   }
 }
@@ -158,18 +156,18 @@ TEST(Fat8Names, NamesTheDiskCannotHoldAreRefusedWithWhy) {
       {"%FFAB", "a first byte that marks a directory entry deleted or unused"},
   };
   for (const auto& c : cases) {
-    Fat8Name stored;
-    EXPECT_EQ(disks::StoredName(c.host, &stored), c.why) << c.host;
+    fat8::Name stored;
+    EXPECT_EQ(fat8::StoredName(c.host, &stored), c.why) << c.host;
   }
 }
 
 TEST(Fat8Volume, EveryLayoutReadsWithItsFilesWhole) {
-  for (const disks::Fat8Layout& layout : disks::kFat8Layouts) {
+  for (const fat8::Layout& layout : fat8::kLayouts) {
     SCOPED_TRACE(layout.name);
     const Bytes big = Pattern(static_cast<size_t>(layout.SectorsPerCluster()) * 256 * 2 + 300, 1);
     const std::vector<d88sample::Fat8File> files = {
         {"BIG   DAT", 0x00, big, {}, false},
-        {"PROG  BAS", disks::kAttrBasic, Pattern(256, 2), {}, false},
+        {"PROG  BAS", fat8::kAttrBasic, Pattern(256, 2), {}, false},
         {"EMPTY    ", 0x00, {}, {}, false},
     };
     const Bytes container = d88sample::Fat8Disk(layout, files).Build();
@@ -183,7 +181,7 @@ TEST(Fat8Volume, EveryLayoutReadsWithItsFilesWhole) {
     EXPECT_EQ(read.volume.Find(Stored("BIG   DAT"))->chain.size(), 3u);
   }
   // A one-sided image may keep its cylinders one track apart.
-  const disks::Fat8Layout& oneSided = Layout("PC-8801 1D");
+  const fat8::Layout& oneSided = Layout("PC-8801 1D");
   d88sample::Disk disk =
       d88sample::Fat8Disk(oneSided, {{"ONE   DAT", 0x00, Pattern(5000, 3), {}, false}});
   for (int c = 1; c < oneSided.cylinders; ++c) disk.tracks[c] = std::move(disk.tracks[c * 2]);
@@ -195,37 +193,37 @@ TEST(Fat8Volume, EveryLayoutReadsWithItsFilesWhole) {
 }
 
 TEST(Fat8Volume, WhatIsNoFat8DiskSaysWhyAndOneOddCopyIsOutvoted) {
-  const disks::Fat8Layout& layout = Layout("PC-8801 2D");
+  const fat8::Layout& layout = Layout("PC-8801 2D");
   const std::vector<d88sample::Fat8File> files = {{"A     DAT", 0x00, Pattern(300, 1), {}, false}};
   const struct {
     const char* what;
-    void (*mutate)(d88sample::Disk*, const disks::Fat8Layout&);
+    void (*mutate)(d88sample::Disk*, const fat8::Layout&);
     const char* why;  // "" for a volume
     const char* note;
   } cases[] = {
       {"one copy differs",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 5, 0x07, {1}); }, "",
+       [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 5, 0x07, {1}); }, "",
        "FAT copy 2 (sector R 15) differs from the other two at cluster 0x05; the two that agree "
        "are taken"},
       {"no two agree",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) {
+       [](d88sample::Disk* d, const fat8::Layout& l) {
          SetFat(d, l, 0x2A, 0x01, {0});
          SetFat(d, l, 0x2A, 0x02, {1});
        },
        "no FAT copy agrees with another at cluster 0x2A", ""},
       {"its own track free",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 0x4A, 0xFF); },
+       [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 0x4A, 0xFF); },
        "the FAT does not reserve its own track (cluster 0x4A holds 0xFF)", ""},
       {"an entry at a free cluster",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 1, 0xFF); },
+       [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 1, 0xFF); },
        "directory entry 0 points at cluster 0x01, which the FAT marks free", ""},
       {"no metadata track",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) {
+       [](d88sample::Disk* d, const fat8::Layout& l) {
          d->tracks[d88sample::Fat8MetaTrack(l)].clear();
        },
        "no track holds its directory and FAT where a PC-8801 2D disk keeps them", ""},
       {"a FAT sector missing",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) {
+       [](d88sample::Disk* d, const fat8::Layout& l) {
          d->tracks[d88sample::Fat8MetaTrack(l)].pop_back();
        },
        "its directory and FAT track lacks sector track 37 (C 18 H 1 R 16)", ""},
@@ -245,31 +243,29 @@ TEST(Fat8Volume, WhatIsNoFat8DiskSaysWhyAndOneOddCopyIsOutvoted) {
 }
 
 TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {
-  const disks::Fat8Layout& layout = Layout("PC-8801 2D");  // 8 sectors a cluster
+  const fat8::Layout& layout = Layout("PC-8801 2D");  // 8 sectors a cluster
   const std::vector<d88sample::Fat8File> files = {
       {"A     DAT", 0x00, Pattern(8 * 256 * 2, 1), {10, 11}, false},
       {"B     DAT", 0x00, Pattern(256, 2), {20}, false},
   };
   const struct {
     const char* what;
-    void (*mutate)(d88sample::Disk*, const disks::Fat8Layout&);
+    void (*mutate)(d88sample::Disk*, const fat8::Layout&);
     const char* problem;  // A's
     size_t bytes;         // read of A
     bool bShared;         // B's chain is A's too
   } cases[] = {
-      {"a loop", [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 11, 10); },
+      {"a loop", [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 11, 10); },
        "its chain loops back to cluster 0x0A", 4096, false},
-      {"a free cluster",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 10, 30); },
+      {"a free cluster", [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 10, 30); },
        "its chain leads to cluster 0x1E, which the FAT marks free", 2048, false},
       {"outside the disk",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 10, 0xA5); },
+       [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 10, 0xA5); },
        "its chain leads to cluster 0xA5, outside the disk", 2048, false},
       {"too many sectors",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 11, 0xC9); },
+       [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 11, 0xC9); },
        "its last cluster 0x0B claims 9 sectors, more than a cluster's 8", 4096, false},
-      {"a shared cluster",
-       [](d88sample::Disk* d, const disks::Fat8Layout& l) { SetFat(d, l, 20, 11); },
+      {"a shared cluster", [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 20, 11); },
        "its cluster 0x0B is also another file's (entry 1)", 4096, true},
   };
   for (const auto& c : cases) {
@@ -279,9 +275,9 @@ TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {
     const Bytes container = disk.Build();
     Reading read(container);
     ASSERT_EQ(read.why, "");
-    const disks::Fat8Entry& a = *read.volume.Find(Stored("A     DAT"));
+    const fat8::Entry& a = *read.volume.Find(Stored("A     DAT"));
     EXPECT_EQ(a.problem, c.problem);
-    const disks::Fat8Read got = disks::ReadFat8File(read.image, read.volume, a);
+    const fat8::FileRead got = fat8::ReadFile(read.image, read.volume, a);
     EXPECT_FALSE(got.whole);
     EXPECT_EQ(got.bytes.size(), c.bytes);
     EXPECT_EQ(!read.volume.Find(Stored("B     DAT"))->problem.empty(), c.bShared);
@@ -293,21 +289,20 @@ TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {
       disk.tracks[d88sample::Fat8TrackOf(layout, 20)].begin());
   const Bytes container = disk.Build();
   Reading read(container);
-  const disks::Fat8Read a =
-      disks::ReadFat8File(read.image, read.volume, *read.volume.Find(Stored("A     DAT")));
+  const fat8::FileRead a =
+      fat8::ReadFile(read.image, read.volume, *read.volume.Find(Stored("A     DAT")));
   EXPECT_FALSE(a.whole);
   ASSERT_EQ(a.flagged.size(), 1u);
   EXPECT_EQ(a.flagged[0].piece, 2);
   EXPECT_EQ(a.bytes, Pattern(8 * 256 * 2, 1));
-  const disks::Fat8Read b =
-      disks::ReadFat8File(read.image, read.volume, *read.volume.Find(Stored("B     DAT")));
+  const fat8::FileRead b =
+      fat8::ReadFile(read.image, read.volume, *read.volume.Find(Stored("B     DAT")));
   EXPECT_EQ(b.missing, "sector track 10 (C 5 H 0 R 1) is missing");
   EXPECT_TRUE(b.bytes.empty());
 }
 
 // Random files in scattered chains, and deleted entries, on `layout`.
-std::vector<d88sample::Fat8File> RandomFiles(const disks::Fat8Layout& layout,
-                                             std::mt19937& random) {
+std::vector<d88sample::Fat8File> RandomFiles(const fat8::Layout& layout, std::mt19937& random) {
   std::vector<int> free;
   const int metaSide = layout.metaCylinder * layout.heads + layout.metaHead;
   for (int k = 1; k < layout.Clusters(); ++k) {
@@ -323,7 +318,7 @@ std::vector<d88sample::Fat8File> RandomFiles(const disks::Fat8Layout& layout,
     file.name += std::to_string(f);
     file.name.resize(6, ' ');
     file.name += f % 2 == 0 ? "DAT" : "BAS";
-    file.attribute = f % 2 == 0 ? 0x00 : disks::kAttrBasic;
+    file.attribute = f % 2 == 0 ? 0x00 : fat8::kAttrBasic;
     file.data = Pattern(random() % (perCluster * 3), static_cast<uint8_t>(random()));
     const size_t clusters = std::max<size_t>(1, (file.data.size() + perCluster - 1) / perCluster);
     file.chain.assign(free.end() - static_cast<long>(clusters), free.end());
@@ -336,7 +331,7 @@ std::vector<d88sample::Fat8File> RandomFiles(const disks::Fat8Layout& layout,
 
 TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
   std::mt19937 random(37);
-  for (const disks::Fat8Layout& layout : disks::kFat8Layouts) {
+  for (const fat8::Layout& layout : fat8::kLayouts) {
     for (int round = 0; round < 12; ++round) {
       SCOPED_TRACE(std::string(layout.name) + " round " + std::to_string(round));
       const std::vector<d88sample::Fat8File> files = RandomFiles(layout, random);
@@ -351,8 +346,8 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
 
       // Every file put back as get gives it changes nothing.
       {
-        disks::Fat8Editor editor(before.image, before.volume, false);
-        disks::Fat8Done done;
+        fat8::Editor editor(before.image, before.volume, false);
+        fat8::Done done;
         for (const auto& [name, bytes] : live)
           ASSERT_EQ(editor.Put(Stored(name), bytes, -1, &done), "");
         EXPECT_TRUE(WritesInto(editor, original).empty());
@@ -363,8 +358,8 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
       for (uint8_t& byte : changed) byte ^= 0x5A;
       Bytes made = original;
       {
-        disks::Fat8Editor editor(before.image, before.volume, false);
-        disks::Fat8Done done;
+        fat8::Editor editor(before.image, before.volume, false);
+        fat8::Done done;
         ASSERT_EQ(editor.Put(Stored(name), changed, -1, &done), "");
         Apply(&made, WritesInto(editor, original));
       }
@@ -373,8 +368,8 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
       for (const auto& [other, was] : live) {
         EXPECT_EQ(after.FileBytes(other), other == name ? Padded(changed) : was) << other;
       }
-      disks::Fat8Editor back(after.image, after.volume, false);
-      disks::Fat8Done done;
+      fat8::Editor back(after.image, after.volume, false);
+      fat8::Done done;
       ASSERT_EQ(back.Put(Stored(name), bytes, -1, &done), "");
       Bytes restored = made;
       Apply(&restored, WritesInto(back, made));
@@ -383,7 +378,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
       // A file of another size reads back as it was put, padded to its sectors.
       const Bytes resized = Pattern(random() % 5000, 9);
       Bytes grown = original;
-      disks::Fat8Editor resize(before.image, before.volume, false);
+      fat8::Editor resize(before.image, before.volume, false);
       const std::string why = resize.Put(Stored(name), resized, -1, &done);
       if (!why.empty()) {
         EXPECT_NE(why.find("does not fit"), std::string::npos) << why;
@@ -398,17 +393,17 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
 }
 
 TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
-  const disks::Fat8Layout& layout = Layout("PC-8801 1D");  // 70 clusters of 8 sectors
+  const fat8::Layout& layout = Layout("PC-8801 1D");  // 70 clusters of 8 sectors
   const std::vector<d88sample::Fat8File> files = {
-      {"LOCKEDBAS", disks::kAttrReadOnly, Pattern(100, 1), {}, false},
+      {"LOCKEDBAS", fat8::kAttrReadOnly, Pattern(100, 1), {}, false},
       {"TWIN  DAT", 0x00, Pattern(100, 2), {}, false},
       {"TWIN  DAT", 0x00, Pattern(100, 3), {}, false},
   };
   const Bytes container = d88sample::Fat8Disk(layout, files).Build();
   Reading read(container);
   ASSERT_EQ(read.why, "");
-  disks::Fat8Done done;
-  disks::Fat8Editor editor(read.image, read.volume, false);
+  fat8::Done done;
+  fat8::Editor editor(read.image, read.volume, false);
   EXPECT_EQ(editor.Put(Stored("LOCKEDBAS"), Pattern(10, 1), -1, &done),
             "it is read-only on the disk (--force lifts that)");
   EXPECT_EQ(editor.Remove(Stored("LOCKEDBAS"), &done),
@@ -419,7 +414,7 @@ TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
   EXPECT_EQ(editor.Put(Stored("HUGE  DAT"), Bytes(70 * 8 * 256), -1, &done),
             "it does not fit: it needs 70 clusters, and the disk has 64 clusters for it");
   EXPECT_TRUE(WritesInto(editor, container).empty());
-  disks::Fat8Editor forced(read.image, read.volume, true);
+  fat8::Editor forced(read.image, read.volume, true);
   EXPECT_EQ(forced.Put(Stored("LOCKEDBAS"), Pattern(10, 1), -1, &done), "");
 
   // A directory with no slot left.
@@ -433,10 +428,10 @@ TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
   const Bytes full = d88sample::Fat8Disk(layout, many).Build();
   Reading fullRead(full);
   ASSERT_EQ(fullRead.why, "");
-  disks::Fat8Editor last(fullRead.image, fullRead.volume, false);
+  fat8::Editor last(fullRead.image, fullRead.volume, false);
   // The deleted entries' slots are taken once no slot was ever unused.
   EXPECT_EQ(last.Put(Stored("NEW   DAT"), Pattern(10, 1), -1, &done), "");
-  EXPECT_EQ(done.kind, disks::Fat8Done::Kind::kAdded);
+  EXPECT_EQ(done.kind, fat8::Done::Kind::kAdded);
 }
 
 TEST(Digests, KnownVectors) {
@@ -473,7 +468,7 @@ TEST(Fat8Edit, OnMutatedDisksAPutChangesNoOtherFileOrIsRefused) {
   int written = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    const disks::Fat8Layout& layout = disks::kFat8Layouts[round % 4];
+    const fat8::Layout& layout = fat8::kLayouts[round % 4];
     const std::vector<d88sample::Fat8File> files = RandomFiles(layout, random);
     d88sample::Disk disk = d88sample::Fat8Disk(layout, files);
     // Bytes of the metadata track and of the files' sectors changed at random.
@@ -485,7 +480,7 @@ TEST(Fat8Edit, OnMutatedDisksAPutChangesNoOtherFileOrIsRefused) {
     const Bytes original = disk.Build();
     d88sample::WriteFile(dir / "in.d88", original);
     const d88sample::Fat8File& chosen = files[random() % files.size()];
-    std::string host = disks::HostName(Stored(chosen.name));
+    std::string host = fat8::HostName(Stored(chosen.name));
     d88sample::WriteFile(dir / host, Pattern(random() % 3000, 5));
 
     Reading before(original);
@@ -505,13 +500,13 @@ TEST(Fat8Edit, OnMutatedDisksAPutChangesNoOtherFileOrIsRefused) {
     const Bytes made = d88sample::ReadFile(dir / "new.d88");
     Reading after(made);
     ASSERT_EQ(after.why, "");
-    for (const disks::Fat8Entry& entry : before.volume.entries) {
+    for (const fat8::Entry& entry : before.volume.entries) {
       if (entry.Deleted() || entry.Name() == Stored(chosen.name)) continue;
-      const disks::Fat8Read was = disks::ReadFat8File(before.image, before.volume, entry);
+      const fat8::FileRead was = fat8::ReadFile(before.image, before.volume, entry);
       if (!was.whole) continue;
-      const disks::Fat8Entry* now = after.volume.Find(entry.Name());
+      const fat8::Entry* now = after.volume.Find(entry.Name());
       ASSERT_NE(now, nullptr);
-      EXPECT_EQ(disks::ReadFat8File(after.image, after.volume, *now).bytes, was.bytes);
+      EXPECT_EQ(fat8::ReadFile(after.image, after.volume, *now).bytes, was.bytes);
     }
     fs::remove(dir / "new.d88");
     fs::remove(dir / host);

@@ -59,10 +59,10 @@ TEST(FormatsTest, AD88DiskReadAsValuesWritesBackAsItWas) {
       {"a formatted system disk", d88sample::FormattedDisk("IPL:QWILTO :1.0", 1).Build()},
       {"marks, sizes, order and absent tracks", marks.Build()},
       {"a FAT8 disk of each layout, one container",
-       d88sample::Concat({d88sample::Fat8Disk(disks::kFat8Layouts[0], {}).Build(),
-                          d88sample::Fat8Disk(disks::kFat8Layouts[1], {}).Build(),
-                          d88sample::Fat8Disk(disks::kFat8Layouts[2], {}).Build(),
-                          d88sample::Fat8Disk(disks::kFat8Layouts[3], {}).Build()})},
+       d88sample::Concat({d88sample::Fat8Disk(fat8::kLayouts[0], {}).Build(),
+                          d88sample::Fat8Disk(fat8::kLayouts[1], {}).Build(),
+                          d88sample::Fat8Disk(fat8::kLayouts[2], {}).Build(),
+                          d88sample::Fat8Disk(fat8::kLayouts[3], {}).Build()})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace disks {
+namespace fat8 {
 namespace {
 
 // How far a layout's checks got on an image: the reason of the one that got
@@ -17,7 +17,7 @@ struct Attempt {
 
 // Reads the metadata track of `layout` at `stride` into *volume; the stage
 // reached and why it stopped there.
-Attempt TryLayout(disk::View& image, const Fat8Layout& layout, int32_t stride, Fat8Volume* volume) {
+Attempt TryLayout(disk::View& image, const Layout& layout, int32_t stride, Volume* volume) {
   Attempt attempt;
   const int32_t track = layout.metaCylinder * stride + layout.metaHead;
   if (!image.HasTrack(track)) {
@@ -27,10 +27,10 @@ Attempt TryLayout(disk::View& image, const Fat8Layout& layout, int32_t stride, F
   }
   attempt.stage = kTrackRead;
   image.SetSectorRange(1, layout.sectors);
-  volume->meta.assign(static_cast<size_t>(layout.sectors * kFat8SectorSize), 0);
+  volume->meta.assign(static_cast<size_t>(layout.sectors * kSectorSize), 0);
   const disk::RunRead read = image.ReadRun({track, layout.metaCylinder, layout.metaHead, 1}, 1,
-                                           volume->meta.data(), layout.sectors * kFat8SectorSize);
-  if (read.read < layout.sectors * kFat8SectorSize) {
+                                           volume->meta.data(), layout.sectors * kSectorSize);
+  if (read.read < layout.sectors * kSectorSize) {
     attempt.why = "its directory and FAT track lacks sector " + disk::ToString(read.stop);
     return attempt;
   }
@@ -42,7 +42,7 @@ Attempt TryLayout(disk::View& image, const Fat8Layout& layout, int32_t stride, F
   const int32_t clusters = layout.Clusters();
   const uint8_t* copy[3];
   for (int i = 0; i < 3; ++i) {
-    copy[i] = volume->meta.data() + (layout.sectors - 3 + i) * kFat8SectorSize;
+    copy[i] = volume->meta.data() + (layout.sectors - 3 + i) * kSectorSize;
   }
   volume->fat.assign(static_cast<size_t>(clusters), 0);
   int32_t firstDiffering[3] = {-1, -1, -1};
@@ -93,9 +93,9 @@ Attempt TryLayout(disk::View& image, const Fat8Layout& layout, int32_t stride, F
 
   volume->entries.clear();
   for (int32_t slot = 0; slot < layout.Entries(); ++slot) {
-    Fat8Entry entry;
+    Entry entry;
     entry.slot = slot;
-    std::copy_n(volume->meta.begin() + slot * kFat8EntrySize, kFat8EntrySize, entry.raw.begin());
+    std::copy_n(volume->meta.begin() + slot * kEntrySize, kEntrySize, entry.raw.begin());
     if (entry.raw[0] == kEntryUnused) continue;
     if (!entry.Deleted()) {
       const int32_t first = entry.FirstCluster();
@@ -118,7 +118,7 @@ Attempt TryLayout(disk::View& image, const Fat8Layout& layout, int32_t stride, F
 
 // Follows `entry`'s chain through the FAT, filling its chain, lastSectors
 // and problem.
-void WalkChain(const Fat8Volume& volume, Fat8Entry* entry) {
+void WalkChain(const Volume& volume, Entry* entry) {
   const int32_t clusters = volume.layout->Clusters();
   const int32_t perCluster = volume.layout->SectorsPerCluster();
   std::vector<bool> seen(static_cast<size_t>(clusters), false);
@@ -178,13 +178,13 @@ std::string AttributeWords(uint8_t attribute) {
   return words;
 }
 
-std::array<uint8_t, kFat8NameSize> Fat8Entry::Name() const {
-  std::array<uint8_t, kFat8NameSize> name;
-  std::copy_n(raw.begin(), kFat8NameSize, name.begin());
+std::array<uint8_t, kNameSize> Entry::Name() const {
+  std::array<uint8_t, kNameSize> name;
+  std::copy_n(raw.begin(), kNameSize, name.begin());
   return name;
 }
 
-ClusterPlace Fat8Volume::PlaceOf(int32_t cluster) const {
+ClusterPlace Volume::PlaceOf(int32_t cluster) const {
   const int32_t side = cluster / layout->clustersPerTrack;
   const int32_t part = cluster % layout->clustersPerTrack;
   const int32_t cylinder = side / layout->heads;
@@ -193,26 +193,25 @@ ClusterPlace Fat8Volume::PlaceOf(int32_t cluster) const {
   return {cylinder * trackStride + head, cylinder, head, part * perCluster + 1, perCluster};
 }
 
-int64_t Fat8Volume::SizeOf(const Fat8Entry& entry) const {
+int64_t Volume::SizeOf(const Entry& entry) const {
   if (entry.chain.empty()) return 0;
   const int64_t full = static_cast<int64_t>(entry.chain.size() - 1) * layout->SectorsPerCluster();
-  return (full + entry.lastSectors) * kFat8SectorSize;
+  return (full + entry.lastSectors) * kSectorSize;
 }
 
-int32_t Fat8Volume::FreeClusters() const {
+int32_t Volume::FreeClusters() const {
   return static_cast<int32_t>(std::count(fat.begin(), fat.end(), kFatFree));
 }
 
-int32_t Fat8Volume::Files() const {
-  return static_cast<int32_t>(std::count_if(entries.begin(), entries.end(),
-                                            [](const Fat8Entry& e) { return !e.Deleted(); }));
+int32_t Volume::Files() const {
+  return static_cast<int32_t>(
+      std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.Deleted(); }));
 }
 
-const Fat8Entry* Fat8Volume::Find(const std::array<uint8_t, kFat8NameSize>& name,
-                                  int* count) const {
-  const Fat8Entry* found = nullptr;
+const Entry* Volume::Find(const std::array<uint8_t, kNameSize>& name, int* count) const {
+  const Entry* found = nullptr;
   int matches = 0;
-  for (const Fat8Entry& entry : entries) {
+  for (const Entry& entry : entries) {
     if (entry.Deleted() || entry.Name() != name) continue;
     if (found == nullptr) found = &entry;
     ++matches;
@@ -221,40 +220,40 @@ const Fat8Entry* Fat8Volume::Find(const std::array<uint8_t, kFat8NameSize>& name
   return found;
 }
 
-std::string ReadFat8(disk::View& image, Fat8Volume* volume) {
+std::string ReadVolume(disk::View& image, Volume* volume) {
   Attempt best;
   bool bestOfMedia = false;
-  std::vector<const Fat8Layout*> order;
-  for (const Fat8Layout& layout : kFat8Layouts) {
+  std::vector<const Layout*> order;
+  for (const Layout& layout : kLayouts) {
     if (layout.mediaType == image.GetMediaType()) {
       order.insert(order.begin(), &layout);
     } else {
       order.push_back(&layout);
     }
   }
-  for (const Fat8Layout* candidate : order) {
-    const Fat8Layout& layout = *candidate;
+  for (const Layout* candidate : order) {
+    const Layout& layout = *candidate;
     const bool ofMedia = layout.mediaType == image.GetMediaType();
     // A one-sided image may keep its tracks one to a cylinder or, as the
     // two-sided do, two.
     for (const int32_t stride : {2, 1}) {
       if (stride == 1 && layout.heads != 1) continue;
-      Fat8Volume tried;
+      Volume tried;
       const Attempt attempt = TryLayout(image, layout, stride, &tried);
       if (attempt.stage == kVolume) {
         *volume = std::move(tried);
-        for (Fat8Entry& entry : volume->entries) WalkChain(*volume, &entry);
+        for (Entry& entry : volume->entries) WalkChain(*volume, &entry);
         // A cluster that two files' chains reach is neither's for sure.
         std::vector<int32_t> owner(static_cast<size_t>(layout.Clusters()), -1);
         for (size_t i = 0; i < volume->entries.size(); ++i) {
-          Fat8Entry& entry = volume->entries[i];
+          Entry& entry = volume->entries[i];
           if (entry.Deleted()) continue;
           for (const uint8_t k : entry.chain) {
             if (owner[k] < 0) {
               owner[k] = static_cast<int32_t>(i);
               continue;
             }
-            Fat8Entry& other = volume->entries[static_cast<size_t>(owner[k])];
+            Entry& other = volume->entries[static_cast<size_t>(owner[k])];
             const std::string shared = "its cluster " + Hex2(k) + " is also another file's (entry ";
             if (entry.problem.empty()) {
               entry.problem = shared + std::to_string(other.slot) + ")";
@@ -276,10 +275,10 @@ std::string ReadFat8(disk::View& image, Fat8Volume* volume) {
   return best.why;
 }
 
-bool ClusterSectors(disk::View& image, const Fat8Volume& volume, int32_t cluster,
+bool ClusterSectors(disk::View& image, const Volume& volume, int32_t cluster,
                     std::vector<disk::Extent>* sectors) {
   const ClusterPlace place = volume.PlaceOf(cluster);
-  std::vector<unsigned char> bytes(static_cast<size_t>(place.sectors * kFat8SectorSize));
+  std::vector<unsigned char> bytes(static_cast<size_t>(place.sectors * kSectorSize));
   image.SetSectorRange(1, volume.layout->sectors);
   const disk::RunRead read =
       image.ReadRun({place.track, place.cylinder, place.head, place.firstSector}, 1, bytes.data(),
@@ -288,15 +287,15 @@ bool ClusterSectors(disk::View& image, const Fat8Volume& volume, int32_t cluster
   return read.read == static_cast<int32_t>(bytes.size()) && read.flagged.empty() && read.error == 0;
 }
 
-Fat8Read ReadFat8File(disk::View& image, const Fat8Volume& volume, const Fat8Entry& entry) {
-  Fat8Read result;
+FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry) {
+  FileRead result;
   image.SetSectorRange(1, volume.layout->sectors);
   std::vector<unsigned char> bytes(
-      static_cast<size_t>(volume.layout->SectorsPerCluster() * kFat8SectorSize));
+      static_cast<size_t>(volume.layout->SectorsPerCluster() * kSectorSize));
   for (size_t i = 0; i < entry.chain.size(); ++i) {
     const ClusterPlace place = volume.PlaceOf(entry.chain[i]);
     const int32_t sectors = i + 1 == entry.chain.size() ? entry.lastSectors : place.sectors;
-    const int32_t wanted = sectors * kFat8SectorSize;
+    const int32_t wanted = sectors * kSectorSize;
     const disk::RunRead read = image.ReadRun(
         {place.track, place.cylinder, place.head, place.firstSector}, 1, bytes.data(), wanted);
     const auto piecesBefore = static_cast<int32_t>(result.sectors.size());
@@ -318,4 +317,4 @@ Fat8Read ReadFat8File(disk::View& image, const Fat8Volume& volume, const Fat8Ent
   return result;
 }
 
-}  // namespace disks
+}  // namespace fat8

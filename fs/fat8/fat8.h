@@ -13,11 +13,11 @@
 
 #include "disk/view.h"
 
-namespace disks {
+namespace fat8 {
 
 // One layout the disk BASICs format: cylinders x heads x sectors of 256
 // bytes, where the metadata track lies, and how many clusters a track is.
-struct Fat8Layout {
+struct Layout {
   const char* name;  // "PC-8801 2D": how lines and the JSON name it
   int32_t cylinders, heads, sectors;
   int32_t metaCylinder, metaHead;
@@ -37,16 +37,16 @@ struct Fat8Layout {
 // of the PC-9801 share one layout (cylinder 0 head 0, in 128-byte sectors,
 // is the boot area, reserved in the FAT). The PC-8801's 1D layout is the
 // PC-8001's and the PC-6001's too.
-inline constexpr Fat8Layout kFat8Layouts[] = {
+inline constexpr Layout kLayouts[] = {
     {"PC-9801 2HD", 77, 2, 26, 35, 0, 1, 0x20},
     {"PC-9801 2DD", 80, 2, 16, 40, 0, 1, 0x10},
     {"PC-8801 2D", 40, 2, 16, 18, 1, 2, 0x00},
     {"PC-8801 1D", 35, 1, 16, 18, 0, 2, 0x30},
 };
 
-inline constexpr int32_t kFat8SectorSize = 256;
-inline constexpr int32_t kFat8EntrySize = 16;
-inline constexpr int32_t kFat8NameSize = 9;  // the name (6) and the extension (3)
+inline constexpr int32_t kSectorSize = 256;
+inline constexpr int32_t kEntrySize = 16;
+inline constexpr int32_t kNameSize = 9;  // the name (6) and the extension (3)
 
 // FAT values: below kFatLast the next cluster of the file; kFatLast + n the
 // file's last cluster, of which n sectors are used.
@@ -75,9 +75,9 @@ struct ClusterPlace {
 };
 
 // One directory entry, with the chain its first cluster leads to.
-struct Fat8Entry {
+struct Entry {
   int32_t slot = 0;  // its index in the directory
-  std::array<uint8_t, kFat8EntrySize> raw = {};
+  std::array<uint8_t, kEntrySize> raw = {};
   std::vector<uint8_t> chain;  // the clusters reached, in order
   int32_t lastSectors = 0;     // sectors used of the last cluster reached
   // Why the chain does not end as a file's should ("" when it does): a
@@ -89,16 +89,16 @@ struct Fat8Entry {
   uint8_t Attribute() const { return raw[9]; }
   uint8_t FirstCluster() const { return raw[10]; }
   // The stored name and extension, 9 bytes.
-  std::array<uint8_t, kFat8NameSize> Name() const;
+  std::array<uint8_t, kNameSize> Name() const;
 };
 
 // What a volume's metadata track holds, read once.
-struct Fat8Volume {
-  const Fat8Layout* layout = nullptr;
+struct Volume {
+  const Layout* layout = nullptr;
   int32_t trackStride = 2;   // track index = cylinder * stride + head (1 for a 1D image stored so)
   std::vector<uint8_t> fat;  // by cluster: the value at least two copies agree on
   std::vector<std::string> notes;  // where a copy differs from the other two
-  std::vector<Fat8Entry> entries;  // the entries in use and the deleted ones, in slot order
+  std::vector<Entry> entries;      // the entries in use and the deleted ones, in slot order
   // Where each sector of the metadata track (R = 1 to sectors) lies in the file.
   std::vector<disk::Extent> metaSectors;
   // The bytes of the metadata track's sectors, R = 1 first.
@@ -106,24 +106,24 @@ struct Fat8Volume {
 
   ClusterPlace PlaceOf(int32_t cluster) const;
   // The sectors of the file that `entry`'s chain gives it.
-  int64_t SizeOf(const Fat8Entry& entry) const;
+  int64_t SizeOf(const Entry& entry) const;
   // Clusters the FAT marks free.
   int32_t FreeClusters() const;
   // The entries in use: the files of the disk.
   int32_t Files() const;
   // The entry whose stored name is `name` and that is in use; nullptr for
   // none, `*count` (where given) the number of such entries.
-  const Fat8Entry* Find(const std::array<uint8_t, kFat8NameSize>& name, int* count = nullptr) const;
+  const Entry* Find(const std::array<uint8_t, kNameSize>& name, int* count = nullptr) const;
 };
 
 // Reads the current image of `image` as a FAT8 volume: "" and *volume
 // filled, or why it is none ("no FAT copy agrees with another at cluster
 // 0x2A"): why the layout of the image's media type is not, or else the
 // one whose checks got furthest.
-std::string ReadFat8(disk::View& image, Fat8Volume* volume);
+std::string ReadVolume(disk::View& image, Volume* volume);
 
 // The bytes a file's chain gives it, as read.
-struct Fat8Read {
+struct FileRead {
   std::vector<uint8_t> bytes;
   std::vector<disk::Extent> sectors;  // where each sector read lies in the file
   std::vector<disk::FlaggedPiece> flagged;
@@ -136,16 +136,16 @@ struct Fat8Read {
 };
 
 // Reads the sectors of `entry`'s chain from the current image.
-Fat8Read ReadFat8File(disk::View& image, const Fat8Volume& volume, const Fat8Entry& entry);
+FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry);
 
 // Reads the whole cluster `cluster`'s sectors: true with their places in
 // *sectors when every one is there, 256 bytes, unflagged.
-bool ClusterSectors(disk::View& image, const Fat8Volume& volume, int32_t cluster,
+bool ClusterSectors(disk::View& image, const Volume& volume, int32_t cluster,
                     std::vector<disk::Extent>* sectors);
 
 // "0x2A" for a cluster or a FAT value.
 std::string Hex2(int32_t value);
 
-}  // namespace disks
+}  // namespace fat8
 
 #endif  // FS_FAT8_FAT8_H_

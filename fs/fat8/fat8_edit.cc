@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace disks {
+namespace fat8 {
 namespace {
 
 std::string Clusters(int64_t count) {
@@ -13,9 +13,9 @@ std::string Clusters(int64_t count) {
 
 }  // namespace
 
-int32_t Fat8Editor::Named(const Fat8Name& name, std::string* why) const {
+int32_t Editor::Named(const Name& name, std::string* why) const {
   int count = 0;
-  const Fat8Entry* found = now.Find(name, &count);
+  const Entry* found = now.Find(name, &count);
   if (count > 1) {
     *why = "the image holds " + std::to_string(count) + " files of this name";
     return -1;
@@ -28,7 +28,7 @@ int32_t Fat8Editor::Named(const Fat8Name& name, std::string* why) const {
   return static_cast<int32_t>(found - now.entries.data());
 }
 
-int32_t Fat8Editor::FreeCluster(const std::vector<bool>& taken) const {
+int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
   std::vector<disk::Extent> sectors;
   for (int32_t k = 0; k < now.layout->Clusters(); ++k) {
     if (now.fat[k] != kFatFree || taken[k]) continue;
@@ -38,19 +38,18 @@ int32_t Fat8Editor::FreeCluster(const std::vector<bool>& taken) const {
   return -1;
 }
 
-std::string Fat8Editor::Put(const Fat8Name& name, const std::vector<uint8_t>& bytes, int attribute,
-                            Fat8Done* done) {
-  const Fat8Layout& layout = *now.layout;
+std::string Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int attribute,
+                        Done* done) {
+  const Layout& layout = *now.layout;
   const int64_t perCluster = layout.SectorsPerCluster();
-  const int64_t sectors =
-      (static_cast<int64_t>(bytes.size()) + kFat8SectorSize - 1) / kFat8SectorSize;
+  const int64_t sectors = (static_cast<int64_t>(bytes.size()) + kSectorSize - 1) / kSectorSize;
   // A file of no bytes still has its cluster, with no sector of it used.
   const int64_t needed = std::max<int64_t>(1, (sectors + perCluster - 1) / perCluster);
   std::string why;
   const int32_t index = Named(name, &why);
   if (!why.empty()) return why;
 
-  Fat8Entry entry;
+  Entry entry;
   std::vector<uint8_t> chain;
   if (index >= 0) {
     entry = now.entries[static_cast<size_t>(index)];
@@ -61,12 +60,12 @@ std::string Fat8Editor::Put(const Fat8Name& name, const std::vector<uint8_t>& by
     int32_t slot = -1;
     for (const uint8_t mark : {kEntryUnused, kEntryDeleted}) {
       for (int32_t s = 0; s < layout.Entries() && slot < 0; ++s) {
-        if (now.meta[static_cast<size_t>(s * kFat8EntrySize)] == mark) slot = s;
+        if (now.meta[static_cast<size_t>(s * kEntrySize)] == mark) slot = s;
       }
     }
     if (slot < 0) return "the directory is full (" + std::to_string(layout.Entries()) + " entries)";
     entry.slot = slot;
-    std::copy_n(now.meta.begin() + slot * kFat8EntrySize, kFat8EntrySize, entry.raw.begin());
+    std::copy_n(now.meta.begin() + slot * kEntrySize, kEntrySize, entry.raw.begin());
   }
 
   std::vector<bool> taken(static_cast<size_t>(layout.Clusters()), false);
@@ -98,8 +97,8 @@ std::string Fat8Editor::Put(const Fat8Name& name, const std::vector<uint8_t>& by
       return "cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1);
     }
     SectorWrite write{places[within], {}};
-    const auto from = static_cast<size_t>(s * kFat8SectorSize);
-    const size_t count = std::min<size_t>(kFat8SectorSize, bytes.size() - from);
+    const auto from = static_cast<size_t>(s * kSectorSize);
+    const size_t count = std::min<size_t>(kSectorSize, bytes.size() - from);
     std::memcpy(write.bytes.data(), bytes.data() + from, count);
     writes.push_back(write);
   }
@@ -120,69 +119,68 @@ std::string Fat8Editor::Put(const Fat8Name& name, const std::vector<uint8_t>& by
   entry.chain = chain;
   entry.lastSectors = static_cast<int32_t>(lastUsed);
   entry.problem.clear();
-  std::copy(entry.raw.begin(), entry.raw.end(), now.meta.begin() + entry.slot * kFat8EntrySize);
+  std::copy(entry.raw.begin(), entry.raw.end(), now.meta.begin() + entry.slot * kEntrySize);
   if (index >= 0) {
     now.entries[static_cast<size_t>(index)] = entry;
   } else {
     // Its slot may have held a deleted entry, which it takes the place of.
     auto at = std::find_if(now.entries.begin(), now.entries.end(),
-                           [&](const Fat8Entry& e) { return e.slot >= entry.slot; });
+                           [&](const Entry& e) { return e.slot >= entry.slot; });
     if (at != now.entries.end() && at->slot == entry.slot) {
       *at = entry;
     } else {
       now.entries.insert(at, entry);
     }
   }
-  done->kind = index >= 0 ? Fat8Done::Kind::kReplaced : Fat8Done::Kind::kAdded;
+  done->kind = index >= 0 ? Done::Kind::kReplaced : Done::Kind::kAdded;
   done->attribute = kept;
   done->chain = chain;
   return "";
 }
 
-std::string Fat8Editor::Remove(const Fat8Name& name, Fat8Done* done) {
+std::string Editor::Remove(const Name& name, Done* done) {
   std::string why;
   const int32_t index = Named(name, &why);
   if (!why.empty()) return why;
   if (index < 0) return "no such file on the disk";
-  Fat8Entry& entry = now.entries[static_cast<size_t>(index)];
+  Entry& entry = now.entries[static_cast<size_t>(index)];
   // Freeing a cluster that another file's chain reaches would take it from that file.
   if (entry.problem.find("another file's") != std::string::npos) {
     return "it is damaged on the disk (" + entry.problem + ")";
   }
   for (const uint8_t k : entry.chain) now.fat[k] = kFatFree;
   entry.raw[0] = kEntryDeleted;
-  now.meta[static_cast<size_t>(entry.slot * kFat8EntrySize)] = kEntryDeleted;
-  done->kind = Fat8Done::Kind::kRemoved;
+  now.meta[static_cast<size_t>(entry.slot * kEntrySize)] = kEntryDeleted;
+  done->kind = Done::Kind::kRemoved;
   done->attribute = entry.Attribute();
   done->chain = entry.chain;
   entry.chain.clear();
   return "";
 }
 
-std::vector<SectorWrite> Fat8Editor::Writes(sys::ByteSource& container, int* error) const {
-  const Fat8Layout& layout = *now.layout;
+std::vector<SectorWrite> Editor::Writes(sys::ByteSource& container, int* error) const {
+  const Layout& layout = *now.layout;
   std::vector<SectorWrite> writes;
   *error = 0;
   for (const SectorWrite& write : data) {
     // Each sector was found by the reader, so it lies within the container.
-    std::array<uint8_t, kFat8SectorSize> there;
-    if (container.ReadAt(write.where.position, there.data(), kFat8SectorSize, error) !=
-        kFat8SectorSize) {
+    std::array<uint8_t, kSectorSize> there;
+    if (container.ReadAt(write.where.position, there.data(), kSectorSize, error) != kSectorSize) {
       if (*error == 0) *error = EIO;
       return {};
     }
     if (there != write.bytes) writes.push_back(write);
   }
   const auto sectorBytes = [](const std::vector<uint8_t>& meta, int32_t r) {
-    return meta.begin() + (r - 1) * kFat8SectorSize;
+    return meta.begin() + (r - 1) * kSectorSize;
   };
   for (int32_t r = 1; r <= layout.DirectorySectors(); ++r) {
-    if (std::equal(sectorBytes(now.meta, r), sectorBytes(now.meta, r) + kFat8SectorSize,
+    if (std::equal(sectorBytes(now.meta, r), sectorBytes(now.meta, r) + kSectorSize,
                    sectorBytes(was.meta, r))) {
       continue;
     }
     SectorWrite write{now.metaSectors[static_cast<size_t>(r - 1)], {}};
-    std::copy_n(sectorBytes(now.meta, r), kFat8SectorSize, write.bytes.begin());
+    std::copy_n(sectorBytes(now.meta, r), kSectorSize, write.bytes.begin());
     writes.push_back(write);
   }
   // The copies are written equal, each past its clusters as it was, once
@@ -190,7 +188,7 @@ std::vector<SectorWrite> Fat8Editor::Writes(sys::ByteSource& container, int* err
   if (writes.empty() && now.fat == was.fat) return writes;
   for (int32_t r = layout.sectors - 2; r <= layout.sectors; ++r) {
     SectorWrite write{now.metaSectors[static_cast<size_t>(r - 1)], {}};
-    std::copy_n(sectorBytes(was.meta, r), kFat8SectorSize, write.bytes.begin());
+    std::copy_n(sectorBytes(was.meta, r), kSectorSize, write.bytes.begin());
     std::copy(now.fat.begin(), now.fat.end(), write.bytes.begin());
     if (!std::equal(write.bytes.begin(), write.bytes.end(), sectorBytes(was.meta, r))) {
       writes.push_back(write);
@@ -199,4 +197,4 @@ std::vector<SectorWrite> Fat8Editor::Writes(sys::ByteSource& container, int* err
   return writes;
 }
 
-}  // namespace disks
+}  // namespace fat8

@@ -16,35 +16,34 @@
 #include "fs/fat8/fat8_names.h"
 #include "sys/byte_source.h"
 
-namespace disks {
+namespace fat8 {
 
 // 256 bytes to write at `where` in the container.
 struct SectorWrite {
   disk::Extent where;
-  std::array<uint8_t, kFat8SectorSize> bytes;
+  std::array<uint8_t, kSectorSize> bytes;
 };
 
 // What a put or a removal did, for the line that says it.
-struct Fat8Done {
+struct Done {
   enum class Kind { kReplaced, kAdded, kRemoved } kind = Kind::kReplaced;
   uint8_t attribute = 0;
   std::vector<uint8_t> chain;  // the file's clusters as they become (those freed, for kRemoved)
 };
 
-class Fat8Editor {
+class Editor {
  public:
   // `image` is current on the volume's image and stays so while the editor
   // is used; force lets read-only files be replaced and removed.
-  Fat8Editor(disk::View& image, const Fat8Volume& volume, bool force)
+  Editor(disk::View& image, const Volume& volume, bool force)
       : reader(image), now(volume), was(volume), forced(force) {}
 
   // Stores `bytes` as the file `name`; `attribute` is the kind bits to give
   // it (kAttrBasic, kAttrMachine, 0 for ASCII), or -1 to keep a replaced
   // file's and make a new one ASCII. "" and *done, or why it is refused.
-  std::string Put(const Fat8Name& name, const std::vector<uint8_t>& bytes, int attribute,
-                  Fat8Done* done);
+  std::string Put(const Name& name, const std::vector<uint8_t>& bytes, int attribute, Done* done);
   // Frees the file's chain and marks its entry deleted.
-  std::string Remove(const Fat8Name& name, Fat8Done* done);
+  std::string Remove(const Name& name, Done* done);
 
   // The sectors to write into `container` (what the reader reads) for
   // everything done: the files' sectors that change, then the directory's
@@ -53,21 +52,21 @@ class Fat8Editor {
   // where a read of `container` failed.
   std::vector<SectorWrite> Writes(sys::ByteSource& container, int* error) const;
   // The volume as the writes make it (its entries' chains walked anew).
-  const Fat8Volume& Now() const { return now; }
+  const Volume& Now() const { return now; }
 
  private:
   // The entry in use named `name`: its index in now.entries, or -1 and why.
-  int32_t Named(const Fat8Name& name, std::string* why) const;
+  int32_t Named(const Name& name, std::string* why) const;
   // The lowest free cluster whose sectors are all there, not yet taken; -1 for none.
   int32_t FreeCluster(const std::vector<bool>& taken) const;
 
   disk::View& reader;
-  Fat8Volume now;        // as the changes so far leave it
-  const Fat8Volume was;  // as it was read
+  Volume now;        // as the changes so far leave it
+  const Volume was;  // as it was read
   bool forced;
   std::vector<SectorWrite> data;  // the files' sectors
 };
 
-}  // namespace disks
+}  // namespace fat8
 
 #endif  // FS_FAT8_FAT8_EDIT_H_

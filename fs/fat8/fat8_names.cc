@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace disks {
+namespace fat8 {
 namespace {
 
 constexpr int32_t kNameLength = 6;
@@ -103,7 +103,7 @@ std::string DecodePart(const std::string& host, uint8_t* out, int32_t room, int3
 
 }  // namespace
 
-std::string HostName(const Fat8Name& stored) {
+std::string HostName(const Name& stored) {
   std::string name = Part(stored.data(), kNameLength);
   if (name.empty()) {
     name = Percent(' ');  // a name of blanks
@@ -114,7 +114,7 @@ std::string HostName(const Fat8Name& stored) {
   return extension.empty() ? name : name + "." + extension;
 }
 
-std::string StoredName(const std::string& host, Fat8Name* stored) {
+std::string StoredName(const std::string& host, Name* stored) {
   stored->fill(' ');
   const size_t dot = host.find('.');
   const std::string name = host.substr(0, dot);
@@ -137,4 +137,4 @@ std::string StoredName(const std::string& host, Fat8Name* stored) {
   return "";
 }
 
-}  // namespace disks
+}  // namespace fat8

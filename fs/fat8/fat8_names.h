@@ -12,18 +12,18 @@
 
 #include "fs/fat8/fat8.h"
 
-namespace disks {
+namespace fat8 {
 
-using Fat8Name = std::array<uint8_t, kFat8NameSize>;
+using Name = std::array<uint8_t, kNameSize>;
 
 // "PROG.BAS", "ﾃｽﾄ.DAT", "%43ON.BAS", "A%2EB": UTF-8, never empty, no
 // separator, no name Windows reserves.
-std::string HostName(const Fat8Name& stored);
+std::string HostName(const Name& stored);
 
 // The stored name that `host` (UTF-8) stands for: "" and *stored, or why
 // the disk cannot hold it ("longer than the disk's six characters").
-std::string StoredName(const std::string& host, Fat8Name* stored);
+std::string StoredName(const std::string& host, Name* stored);
 
-}  // namespace disks
+}  // namespace fat8
 
 #endif  // FS_FAT8_FAT8_NAMES_H_
