@@ -7,7 +7,7 @@
 #include "disks/buffers.h"
 #include "disks/container.h"
 #include "disks/outcome.h"
-#include "fs/fat8/fat8_names.h"
+#include "fs/file_systems.h"
 #include "put/container.h"
 #include "put/sequence.h"
 #include "text/console.h"
@@ -29,16 +29,16 @@ std::string Number(long long value) { return std::to_string(value); }
 std::string Bytes(long long count) { return Number(count) + (count == 1 ? " byte" : " bytes"); }
 
 // "0x10-0x13, 0x20": a chain as runs of clusters that follow each other.
-std::string ClusterWords(const std::vector<uint8_t>& chain) {
+std::string ClusterWords(const std::vector<int32_t>& chain) {
   std::string words;
   for (size_t i = 0; i < chain.size();) {
     size_t j = i;
     while (j + 1 < chain.size() && chain[j + 1] == chain[j] + 1) ++j;
     if (!words.empty()) words += ", ";
-    words += fat8::Hex2(chain[i]);
+    words += fs::ClusterText(chain[i]);
     if (j > i) {
       words += "-";
-      words += fat8::Hex2(chain[j]);
+      words += fs::ClusterText(chain[j]);
     }
     i = j + 1;
   }
@@ -71,9 +71,10 @@ std::string BaseName(const char* path) {
   return whole.substr(sys::NameStart(whole));
 }
 
-// `bytes` padded with zeros to whole sectors, as a put stores them.
-std::vector<uint8_t> Padded(std::vector<uint8_t> bytes) {
-  bytes.resize((bytes.size() + fat8::kSectorSize - 1) / fat8::kSectorSize * fat8::kSectorSize);
+// `bytes` padded with zeros to whole sectors of `size`, as a put stores them.
+std::vector<uint8_t> Padded(std::vector<uint8_t> bytes, int32_t size) {
+  const auto sector = static_cast<size_t>(size);
+  bytes.resize((bytes.size() + sector - 1) / sector * sector);
   return bytes;
 }
 
@@ -101,14 +102,14 @@ bool Fs::OpenInput(const char* imagePath, sys::InputFile* input) {
 }
 
 bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
-                     std::vector<Volume>* volumes) {
+                     std::vector<Found>* volumes) {
   reader.Open(source);
   others.clear();
-  if (const std::string notD88 = disks::NotD88Finding(Image(), transferBuffer); !notD88.empty()) {
+  if (const sys::Status notD88 = disks::CheckD88(Image(), transferBuffer); !notD88.ok()) {
     if (Image().GetError() != 0) {
       readError = Image().GetError();
     } else {
-      Say(imageName + " is " + notD88);
+      Say(imageName + " is " + notD88.message);
     }
     return false;
   }
@@ -119,13 +120,13 @@ bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
   }
   for (int32_t index = 0; index < count; ++index) {
     if (options.image >= 0 && index != options.image) continue;
-    Volume volume{index, {}};
-    std::string why = "its header cannot be read";
-    if (Image().SelectDisk(index)) why = fat8::ReadVolume(Image(), &volume.fat8);
-    if (why.empty()) {
-      volumes->push_back(std::move(volume));
+    Found found{index, {}};
+    sys::Status why = fs::Refused("its header cannot be read");
+    if (Image().SelectDisk(index)) why = fs::OpenVolume(Image(), &found.volume);
+    if (why.ok()) {
+      volumes->push_back(std::move(found));
     } else {
-      others.emplace_back(index, why);
+      others.emplace_back(index, why.message);
     }
   }
   if (Image().GetError() != 0 && readError == 0) readError = Image().GetError();
@@ -133,17 +134,17 @@ bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
   if (readError != 0) return false;  // said as a failure, not as the disks' verdict
   if (others.size() == 1) {
     Say(imageName + (count > 1 ? " image " + Number(others[0].first) : std::string()) +
-        " is not a FAT8 disk: " + others[0].second);
+        " is not a " + fs::Titles() + " disk: " + others[0].second);
   } else {
-    Say("no image of " + imageName + " is a FAT8 disk");
+    Say("no image of " + imageName + " is a " + fs::Titles() + " disk");
     for (const auto& [index, why] : others) Say("image " + Number(index) + ": " + why);
   }
   return false;
 }
 
-void Fs::SayNotes(const Volume& volume) {
-  for (const std::string& note : volume.fat8.notes) {
-    printer.ErrText("d88fs: image " + Number(volume.index) + ": " + note + "\n");
+void Fs::SayNotes(const Found& found) {
+  for (const std::string& note : found.volume->Notes()) {
+    printer.ErrText("d88fs: image " + Number(found.index) + ": " + note + "\n");
   }
 }
 
@@ -166,7 +167,7 @@ sys::Status Fs::List(const char* imagePath, const FsOptions& options) {
   Reset();
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
-  std::vector<Volume> volumes;
+  std::vector<Found> volumes;
   if (!FindVolumes(input, options, &volumes)) return NoVolume();
   if (options.json) {
     ListJson(volumes, options);
@@ -176,43 +177,39 @@ sys::Status Fs::List(const char* imagePath, const FsOptions& options) {
   return Finished();
 }
 
-void Fs::ListText(const std::vector<Volume>& volumes, const FsOptions& options) {
+void Fs::ListText(const std::vector<Found>& volumes, const FsOptions& options) {
   size_t other = 0;
-  for (const Volume& volume : volumes) {
-    for (; other < others.size() && others[other].first < volume.index; ++other) {
-      printer.OutText("image " + Number(others[other].first) +
-                      ": not a FAT8 disk: " + others[other].second + "\n");
+  // The images before `index` that are no volume, each in its place.
+  const auto sayOthers = [&](int32_t index) {
+    for (; other < others.size() && others[other].first < index; ++other) {
+      printer.OutText("image " + Number(others[other].first) + ": not a " + fs::Titles() +
+                      " disk: " + others[other].second + "\n");
     }
-    const fat8::Volume& fat8 = volume.fat8;
-    const int32_t files = fat8.Files();
-    printer.OutText("image " + Number(volume.index) + ": " + fat8.layout->name + ", " +
-                    Number(files) + (files == 1 ? " file, " : " files, ") +
-                    Number(fat8.FreeClusters()) + " of " + Number(fat8.layout->Clusters()) +
-                    " clusters free\n");
-    for (const std::string& note : fat8.notes) printer.OutText("  note: " + note + "\n");
-    for (const fat8::Entry& entry : fat8.entries) {
-      if (entry.Deleted() && !options.all) continue;
-      const std::string name = fat8::HostName(entry.Name());
-      if (entry.Deleted()) {
+  };
+  for (const Found& found : volumes) {
+    sayOthers(found.index);
+    const fs::Volume& volume = *found.volume;
+    const int32_t files = volume.Files();
+    printer.OutText("image " + Number(found.index) + ": " + volume.Layout() + ", " + Number(files) +
+                    (files == 1 ? " file, " : " files, ") + Number(volume.FreeClusters()) + " of " +
+                    Number(volume.Clusters()) + " clusters free\n");
+    for (const std::string& note : volume.Notes()) printer.OutText("  note: " + note + "\n");
+    for (const fs::Entry& entry : volume.Entries()) {
+      if (entry.deleted && !options.all) continue;
+      const std::string name = volume.System().hostName(entry.name);
+      if (entry.deleted) {
         // What is left of it: the cluster it began at, if no file took it since.
-        const int32_t first = entry.FirstCluster();
-        const bool free = first < fat8.layout->Clusters() && fat8.fat[first] == fat8::kFatFree;
-        printer.OutText("  " + PadRight(name, 14) + " " +
-                        PadRight("deleted, " + fat8::AttributeWords(entry.Attribute()), 22) + " " +
-                        PadLeft("-", 7) + "  " + fat8::Hex2(first) +
-                        (free ? " (free)" : " (in use)") + "\n");
+        printer.OutText("  " + PadRight(name, 14) + " " + PadRight("deleted, " + entry.kind, 22) +
+                        " " + PadLeft("-", 7) + "  " + fs::ClusterText(entry.firstCluster) +
+                        (entry.firstFree ? " (free)" : " (in use)") + "\n");
         continue;
       }
-      printer.OutText(
-          "  " + PadRight(name, 14) + " " + PadRight(fat8::AttributeWords(entry.Attribute()), 22) +
-          " " + PadLeft(Number(fat8.SizeOf(entry)), 7) + "  " + ClusterWords(entry.chain) + "\n");
+      printer.OutText("  " + PadRight(name, 14) + " " + PadRight(entry.kind, 22) + " " +
+                      PadLeft(Number(entry.size), 7) + "  " + ClusterWords(entry.chain) + "\n");
       if (!entry.problem.empty()) printer.OutText("    damaged: " + entry.problem + "\n");
     }
   }
-  for (; other < others.size(); ++other) {
-    printer.OutText("image " + Number(others[other].first) +
-                    ": not a FAT8 disk: " + others[other].second + "\n");
-  }
+  sayOthers(INT32_MAX);
 }
 
 std::string Fs::ImageDigests(int32_t index) {
@@ -239,47 +236,46 @@ std::string Fs::ImageDigests(int32_t index) {
          ",\"sha1\":" + text::JsonString(digests.Sha1());
 }
 
-void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) {
+void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
   std::string json = "{\"version\":1,\"images\":[";
   for (size_t v = 0; v < volumes.size(); ++v) {
-    const Volume& volume = volumes[v];
-    const fat8::Volume& fat8 = volume.fat8;
-    const fat8::Layout& layout = *fat8.layout;
+    const Found& found = volumes[v];
+    const fs::Volume& volume = *found.volume;
     if (v > 0) json += ",";
-    json += "{\"image\":" + Number(volume.index) + ",\"layout\":" + text::JsonString(layout.name) +
-            ",\"cylinders\":" + Number(layout.cylinders) + ",\"heads\":" + Number(layout.heads) +
-            ",\"sectors\":" + Number(layout.sectors) +
-            ",\"clusters\":" + Number(layout.Clusters()) +
-            ",\"freeClusters\":" + Number(fat8.FreeClusters()) + "," + ImageDigests(volume.index) +
-            ",\"notes\":[";
-    for (size_t n = 0; n < fat8.notes.size(); ++n) {
+    json +=
+        "{\"image\":" + Number(found.index) + ",\"layout\":" + text::JsonString(volume.Layout()) +
+        ",\"cylinders\":" + Number(volume.Cylinders()) + ",\"heads\":" + Number(volume.Heads()) +
+        ",\"sectors\":" + Number(volume.Sectors()) + ",\"clusters\":" + Number(volume.Clusters()) +
+        ",\"freeClusters\":" + Number(volume.FreeClusters()) + "," + ImageDigests(found.index) +
+        ",\"notes\":[";
+    for (size_t n = 0; n < volume.Notes().size(); ++n) {
       if (n > 0) json += ",";
-      json += text::JsonString(fat8.notes[n]);
+      json += text::JsonString(volume.Notes()[n]);
     }
     json += "],\"files\":[";
-    Image().SelectDisk(volume.index);
+    Image().SelectDisk(found.index);
     bool first = true;
-    for (const fat8::Entry& entry : fat8.entries) {
-      if (entry.Deleted() && !options.all) continue;
+    for (const fs::Entry& entry : volume.Entries()) {
+      if (entry.deleted && !options.all) continue;
       json += first ? "" : ",";
       first = false;
-      json += "{\"name\":" + text::JsonString(fat8::HostName(entry.Name())) +
-              ",\"rawName\":" + text::JsonString(text::HexOf(entry.raw.data(), fat8::kNameSize)) +
-              ",\"slot\":" + Number(entry.slot) +
-              ",\"deleted\":" + (entry.Deleted() ? "true" : "false") +
-              ",\"attribute\":" + Number(entry.Attribute()) +
-              ",\"attributeWords\":" + text::JsonString(fat8::AttributeWords(entry.Attribute())) +
-              ",\"firstCluster\":" + Number(entry.FirstCluster());
-      if (entry.Deleted()) {
+      json +=
+          "{\"name\":" + text::JsonString(volume.System().hostName(entry.name)) +
+          ",\"rawName\":" + text::JsonString(text::HexOf(entry.name.data(), entry.name.size())) +
+          ",\"slot\":" + Number(entry.slot) + ",\"deleted\":" + (entry.deleted ? "true" : "false") +
+          ",\"attribute\":" + Number(entry.attribute) +
+          ",\"attributeWords\":" + text::JsonString(entry.kind) +
+          ",\"firstCluster\":" + Number(entry.firstCluster);
+      if (entry.deleted) {
         json += "}";
         continue;
       }
-      json += ",\"size\":" + Number(fat8.SizeOf(entry)) + ",\"chain\":[";
+      json += ",\"size\":" + Number(entry.size) + ",\"chain\":[";
       for (size_t c = 0; c < entry.chain.size(); ++c) {
         if (c > 0) json += ",";
         json += Number(entry.chain[c]);
       }
-      const fat8::FileRead read = fat8::ReadFile(Image(), fat8, entry);
+      const fs::FileRead read = volume.Read(Image(), entry);
       if (read.error != 0 && readError == 0) readError = read.error;
       text::Digests digests;
       digests.Add(read.bytes.data(), read.bytes.size());
@@ -302,7 +298,7 @@ void Fs::ListJson(const std::vector<Volume>& volumes, const FsOptions& options) 
   printer.OutText(json + "]}\n");
 }
 
-void Fs::SayDamage(const std::string& shown, const fat8::Entry& entry, const fat8::FileRead& read,
+void Fs::SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
                    int64_t expected) {
   const std::string taken = Bytes(static_cast<long long>(read.bytes.size())) + " taken";
   if (!entry.problem.empty()) {
@@ -322,7 +318,7 @@ void Fs::SayDamage(const std::string& shown, const fat8::Entry& entry, const fat
 }
 
 bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
-                   const fat8::FileRead& read, const FsOptions& options) {
+                   const fs::FileRead& read, const FsOptions& options) {
   sys::OutputRules rules;
   rules.image = Image().GetSource();
   rules.noClobber = options.noClobber;
@@ -375,30 +371,42 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   }
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
-  std::vector<Volume> volumes;
+  std::vector<Found> volumes;
   if (!FindVolumes(input, options, &volumes)) return NoVolume();
 
-  // The names asked for, each of which some volume must hold.
-  std::set<fat8::Name> wanted;
+  // The names asked for, by volume, each of which some volume must hold.
+  std::vector<std::set<fs::StoredName>> wanted(volumes.size());
   for (const char* name : names) {
-    fat8::Name stored;
-    if (const std::string why = fat8::StoredName(name, &stored); !why.empty()) {
-      Say(text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")");
-      continue;
+    std::string why;
+    bool storable = false;
+    bool held = false;
+    for (size_t v = 0; v < volumes.size(); ++v) {
+      const fs::Volume& volume = *volumes[v].volume;
+      fs::StoredName stored;
+      if (const sys::Status status = volume.System().storedName(name, &stored); !status.ok()) {
+        if (why.empty()) why = status.message;
+        continue;
+      }
+      storable = true;
+      held = held || volume.Find(stored) != nullptr;
+      wanted[v].insert(stored);
     }
-    const bool held = std::any_of(volumes.begin(), volumes.end(),
-                                  [&](const Volume& v) { return v.fat8.Find(stored) != nullptr; });
-    if (!held) Say(text::ShowUtf8(name) + ": no such file in " + imageName);
-    wanted.insert(stored);
+    if (!storable) {
+      Say(text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")");
+    } else if (!held) {
+      Say(text::ShowUtf8(name) + ": no such file in " + imageName);
+    }
   }
   if (!problems.empty()) return Said(kRefused);
 
   // With several volumes each has a folder of its own.
   const bool apart = volumes.size() > 1;
-  for (const Volume& volume : volumes) {
-    SayNotes(volume);
-    Image().SelectDisk(volume.index);
-    const std::string sub = "image-" + Number(volume.index);
+  for (size_t v = 0; v < volumes.size(); ++v) {
+    const Found& found = volumes[v];
+    const fs::Volume& volume = *found.volume;
+    SayNotes(found);
+    Image().SelectDisk(found.index);
+    const std::string sub = "image-" + Number(found.index);
     sys::Folder own;
     if (apart) {
       if (const int error = own.MakeIn(folder, sub.c_str())) {
@@ -407,21 +415,21 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
         continue;
       }
     }
-    std::set<fat8::Name> written;
-    for (const fat8::Entry& entry : volume.fat8.entries) {
-      if (entry.Deleted() || (!wanted.empty() && wanted.count(entry.Name()) == 0)) continue;
-      const std::string name = fat8::HostName(entry.Name());
+    std::set<fs::StoredName> written;
+    for (const fs::Entry& entry : volume.Entries()) {
+      if (entry.deleted || (!names.empty() && wanted[v].count(entry.name) == 0)) continue;
+      const std::string name = volume.System().hostName(entry.name);
       const std::string shown = (options.folder.empty() ? std::string() : folderName + "/") +
                                 (apart ? sub + "/" : std::string()) + name;
-      if (!written.insert(entry.Name()).second) {
+      if (!written.insert(entry.name).second) {
         printer.ErrText("d88fs: " + shown + ": the disk holds another file of this name; only " +
                         "the first is written\n");
         continue;
       }
-      const fat8::FileRead read = fat8::ReadFile(Image(), volume.fat8, entry);
+      const fs::FileRead read = volume.Read(Image(), entry);
       if (read.error != 0 && readError == 0) readError = read.error;
       if (WriteFile(apart ? own : folder, shown, name, read, options)) {
-        SayDamage(shown, entry, read, volume.fat8.SizeOf(entry));
+        SayDamage(shown, entry, read, entry.size);
       }
     }
   }
@@ -438,42 +446,39 @@ sys::Status Fs::Remove(const char* imagePath, const char* newPath,
   return Edit(imagePath, newPath, names, options, &Fs::RemoveFiles);
 }
 
-std::string Fs::PutFiles(fat8::Editor& editor, const std::vector<const char*>& files,
+sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& files,
                          const FsOptions& options) {
-  const fat8::Volume& was = editor.Now();
-  const int64_t capacity = static_cast<int64_t>(was.layout->Clusters()) *
-                           was.layout->SectorsPerCluster() * fat8::kSectorSize;
-  std::set<fat8::Name> seen;
+  const fs::FileSystem& system = editor.Now().System();
+  const int64_t capacity = editor.Now().Capacity();
+  const int32_t sectorSize = editor.Now().SectorSize();
+  std::set<fs::StoredName> seen;
   for (const char* path : files) {
     const std::string shown = text::ShowUtf8(path);
     const std::string host = options.as.empty() ? BaseName(path) : options.as;
-    fat8::Name stored;
-    if (const std::string why = fat8::StoredName(host, &stored); !why.empty()) {
-      return text::ShowUtf8(host) + ": the disk cannot hold this name (" + why + ")";
+    fs::StoredName stored;
+    if (const sys::Status why = system.storedName(host, &stored); !why.ok()) {
+      return fs::Refused(text::ShowUtf8(host) + ": the disk cannot hold this name (" + why.message +
+                         ")");
     }
-    if (!seen.insert(stored).second) {
-      return text::ShowUtf8(host) + ": given twice";
-    }
+    if (!seen.insert(stored).second) return fs::Refused(text::ShowUtf8(host) + ": given twice");
     sys::InputFile file;
-    if (const int error = file.Open(path)) return shown + ": " + sys::ErrorText(error);
-    if (file.Size() > capacity) return shown + ": larger than the whole disk";
+    if (const int error = file.Open(path)) return fs::Refused(shown + ": " + sys::ErrorText(error));
+    if (file.Size() > capacity) return fs::Refused(shown + ": larger than the whole disk");
     std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
     if (const int error = sys::ReadWhole(file, file.Size(), bytes.data())) {
-      Fail(error);
-      return shown + ": " + sys::ErrorText(error);
+      return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
-    const fat8::Entry* before = editor.Now().Find(stored);
+    const fs::Entry* before = editor.Now().Find(stored);
     const int32_t beforeSlot = before != nullptr ? before->slot : -1;
-    const std::vector<uint8_t> beforeChain =
-        before != nullptr ? before->chain : std::vector<uint8_t>();
-    const uint8_t beforeAttribute = before != nullptr ? before->Attribute() : 0;
-    fat8::Done result;
-    if (const std::string why = editor.Put(stored, bytes, options.attribute, &result);
-        !why.empty()) {
-      return text::ShowUtf8(host) + ": " + why;
+    const std::vector<int32_t> beforeChain =
+        before != nullptr ? before->chain : std::vector<int32_t>();
+    const int32_t beforeAttribute = before != nullptr ? before->attribute : 0;
+    fs::Done result;
+    if (const sys::Status why = editor.Put(stored, bytes, options.kind, &result); !why.ok()) {
+      return {why.kind, why.code, text::ShowUtf8(host) + ": " + why.message};
     }
-    const std::string name = fat8::HostName(stored);
-    std::vector<uint8_t> padded = Padded(std::move(bytes));
+    const std::string name = system.hostName(stored);
+    std::vector<uint8_t> padded = Padded(std::move(bytes), sectorSize);
     const auto old = wholeBefore.find({target, beforeSlot});
     const bool same = beforeSlot >= 0 && old != wholeBefore.end() && old->second == padded &&
                       beforeChain == result.chain && beforeAttribute == result.attribute;
@@ -482,68 +487,71 @@ std::string Fs::PutFiles(fat8::Editor& editor, const std::vector<const char*>& f
       done.push_back(name + " unchanged");
       continue;
     }
-    done.push_back(std::string(result.kind == fat8::Done::Kind::kAdded ? "added " : "replaced ") +
-                   name + " (" + fat8::AttributeWords(result.attribute) + ", " +
+    done.push_back(std::string(result.kind == fs::Done::Kind::kAdded ? "added " : "replaced ") +
+                   name + " (" + result.words + ", " +
                    Bytes(static_cast<long long>(given.back().second.size())) + ", clusters " +
                    ClusterWords(result.chain) + ")");
   }
-  return "";
+  return {};
 }
 
-std::string Fs::RemoveFiles(fat8::Editor& editor, const std::vector<const char*>& names,
+sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& names,
                             const FsOptions&) {
-  std::set<fat8::Name> seen;
+  const fs::FileSystem& system = editor.Now().System();
+  std::set<fs::StoredName> seen;
   for (const char* name : names) {
-    fat8::Name stored;
-    if (const std::string why = fat8::StoredName(name, &stored); !why.empty()) {
-      return text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")";
+    fs::StoredName stored;
+    if (const sys::Status why = system.storedName(name, &stored); !why.ok()) {
+      return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
     }
-    if (!seen.insert(stored).second) return text::ShowUtf8(name) + ": given twice";
-    fat8::Done result;
-    if (const std::string why = editor.Remove(stored, &result); !why.empty()) {
-      return text::ShowUtf8(name) + ": " + why;
+    if (!seen.insert(stored).second) return fs::Refused(text::ShowUtf8(name) + ": given twice");
+    fs::Done result;
+    if (const sys::Status why = editor.Remove(stored, &result); !why.ok()) {
+      return {why.kind, why.code, text::ShowUtf8(name) + ": " + why.message};
     }
-    done.push_back("removed " + fat8::HostName(stored) + " (clusters " +
+    done.push_back("removed " + system.hostName(stored) + " (clusters " +
                    ClusterWords(result.chain) + " freed)");
   }
-  return "";
+  return {};
 }
 
-std::string Fs::ChangesNothingElse(const std::vector<Volume>& volumes, const fat8::Editor& editor,
+std::string Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
                                    sys::ByteSource& made) {
   checker.Open(made);
   std::string changed;
-  for (const Volume& volume : volumes) {
-    fat8::Volume now;
-    std::string why = "its header cannot be read";
-    if (Check().SelectDisk(volume.index)) why = fat8::ReadVolume(Check(), &now);
-    if (!why.empty()) {
-      changed = "image " + Number(volume.index) + ", which would no longer read as a FAT8 disk (" +
-                why + ")";
+  for (const Found& found : volumes) {
+    const fs::FileSystem& system = found.volume->System();
+    std::unique_ptr<fs::Volume> now;
+    sys::Status why = fs::Refused("its header cannot be read");
+    if (Check().SelectDisk(found.index)) why = system.open(Check(), &now);
+    if (!why.ok()) {
+      changed = "image " + Number(found.index) + ", which would no longer read as a " +
+                system.title + " disk (" + why.message + ")";
       break;
     }
-    const fat8::Volume& expected = volume.index == target ? editor.Now() : volume.fat8;
-    for (const fat8::Entry& entry : expected.entries) {
-      if (entry.Deleted()) continue;
+    const fs::Volume& expected = found.index == target ? editor.Now() : *found.volume;
+    for (const fs::Entry& entry : expected.Entries()) {
+      if (entry.deleted) continue;
       const std::vector<uint8_t>* bytes = nullptr;
-      if (volume.index == target) {
+      if (found.index == target) {
         for (const auto& [name, put] : given) {
-          if (name == entry.Name()) bytes = &put;
+          if (name == entry.name) bytes = &put;
         }
       }
-      const auto old = wholeBefore.find({volume.index, entry.slot});
+      const auto old = wholeBefore.find({found.index, entry.slot});
       if (bytes == nullptr && old != wholeBefore.end()) bytes = &old->second;
       if (bytes == nullptr) continue;  // it was not whole before either
-      const auto found = std::find_if(now.entries.begin(), now.entries.end(),
-                                      [&](const fat8::Entry& e) { return e.slot == entry.slot; });
-      bool same =
-          found != now.entries.end() && found->raw == entry.raw && found->chain == entry.chain;
-      if (same) {
-        const fat8::FileRead read = fat8::ReadFile(Check(), now, *found);
-        same = read.whole && read.bytes == *bytes;
+      const std::vector<fs::Entry>& nowEntries = now->Entries();
+      const auto same = std::find_if(nowEntries.begin(), nowEntries.end(),
+                                     [&](const fs::Entry& e) { return e.slot == entry.slot; });
+      bool unchanged =
+          same != nowEntries.end() && same->raw == entry.raw && same->chain == entry.chain;
+      if (unchanged) {
+        const fs::FileRead read = now->Read(Check(), *same);
+        unchanged = read.whole && read.bytes == *bytes;
       }
-      if (!same) {
-        changed = fat8::HostName(entry.Name()) + " of image " + Number(volume.index);
+      if (!unchanged) {
+        changed = system.hostName(entry.name) + " of image " + Number(found.index);
         break;
       }
     }
@@ -558,8 +566,8 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
                      const std::vector<const char*>& args, const FsOptions& options, Edits edits) {
   Reset();
   imageName = text::ShowUtf8(imagePath);
-  std::vector<Volume> volumes;
-  std::unique_ptr<fat8::Editor> editor;
+  std::vector<Found> volumes;
+  std::unique_ptr<fs::Editor> editor;
   put::Command command;
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
@@ -602,29 +610,30 @@ std::string Fs::FileToPut(const sys::NewFile& output, const std::vector<const ch
 }
 
 sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>& args,
-                         const FsOptions& options, Edits edits, std::vector<Volume>* volumes,
-                         std::unique_ptr<fat8::Editor>* editor, std::vector<d88::Patch>* patches) {
+                         const FsOptions& options, Edits edits, std::vector<Found>* volumes,
+                         std::unique_ptr<fs::Editor>* editor, std::vector<d88::Patch>* patches) {
   if (!FindVolumes(source, options, volumes)) return NoVolume();
   if (volumes->size() > 1) {
     std::string indexes;
-    for (const Volume& volume : *volumes) {
+    for (const Found& found : *volumes) {
       if (!indexes.empty()) indexes += ", ";
-      indexes += Number(volume.index);
+      indexes += Number(found.index);
     }
-    Say(imageName + " holds FAT8 disks in images " + indexes + ": choose one with --image");
+    Say(imageName + " holds " + fs::Titles() + " disks in images " + indexes +
+        ": choose one with --image");
     return Said(kRefused);
   }
   // What every file that reads whole reads now, to hold the new container against.
-  for (const Volume& volume : *volumes) {
-    Image().SelectDisk(volume.index);
-    for (const fat8::Entry& entry : volume.fat8.entries) {
-      if (entry.Deleted()) continue;
-      fat8::FileRead read = fat8::ReadFile(Image(), volume.fat8, entry);
-      if (read.whole) wholeBefore[{volume.index, entry.slot}] = std::move(read.bytes);
+  for (const Found& found : *volumes) {
+    Image().SelectDisk(found.index);
+    for (const fs::Entry& entry : found.volume->Entries()) {
+      if (entry.deleted) continue;
+      fs::FileRead read = found.volume->Read(Image(), entry);
+      if (read.whole) wholeBefore[{found.index, entry.slot}] = std::move(read.bytes);
     }
   }
-  const Volume& volume = volumes->front();
-  target = volume.index;
+  const Found& found = volumes->front();
+  target = found.index;
   Image().SelectDisk(target);
   if (const int error = Image().GetError()) return CannotRead(error);
   if (Image().GetWriteProtect() != 0 && !options.force) {
@@ -632,23 +641,25 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
         " is write-protected (--force writes into it all the same)");
     return Said(kRefused);
   }
-  SayNotes(volume);
-  *editor = std::make_unique<fat8::Editor>(Image(), volume.fat8, options.force);
-  const std::string why = (this->*edits)(**editor, args, options);
+  SayNotes(found);
+  *editor = found.volume->Edit(Image(), options.force);
+  const sys::Status edited = (this->*edits)(**editor, args, options);
   if (const int error = Image().GetError()) return CannotRead(error);
-  if (!why.empty()) {
-    Say(why);
+  if (!edited.ok()) {
+    if (edited.kind == kFailed) Fail(edited.code);
+    Say(edited.message);
     return failed ? Said(kFailed, failure) : Said(kRefused);
   }
-  int readFailure = 0;
-  const std::vector<fat8::SectorWrite> writes = (*editor)->Writes(source, &readFailure);
-  if (readFailure != 0) return CannotRead(readFailure);
+  std::vector<fs::SectorWrite> writes;
+  if (const sys::Status status = (*editor)->Writes(source, &writes); !status.ok()) {
+    return CannotRead(status.code);
+  }
   if (writes.empty()) {
     Say("nothing to put: every file reads as " + imageName + " holds it");
     return Said(kRefused);
   }
   reader.Close();
-  for (const fat8::SectorWrite& write : writes) {
+  for (const fs::SectorWrite& write : writes) {
     patches->push_back(
         {write.where.position,
          std::string(reinterpret_cast<const char*>(write.bytes.data()), write.bytes.size())});

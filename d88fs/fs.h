@@ -1,5 +1,5 @@
-// One run of d88fs: the files of the disk BASIC (FAT8) images of one
-// container, listed, taken out, put back or removed. The container is only
+// One run of d88fs: the files of the images of one container that a file
+// system of the table reads, listed, taken out, put back or removed. The container is only
 // read; a put or a removal writes a new one, which is the old one but for
 // the sectors of the files, the directory and the FAT it changes.
 #ifndef D88FS_FS_H_
@@ -13,8 +13,7 @@
 
 #include "d88/patched_source.h"
 #include "formats/formats.h"
-#include "fs/fat8/fat8.h"
-#include "fs/fat8/fat8_edit.h"
+#include "fs/file_system.h"
 #include "sys/file.h"
 #include "sys/new_file.h"
 #include "sys/status.h"
@@ -23,13 +22,13 @@
 namespace d88fs {
 
 struct FsOptions {
-  int32_t image = -1;  // the one image to work on; -1 for each FAT8 image
+  int32_t image = -1;  // the one image to work on; -1 for each that is a volume
   bool json = false;   // ls: the JSON document
   bool all = false;    // ls: deleted entries too
   std::string folder;  // get: where the files go; "" for the current directory
   bool noClobber = false;
-  std::string as;      // put: the name of the one file; "" for its own
-  int attribute = -1;  // put: fat8::kAttrBasic, kAttrMachine or 0; -1 to keep
+  std::string as;    // put: the name of the one file; "" for its own
+  std::string kind;  // put: one of the file system's kinds; "" to keep
   bool force = false;
 };
 
@@ -53,32 +52,33 @@ class Fs {
   bool KeptOff() const { return keptOff; }
 
  private:
-  // A FAT8 image of the container, as read.
-  struct Volume {
+  // An image of the container that is a volume, as read.
+  struct Found {
     int32_t index;
-    fat8::Volume fat8;
+    std::unique_ptr<fs::Volume> volume;
   };
-  // What a put or a removal is given to do on the volume: "" or why it is refused.
-  using Edits = std::string (Fs::*)(fat8::Editor& editor, const std::vector<const char*>& args,
+  // What a put or a removal is given to do on the volume: ok, or refused
+  // or failed with why.
+  using Edits = sys::Status (Fs::*)(fs::Editor& editor, const std::vector<const char*>& args,
                                     const FsOptions& options);
 
   // Opens `imagePath` into `input`; false (the line kept) when it cannot be.
   bool OpenInput(const char* imagePath, sys::InputFile* input);
-  // Reads the FAT8 volumes among the chosen images of `source`, the others'
+  // Reads the volumes among the chosen images of `source`, the others'
   // reasons into `others`; false (the lines kept) when there is none.
-  bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Volume>* volumes);
+  bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Found>* volumes);
   // Says what of a file that was written is amiss on the disk; `expected`
   // is the size its chain gives it.
-  void SayDamage(const std::string& shown, const fat8::Entry& entry, const fat8::FileRead& read,
+  void SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
                  int64_t expected);
-  void SayNotes(const Volume& volume);
-  void ListText(const std::vector<Volume>& volumes, const FsOptions& options);
-  void ListJson(const std::vector<Volume>& volumes, const FsOptions& options);
+  void SayNotes(const Found& found);
+  void ListText(const std::vector<Found>& volumes, const FsOptions& options);
+  void ListJson(const std::vector<Found>& volumes, const FsOptions& options);
   // The digests of image `index`'s bytes, its span in the container.
   std::string ImageDigests(int32_t index);
   // Writes one file into `folder`; false when the host failed it.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
-                 const fat8::FileRead& read, const FsOptions& options);
+                 const fs::FileRead& read, const FsOptions& options);
   // Put and rm: the one sequence of a put (put::Run) with `edits` as the
   // plan, done on the one volume and held against what the files of every
   // volume read.
@@ -89,17 +89,17 @@ class Fs {
   // Finds the volume of `source`, the container as read, into `volumes`,
   // does `edits` on it with a new `editor` and plans the patches they make.
   sys::Status PlanEdit(sys::ByteSource& source, const std::vector<const char*>& args,
-                       const FsOptions& options, Edits edits, std::vector<Volume>* volumes,
-                       std::unique_ptr<fat8::Editor>* editor, std::vector<d88::Patch>* patches);
-  std::string PutFiles(fat8::Editor& editor, const std::vector<const char*>& files,
+                       const FsOptions& options, Edits edits, std::vector<Found>* volumes,
+                       std::unique_ptr<fs::Editor>* editor, std::vector<d88::Patch>* patches);
+  sys::Status PutFiles(fs::Editor& editor, const std::vector<const char*>& files,
                        const FsOptions& options);
-  std::string RemoveFiles(fat8::Editor& editor, const std::vector<const char*>& names,
+  sys::Status RemoveFiles(fs::Editor& editor, const std::vector<const char*>& names,
                           const FsOptions& options);
   // "" when every file of the volumes that read whole from the container
   // reads the same from `made` (the target's files as the editor made
   // them); otherwise the file that would change. A read of `made` that
   // fails leaves readError set, and "".
-  std::string ChangesNothingElse(const std::vector<Volume>& volumes, const fat8::Editor& editor,
+  std::string ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
                                  sys::ByteSource& made);
   // The end of a put or a removal whose read of the image failed: that alone
   // is said.
@@ -126,10 +126,10 @@ class Fs {
   std::vector<std::string> problems;
   std::vector<std::string> done;  // put's and rm's lines, said once the new file is written
   // What each file put was given, padded to its sectors, for the check.
-  std::vector<std::pair<fat8::Name, std::vector<uint8_t>>> given;
+  std::vector<std::pair<fs::StoredName, std::vector<uint8_t>>> given;
   // What each file that reads whole read before the edit, by image and slot.
   std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> wholeBefore;
-  std::vector<std::pair<int32_t, std::string>> others;  // images that are no FAT8 disk, and why
+  std::vector<std::pair<int32_t, std::string>> others;  // images that are no volume, and why
   int32_t target = -1;                                  // the image edited
   int readError = 0;                                    // a read of the container that failed
   int failure = 0;                                      // the first failure of the host's

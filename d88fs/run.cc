@@ -10,7 +10,7 @@
 #include "cli/opening.h"
 #include "d88fs/fs.h"
 #include "d88fs/options.h"
-#include "fs/fat8/fat8.h"
+#include "fs/file_systems.h"
 #include "text/console.h"
 #include "text/printer.h"
 
@@ -68,6 +68,28 @@ const char* LongName(int id) {
   return "";
 }
 
+// "ascii, machine, basic": the kinds of file that some file system knows.
+std::string Kinds() {
+  std::vector<std::string> kinds;
+  for (const fs::FileSystem* system : fs::FileSystems()) {
+    for (const char* kind : system->kinds) {
+      if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    }
+  }
+  std::string words;
+  for (const std::string& kind : kinds) words += (words.empty() ? "" : ", ") + kind;
+  return words;
+}
+
+bool KnownKind(const std::string& word) {
+  for (const fs::FileSystem* system : fs::FileSystems()) {
+    for (const char* kind : system->kinds) {
+      if (word == kind) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -93,16 +115,11 @@ int Run(int argc, char** argv) {
     if (given.id == kAs) options.as = given.value;
     if (given.id == kForce) options.force = true;
     if (given.id == kAttr) {
-      if (given.value == "ascii") {
-        options.attribute = 0;
-      } else if (given.value == "machine") {
-        options.attribute = fat8::kAttrMachine;
-      } else if (given.value == "basic") {
-        options.attribute = fat8::kAttrBasic;
-      } else {
-        return opening.UsageError("--attr: " + text::ShowUtf8(given.value) +
-                                  " is none of ascii, machine, basic");
+      if (!KnownKind(given.value)) {
+        return opening.UsageError("--attr: " + text::ShowUtf8(given.value) + " is none of " +
+                                  Kinds());
       }
+      options.kind = given.value;
     }
   }
   const std::vector<const char*> args(line.operands.begin() + 1, line.operands.end());

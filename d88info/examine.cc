@@ -135,10 +135,9 @@ FileReport Examiner::OpenFile(const char* path) {
   disk::View& image = input.GetView();
   const int64_t size = image.GetFileSize();
   report.imageCount = report.listedImages = image.GetDiskCount();
-  const std::string notD88 = disks::NotD88Finding(image, buffer);
-  if (!notD88.empty()) {
+  if (sys::Status notD88 = disks::CheckD88(image, buffer); !notD88.ok()) {
     report.notD88 = true;
-    report.problems.push_back(notD88);
+    report.problems.push_back(std::move(notD88.message));
     report.imageCount = report.listedImages = 0;
     return report;
   }
@@ -211,9 +210,9 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
     }
   }
   // Last, since it reads the image by the file systems' sector ranges.
-  for (const fs::FileSystem& system : fs::FileSystems()) {
-    fs::Detected found = system.detect(image);
-    if (found.why.empty()) report.fileSystems.push_back({&system, std::move(found)});
+  for (const fs::FileSystem* system : fs::FileSystems()) {
+    fs::Detected found = fs::Detect(*system, image);
+    if (found.why.empty()) report.fileSystems.push_back({system, std::move(found)});
   }
   return report;
 }

@@ -137,9 +137,9 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input,
     readError = Image().GetError();
     return readError != 0;
   };
-  if (const std::string notD88 = disks::NotD88Finding(Image(), buffer); !notD88.empty()) {
+  if (const sys::Status notD88 = disks::CheckD88(Image(), buffer); !notD88.ok()) {
     if (readFailed()) return false;
-    Say(imageName + " is " + notD88);
+    Say(imageName + " is " + notD88.message);
     return false;
   }
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;

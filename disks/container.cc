@@ -23,25 +23,30 @@ bool PlausibleTrackTable(const disk::View& image) {
   return true;
 }
 
+sys::Status NotD88(const std::string& why) {
+  return {sys::Status::Kind::kRefused, 0, "not a D88 file: " + why};
+}
+
 }  // namespace
 
-std::string NotD88Finding(disk::View& image, TransferBuffer buffer) {
+sys::Status CheckD88(disk::View& image, TransferBuffer buffer) {
   const int64_t size = image.GetFileSize();
   if (size < d88::kHeaderSize) {
-    return "not a D88 file: " + std::to_string(size) + " bytes, too few for an image header";
+    return NotD88(std::to_string(size) + " bytes, too few for an image header");
   }
   SelectForReading(image, 0);
   const int32_t imageSize = image.GetDiskSize();
-  if (imageSize == 0) return "";
+  if (imageSize == 0) return {};
   const int64_t next = imageSize < 0 ? -1 : int64_t{image.GetImageOffset()} + imageSize;
   // An image cut short still has a track table; other bytes do not, and
   // hold no ID sector that d88cut could read.
   if ((next >= 0 && next <= size) || PlausibleTrackTable(image) ||
       ReadRun(image, IdSectorRun(), buffer.data()).verdict == Verdict::kWhole) {
-    return "";
+    return {};
   }
-  return "not a D88 file: the size field of its first 688 bytes reaches past the end of the "
-         "file, and their track table points nowhere";
+  return NotD88(
+      "the size field of its first 688 bytes reaches past the end of the file, and their track "
+      "table points nowhere");
 }
 
 }  // namespace disks

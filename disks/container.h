@@ -7,13 +7,14 @@
 
 #include "d88/d88_image.h"
 #include "disks/known_disks.h"
+#include "sys/status.h"
 
 namespace disks {
 
-// "" when the open `image` may be a D88 file; otherwise why it is none:
-// "not a D88 file: 100 bytes, too few for an image header". Selects image 0
-// and may read its ID sector into `buffer`.
-std::string NotD88Finding(disk::View& image, TransferBuffer buffer);
+// Ok when the open `image` may be a D88 file; otherwise refused with why it
+// is none: "not a D88 file: 100 bytes, too few for an image header".
+// Selects image 0 and may read its ID sector into `buffer`.
+sys::Status CheckD88(disk::View& image, TransferBuffer buffer);
 
 }  // namespace disks
 

@@ -1,28 +1,43 @@
 #include "fs/file_systems.h"
 
-#include "fs/fat8/fat8.h"
+#include "fs/fat8/fat8_file_system.h"
 
 namespace fs {
-namespace {
 
-Detected DetectFat8(disk::View& view) {
-  fat8::Volume volume;
-  Detected found;
-  found.why = fat8::ReadVolume(view, &volume);
-  if (found.why.empty()) {
-    found.layout = volume.layout->name;
-    found.files = volume.Files();
-  }
-  return found;
+const std::vector<const FileSystem*>& FileSystems() {
+  static const std::vector<const FileSystem*> systems = {&fat8::FileSystem()};
+  return systems;
 }
 
-}  // namespace
+std::string Titles() {
+  std::string titles;
+  for (const FileSystem* system : FileSystems()) {
+    if (!titles.empty()) titles += " or ";
+    titles += system->title;
+  }
+  return titles;
+}
 
-const std::vector<FileSystem>& FileSystems() {
-  static const std::vector<FileSystem> systems = {
-      {"fat8", "FAT8", "disk BASIC disk", DetectFat8},
-  };
-  return systems;
+sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume) {
+  sys::Status first;
+  for (const FileSystem* system : FileSystems()) {
+    sys::Status why = system->open(view, volume);
+    if (why.ok()) return why;
+    if (first.ok()) first = std::move(why);
+  }
+  return first;
+}
+
+Detected Detect(const FileSystem& system, disk::View& view) {
+  std::unique_ptr<Volume> volume;
+  Detected found;
+  if (const sys::Status why = system.open(view, &volume); !why.ok()) {
+    found.why = why.message;
+    return found;
+  }
+  found.layout = volume->Layout();
+  found.files = volume->Files();
+  return found;
 }
 
 }  // namespace fs

@@ -1,15 +1,28 @@
-// The file systems that d88fs and d88info know, in one table: each row says
-// whether the current disk of a view is one of its volumes, and why not.
+// The file systems that d88fs and d88info know, in one table: each row
+// finds its volumes on a disk, and says why a disk is none of them.
 #ifndef FS_FILE_SYSTEMS_H_
 #define FS_FILE_SYSTEMS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "disk/view.h"
+#include "fs/file_system.h"
 
 namespace fs {
+
+// Every file system, in the order detection tries them.
+const std::vector<const FileSystem*>& FileSystems();
+
+// "FAT8", or "FAT8 or Hu-BASIC": the titles of the table, for "not a ... disk".
+std::string Titles();
+
+// The current disk of `view` as a volume of the first file system that
+// takes it: ok and *volume, or refused with why it is none (the first
+// row's reason).
+sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume);
 
 // What detection found of a volume: its layout in words and its files.
 struct Detected {
@@ -18,17 +31,8 @@ struct Detected {
   int32_t files = 0;        // the entries in use
 };
 
-struct FileSystem {
-  const char* name;   // "fat8": how options and JSON keys name it
-  const char* title;  // "FAT8": how messages name it ("not a FAT8 disk")
-  const char* kind;   // "disk BASIC disk": what d88info calls such a disk
-  // Reads the current disk of `view` as far as telling whether it is a
-  // volume of this file system; reads through the view alone.
-  Detected (*detect)(disk::View& view);
-};
-
-// Every file system, in the order detection tries them.
-const std::vector<FileSystem>& FileSystems();
+// Whether the current disk of `view` is a volume of `system`, and why not.
+Detected Detect(const FileSystem& system, disk::View& view);
 
 }  // namespace fs
 

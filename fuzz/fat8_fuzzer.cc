@@ -26,7 +26,7 @@ void CheckVolume(d88::D88Image& reader, const fat8::Volume& volume, const uint8_
   for (const fat8::Entry& entry : volume.entries) {
     if (!entry.Deleted()) {
       fat8::Name back;
-      Check(fat8::StoredName(fat8::HostName(entry.Name()), &back).empty() ||
+      Check(fat8::StoredName(fat8::HostName(entry.Name()), &back).ok() ||
                 entry.raw[0] == fat8::kEntryUnused,
             "a stored name in use has a host name");
       if (entry.raw[0] != fat8::kEntryUnused) Check(back == entry.Name(), "names read back");
@@ -53,7 +53,7 @@ void CheckVolume(d88::D88Image& reader, const fat8::Volume& volume, const uint8_
   std::vector<uint8_t> bytes(size % 5000, 0x5A);
   fat8::Editor editor(reader, volume, true);
   fat8::Done done;
-  const bool put = editor.Put(name, bytes, -1, &done).empty();
+  const bool put = editor.Put(name, bytes, -1, &done).ok();
   for (const fat8::Entry& entry : volume.entries) {
     if (!entry.Deleted() && entry.Name() != name) {
       editor.Remove(entry.Name(), &done);
@@ -61,9 +61,8 @@ void CheckVolume(d88::D88Image& reader, const fat8::Volume& volume, const uint8_
     }
   }
   d88::MemorySource before(data, size);
-  int error = 0;
-  const std::vector<fat8::SectorWrite> writes = editor.Writes(before, &error);
-  Check(error == 0, "a container in memory reads");
+  std::vector<fat8::SectorWrite> writes;
+  Check(editor.Writes(before, &writes).ok(), "a container in memory reads");
   std::vector<uint8_t> made(data, data + size);
   for (const fat8::SectorWrite& write : writes) {
     Check(write.where.position >= 0 &&
@@ -78,7 +77,7 @@ void CheckVolume(d88::D88Image& reader, const fat8::Volume& volume, const uint8_
   again.Open(source);
   if (again.SelectDisk(reader.GetCurrentDisk())) {
     fat8::Volume after;
-    if (fat8::ReadVolume(again, &after).empty()) {
+    if (fat8::ReadVolume(again, &after).ok()) {
       for (const fat8::Entry& entry : after.entries) fat8::ReadFile(again, after, entry);
     }
   }
@@ -95,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t index = 0; index < std::min<int32_t>(reader.GetDiskCount(), 4); ++index) {
     if (!reader.SelectDisk(index)) continue;
     fat8::Volume volume;
-    if (!fat8::ReadVolume(reader, &volume).empty()) continue;
+    if (!fat8::ReadVolume(reader, &volume).ok()) continue;
     CheckVolume(reader, volume, data, size);
     reader.SelectDisk(index);
   }

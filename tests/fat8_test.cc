@@ -59,7 +59,7 @@ struct Reading {
   explicit Reading(const Bytes& bytes) : source(bytes.data(), bytes.size()) {
     image.Open(source);
     image.SelectDisk(0);
-    why = fat8::ReadVolume(image, &volume);
+    why = fat8::ReadVolume(image, &volume).message;
   }
   Bytes FileBytes(const std::string& nine) {
     const fat8::Entry* entry = volume.Find(Stored(nine));
@@ -77,9 +77,8 @@ struct Reading {
 // The editor's writes into `container`, whose reads in memory never fail.
 std::vector<fat8::SectorWrite> WritesInto(const fat8::Editor& editor, const Bytes& container) {
   d88::MemorySource source(container.data(), container.size());
-  int error = 0;
-  std::vector<fat8::SectorWrite> writes = editor.Writes(source, &error);
-  EXPECT_EQ(error, 0);
+  std::vector<fat8::SectorWrite> writes;
+  EXPECT_TRUE(editor.Writes(source, &writes).ok());
   return writes;
 }
 
@@ -121,7 +120,7 @@ TEST(Fat8Names, EachStoredNameHasOneHostNameThatReadsBackAsIt) {
     SCOPED_TRACE(c.host);
     EXPECT_EQ(fat8::HostName(Stored(c.stored)), c.host);
     fat8::Name back;
-    EXPECT_EQ(fat8::StoredName(c.host, &back), "");
+    EXPECT_EQ(fat8::StoredName(c.host, &back).message, "");
     EXPECT_EQ(back, Stored(c.stored));
   }
   // Every stored name a directory entry can hold, drawn at random.
@@ -135,7 +134,7 @@ TEST(Fat8Names, EachStoredNameHasOneHostNameThatReadsBackAsIt) {
     ASSERT_NE(host.back(), '.');
     ASSERT_NE(host.back(), ' ');
     fat8::Name back;
-    ASSERT_EQ(fat8::StoredName(host, &back), "") << host;
+    ASSERT_EQ(fat8::StoredName(host, &back).message, "") << host;
     ASSERT_EQ(back, stored) << host;
   }
 }
@@ -157,7 +156,7 @@ TEST(Fat8Names, NamesTheDiskCannotHoldAreRefusedWithWhy) {
   };
   for (const auto& c : cases) {
     fat8::Name stored;
-    EXPECT_EQ(fat8::StoredName(c.host, &stored), c.why) << c.host;
+    EXPECT_EQ(fat8::StoredName(c.host, &stored).message, c.why) << c.host;
   }
 }
 
@@ -349,7 +348,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
         fat8::Editor editor(before.image, before.volume, false);
         fat8::Done done;
         for (const auto& [name, bytes] : live)
-          ASSERT_EQ(editor.Put(Stored(name), bytes, -1, &done), "");
+          ASSERT_EQ(editor.Put(Stored(name), bytes, -1, &done).message, "");
         EXPECT_TRUE(WritesInto(editor, original).empty());
       }
       // A file changed in place, and put back as it was.
@@ -360,7 +359,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
       {
         fat8::Editor editor(before.image, before.volume, false);
         fat8::Done done;
-        ASSERT_EQ(editor.Put(Stored(name), changed, -1, &done), "");
+        ASSERT_EQ(editor.Put(Stored(name), changed, -1, &done).message, "");
         Apply(&made, WritesInto(editor, original));
       }
       Reading after(made);
@@ -370,7 +369,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
       }
       fat8::Editor back(after.image, after.volume, false);
       fat8::Done done;
-      ASSERT_EQ(back.Put(Stored(name), bytes, -1, &done), "");
+      ASSERT_EQ(back.Put(Stored(name), bytes, -1, &done).message, "");
       Bytes restored = made;
       Apply(&restored, WritesInto(back, made));
       EXPECT_EQ(restored, original);
@@ -379,7 +378,7 @@ TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
       const Bytes resized = Pattern(random() % 5000, 9);
       Bytes grown = original;
       fat8::Editor resize(before.image, before.volume, false);
-      const std::string why = resize.Put(Stored(name), resized, -1, &done);
+      const std::string why = resize.Put(Stored(name), resized, -1, &done).message;
       if (!why.empty()) {
         EXPECT_NE(why.find("does not fit"), std::string::npos) << why;
         continue;
@@ -404,18 +403,18 @@ TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
   ASSERT_EQ(read.why, "");
   fat8::Done done;
   fat8::Editor editor(read.image, read.volume, false);
-  EXPECT_EQ(editor.Put(Stored("LOCKEDBAS"), Pattern(10, 1), -1, &done),
+  EXPECT_EQ(editor.Put(Stored("LOCKEDBAS"), Pattern(10, 1), -1, &done).message,
             "it is read-only on the disk (--force lifts that)");
-  EXPECT_EQ(editor.Remove(Stored("LOCKEDBAS"), &done),
+  EXPECT_EQ(editor.Remove(Stored("LOCKEDBAS"), &done).message,
             "it is read-only on the disk (--force lifts that)");
-  EXPECT_EQ(editor.Put(Stored("TWIN  DAT"), Pattern(10, 1), -1, &done),
+  EXPECT_EQ(editor.Put(Stored("TWIN  DAT"), Pattern(10, 1), -1, &done).message,
             "the image holds 2 files of this name");
-  EXPECT_EQ(editor.Remove(Stored("NONE  DAT"), &done), "no such file on the disk");
-  EXPECT_EQ(editor.Put(Stored("HUGE  DAT"), Bytes(70 * 8 * 256), -1, &done),
+  EXPECT_EQ(editor.Remove(Stored("NONE  DAT"), &done).message, "no such file on the disk");
+  EXPECT_EQ(editor.Put(Stored("HUGE  DAT"), Bytes(70 * 8 * 256), -1, &done).message,
             "it does not fit: it needs 70 clusters, and the disk has 64 clusters for it");
   EXPECT_TRUE(WritesInto(editor, container).empty());
   fat8::Editor forced(read.image, read.volume, true);
-  EXPECT_EQ(forced.Put(Stored("LOCKEDBAS"), Pattern(10, 1), -1, &done), "");
+  EXPECT_EQ(forced.Put(Stored("LOCKEDBAS"), Pattern(10, 1), -1, &done).message, "");
 
   // A directory with no slot left.
   std::vector<d88sample::Fat8File> many;
@@ -430,7 +429,7 @@ TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
   ASSERT_EQ(fullRead.why, "");
   fat8::Editor last(fullRead.image, fullRead.volume, false);
   // The deleted entries' slots are taken once no slot was ever unused.
-  EXPECT_EQ(last.Put(Stored("NEW   DAT"), Pattern(10, 1), -1, &done), "");
+  EXPECT_EQ(last.Put(Stored("NEW   DAT"), Pattern(10, 1), -1, &done).message, "");
   EXPECT_EQ(done.kind, fat8::Done::Kind::kAdded);
 }
 

@@ -220,7 +220,7 @@ const Entry* Volume::Find(const std::array<uint8_t, kNameSize>& name, int* count
   return found;
 }
 
-std::string ReadVolume(disk::View& image, Volume* volume) {
+sys::Status ReadVolume(disk::View& image, Volume* volume) {
   Attempt best;
   bool bestOfMedia = false;
   std::vector<const Layout*> order;
@@ -263,7 +263,7 @@ std::string ReadVolume(disk::View& image, Volume* volume) {
             }
           }
         }
-        return "";
+        return {};
       }
       if (best.why.empty() || (ofMedia && !bestOfMedia) ||
           (ofMedia == bestOfMedia && attempt.stage > best.stage)) {
@@ -272,7 +272,7 @@ std::string ReadVolume(disk::View& image, Volume* volume) {
       }
     }
   }
-  return best.why;
+  return fs::Refused(best.why);
 }
 
 bool ClusterSectors(disk::View& image, const Volume& volume, int32_t cluster,

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "disk/view.h"
+#include "fs/file_system.h"
+#include "sys/status.h"
 
 namespace fat8 {
 
@@ -116,24 +118,13 @@ struct Volume {
   const Entry* Find(const std::array<uint8_t, kNameSize>& name, int* count = nullptr) const;
 };
 
-// Reads the current image of `image` as a FAT8 volume: "" and *volume
-// filled, or why it is none ("no FAT copy agrees with another at cluster
-// 0x2A"): why the layout of the image's media type is not, or else the
-// one whose checks got furthest.
-std::string ReadVolume(disk::View& image, Volume* volume);
+// Reads the current image of `image` as a FAT8 volume: ok and *volume
+// filled, or refused with why it is none ("no FAT copy agrees with another
+// at cluster 0x2A"): why the layout of the image's media type is not, or
+// else the one whose checks got furthest.
+sys::Status ReadVolume(disk::View& image, Volume* volume);
 
-// The bytes a file's chain gives it, as read.
-struct FileRead {
-  std::vector<uint8_t> bytes;
-  std::vector<disk::Extent> sectors;  // where each sector read lies in the file
-  std::vector<disk::FlaggedPiece> flagged;
-  // "" when every sector of the chain was read; otherwise where the read stopped.
-  std::string missing;
-  int error = 0;  // a failed read of the file
-  // True when the file is all its entry and FAT say: its chain whole, every
-  // sector read, none flagged.
-  bool whole = false;
-};
+using FileRead = fs::FileRead;
 
 // Reads the sectors of `entry`'s chain from the current image.
 FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry);

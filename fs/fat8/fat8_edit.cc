@@ -13,19 +13,19 @@ std::string Clusters(int64_t count) {
 
 }  // namespace
 
-int32_t Editor::Named(const Name& name, std::string* why) const {
+sys::Status Editor::Named(const Name& name, int32_t* index) const {
+  *index = -1;
   int count = 0;
   const Entry* found = now.Find(name, &count);
   if (count > 1) {
-    *why = "the image holds " + std::to_string(count) + " files of this name";
-    return -1;
+    return fs::Refused("the image holds " + std::to_string(count) + " files of this name");
   }
-  if (found == nullptr) return -1;
+  if (found == nullptr) return {};
   if ((found->Attribute() & kAttrReadOnly) != 0 && !forced) {
-    *why = "it is read-only on the disk (--force lifts that)";
-    return -1;
+    return fs::Refused("it is read-only on the disk (--force lifts that)");
   }
-  return static_cast<int32_t>(found - now.entries.data());
+  *index = static_cast<int32_t>(found - now.entries.data());
+  return {};
 }
 
 int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
@@ -38,22 +38,23 @@ int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
   return -1;
 }
 
-std::string Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int attribute,
+sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int attribute,
                         Done* done) {
   const Layout& layout = *now.layout;
   const int64_t perCluster = layout.SectorsPerCluster();
   const int64_t sectors = (static_cast<int64_t>(bytes.size()) + kSectorSize - 1) / kSectorSize;
   // A file of no bytes still has its cluster, with no sector of it used.
   const int64_t needed = std::max<int64_t>(1, (sectors + perCluster - 1) / perCluster);
-  std::string why;
-  const int32_t index = Named(name, &why);
-  if (!why.empty()) return why;
+  int32_t index = -1;
+  if (sys::Status why = Named(name, &index); !why.ok()) return why;
 
   Entry entry;
   std::vector<uint8_t> chain;
   if (index >= 0) {
     entry = now.entries[static_cast<size_t>(index)];
-    if (!entry.problem.empty()) return "it is damaged on the disk (" + entry.problem + ")";
+    if (!entry.problem.empty()) {
+      return fs::Refused("it is damaged on the disk (" + entry.problem + ")");
+    }
     chain = entry.chain;
   } else {
     // A slot never used first, then a deleted one.
@@ -63,7 +64,10 @@ std::string Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
         if (now.meta[static_cast<size_t>(s * kEntrySize)] == mark) slot = s;
       }
     }
-    if (slot < 0) return "the directory is full (" + std::to_string(layout.Entries()) + " entries)";
+    if (slot < 0) {
+      return fs::Refused("the directory is full (" + std::to_string(layout.Entries()) +
+                         " entries)");
+    }
     entry.slot = slot;
     std::copy_n(now.meta.begin() + slot * kEntrySize, kEntrySize, entry.raw.begin());
   }
@@ -77,10 +81,10 @@ std::string Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   while (static_cast<int64_t>(chain.size()) < needed) {
     const int32_t k = FreeCluster(taken);
     if (k < 0) {
-      return "it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
-             Clusters(static_cast<int64_t>(chain.size()) + now.FreeClusters() -
-                      std::count(taken.begin(), taken.end(), true)) +
-             " for it";
+      return fs::Refused("it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
+                         Clusters(static_cast<int64_t>(chain.size()) + now.FreeClusters() -
+                                  std::count(taken.begin(), taken.end(), true)) +
+                         " for it");
     }
     taken[static_cast<size_t>(k)] = true;
     chain.push_back(static_cast<uint8_t>(k));
@@ -94,7 +98,7 @@ std::string Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
     const auto within = static_cast<size_t>(s % perCluster);
     if (within == 0) ClusterSectors(reader, now, k, &places);
     if (places.size() <= within) {
-      return "cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1);
+      return fs::Refused("cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1));
     }
     SectorWrite write{places[within], {}};
     const auto from = static_cast<size_t>(s * kSectorSize);
@@ -135,18 +139,17 @@ std::string Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   done->kind = index >= 0 ? Done::Kind::kReplaced : Done::Kind::kAdded;
   done->attribute = kept;
   done->chain = chain;
-  return "";
+  return {};
 }
 
-std::string Editor::Remove(const Name& name, Done* done) {
-  std::string why;
-  const int32_t index = Named(name, &why);
-  if (!why.empty()) return why;
-  if (index < 0) return "no such file on the disk";
+sys::Status Editor::Remove(const Name& name, Done* done) {
+  int32_t index = -1;
+  if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (index < 0) return fs::Refused("no such file on the disk");
   Entry& entry = now.entries[static_cast<size_t>(index)];
   // Freeing a cluster that another file's chain reaches would take it from that file.
   if (entry.problem.find("another file's") != std::string::npos) {
-    return "it is damaged on the disk (" + entry.problem + ")";
+    return fs::Refused("it is damaged on the disk (" + entry.problem + ")");
   }
   for (const uint8_t k : entry.chain) now.fat[k] = kFatFree;
   entry.raw[0] = kEntryDeleted;
@@ -155,19 +158,20 @@ std::string Editor::Remove(const Name& name, Done* done) {
   done->attribute = entry.Attribute();
   done->chain = entry.chain;
   entry.chain.clear();
-  return "";
+  return {};
 }
 
-std::vector<SectorWrite> Editor::Writes(sys::ByteSource& container, int* error) const {
+sys::Status Editor::Writes(sys::ByteSource& container, std::vector<SectorWrite>* out) const {
   const Layout& layout = *now.layout;
-  std::vector<SectorWrite> writes;
-  *error = 0;
+  std::vector<SectorWrite>& writes = *out;
+  writes.clear();
   for (const SectorWrite& write : data) {
     // Each sector was found by the reader, so it lies within the container.
     std::array<uint8_t, kSectorSize> there;
-    if (container.ReadAt(write.where.position, there.data(), kSectorSize, error) != kSectorSize) {
-      if (*error == 0) *error = EIO;
-      return {};
+    int error = 0;
+    if (container.ReadAt(write.where.position, there.data(), kSectorSize, &error) != kSectorSize) {
+      writes.clear();
+      return {sys::Status::Kind::kFailed, error != 0 ? error : EIO, ""};
     }
     if (there != write.bytes) writes.push_back(write);
   }
@@ -185,7 +189,7 @@ std::vector<SectorWrite> Editor::Writes(sys::ByteSource& container, int* error) 
   }
   // The copies are written equal, each past its clusters as it was, once
   // anything changes; a copy that differed is left as it is otherwise.
-  if (writes.empty() && now.fat == was.fat) return writes;
+  if (writes.empty() && now.fat == was.fat) return {};
   for (int32_t r = layout.sectors - 2; r <= layout.sectors; ++r) {
     SectorWrite write{now.metaSectors[static_cast<size_t>(r - 1)], {}};
     std::copy_n(sectorBytes(was.meta, r), kSectorSize, write.bytes.begin());
@@ -194,7 +198,7 @@ std::vector<SectorWrite> Editor::Writes(sys::ByteSource& container, int* error) 
       writes.push_back(write);
     }
   }
-  return writes;
+  return {};
 }
 
 }  // namespace fat8

@@ -15,6 +15,7 @@
 #include "fs/fat8/fat8.h"
 #include "fs/fat8/fat8_names.h"
 #include "sys/byte_source.h"
+#include "sys/status.h"
 
 namespace fat8 {
 
@@ -40,23 +41,24 @@ class Editor {
 
   // Stores `bytes` as the file `name`; `attribute` is the kind bits to give
   // it (kAttrBasic, kAttrMachine, 0 for ASCII), or -1 to keep a replaced
-  // file's and make a new one ASCII. "" and *done, or why it is refused.
-  std::string Put(const Name& name, const std::vector<uint8_t>& bytes, int attribute, Done* done);
+  // file's and make a new one ASCII. Ok and *done, or refused with why.
+  sys::Status Put(const Name& name, const std::vector<uint8_t>& bytes, int attribute, Done* done);
   // Frees the file's chain and marks its entry deleted.
-  std::string Remove(const Name& name, Done* done);
+  sys::Status Remove(const Name& name, Done* done);
 
   // The sectors to write into `container` (what the reader reads) for
   // everything done: the files' sectors that change, then the directory's
   // that change and, where anything changes, the three copies of the FAT,
-  // equal. None where nothing changes, and none with the reason in *error
+  // equal. None where nothing changes; none, and failed with the reason,
   // where a read of `container` failed.
-  std::vector<SectorWrite> Writes(sys::ByteSource& container, int* error) const;
+  sys::Status Writes(sys::ByteSource& container, std::vector<SectorWrite>* writes) const;
   // The volume as the writes make it (its entries' chains walked anew).
   const Volume& Now() const { return now; }
 
  private:
-  // The entry in use named `name`: its index in now.entries, or -1 and why.
-  int32_t Named(const Name& name, std::string* why) const;
+  // The entry in use named `name`: ok and its index in now.entries (-1 for
+  // none), or refused with why it cannot be changed.
+  sys::Status Named(const Name& name, int32_t* index) const;
   // The lowest free cluster whose sectors are all there, not yet taken; -1 for none.
   int32_t FreeCluster(const std::vector<bool>& taken) const;
 

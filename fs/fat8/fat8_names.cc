@@ -65,8 +65,8 @@ int HexDigit(char c) {
 }
 
 // Decodes one part of a host name into at most `room` bytes at `out`;
-// "" or why it cannot be.
-std::string DecodePart(const std::string& host, uint8_t* out, int32_t room, int32_t* length,
+// refused with why it cannot be.
+sys::Status DecodePart(const std::string& host, uint8_t* out, int32_t room, int32_t* length,
                        const char* what) {
   *length = 0;
   for (size_t i = 0; i < host.size();) {
@@ -76,7 +76,7 @@ std::string DecodePart(const std::string& host, uint8_t* out, int32_t room, int3
     if (c == '%') {
       const int high = i + 2 < host.size() ? HexDigit(host[i + 1]) : -1;
       const int low = i + 2 < host.size() ? HexDigit(host[i + 2]) : -1;
-      if (high < 0 || low < 0) return "a % that no two hex digits follow";
+      if (high < 0 || low < 0) return fs::Refused("a % that no two hex digits follow");
       byte = high * 16 + low;
       used = 3;
     } else if (c >= 0x20 && c <= 0x7E) {
@@ -90,15 +90,15 @@ std::string DecodePart(const std::string& host, uint8_t* out, int32_t room, int3
         used = 3;
       }
     }
-    if (byte < 0) return "a character that the disk's character set lacks";
+    if (byte < 0) return fs::Refused("a character that the disk's character set lacks");
     if (*length == room) {
-      return std::string("longer than the disk's ") + (room == kNameLength ? "six" : "three") +
-             " characters of " + what;
+      return fs::Refused(std::string("longer than the disk's ") +
+                         (room == kNameLength ? "six" : "three") + " characters of " + what);
     }
     out[(*length)++] = static_cast<uint8_t>(byte);
     i += used;
   }
-  return "";
+  return {};
 }
 
 }  // namespace
@@ -114,27 +114,26 @@ std::string HostName(const Name& stored) {
   return extension.empty() ? name : name + "." + extension;
 }
 
-std::string StoredName(const std::string& host, Name* stored) {
+sys::Status StoredName(const std::string& host, Name* stored) {
   stored->fill(' ');
   const size_t dot = host.find('.');
   const std::string name = host.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string() : host.substr(dot + 1);
-  if (extension.find('.') != std::string::npos) return "more than one dot";
-  if (name.empty()) return "no name before the dot";
+  if (extension.find('.') != std::string::npos) return fs::Refused("more than one dot");
+  if (name.empty()) return fs::Refused("no name before the dot");
   int32_t length = 0;
-  if (std::string why = DecodePart(name, stored->data(), kNameLength, &length, "name");
-      !why.empty()) {
+  if (sys::Status why = DecodePart(name, stored->data(), kNameLength, &length, "name"); !why.ok()) {
     return why;
   }
-  if (std::string why = DecodePart(extension, stored->data() + kNameLength, kExtensionLength,
+  if (sys::Status why = DecodePart(extension, stored->data() + kNameLength, kExtensionLength,
                                    &length, "extension");
-      !why.empty()) {
+      !why.ok()) {
     return why;
   }
   if ((*stored)[0] == kEntryDeleted || (*stored)[0] == kEntryUnused) {
-    return "a first byte that marks a directory entry deleted or unused";
+    return fs::Refused("a first byte that marks a directory entry deleted or unused");
   }
-  return "";
+  return {};
 }
 
 }  // namespace fat8

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fs/fat8/fat8.h"
+#include "sys/status.h"
 
 namespace fat8 {
 
@@ -20,9 +21,10 @@ using Name = std::array<uint8_t, kNameSize>;
 // separator, no name Windows reserves.
 std::string HostName(const Name& stored);
 
-// The stored name that `host` (UTF-8) stands for: "" and *stored, or why
-// the disk cannot hold it ("longer than the disk's six characters").
-std::string StoredName(const std::string& host, Name* stored);
+// The stored name that `host` (UTF-8) stands for: ok and *stored, or
+// refused with why the disk cannot hold it ("longer than the disk's six
+// characters").
+sys::Status StoredName(const std::string& host, Name* stored);
 
 }  // namespace fat8
 

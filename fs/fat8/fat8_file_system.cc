@@ -1,0 +1,178 @@
+#include "fs/fat8/fat8_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "fs/fat8/fat8.h"
+#include "fs/fat8/fat8_edit.h"
+#include "fs/fat8/fat8_names.h"
+
+namespace fat8 {
+namespace {
+
+// The attribute's kind bits for each kind a put may give, in the row's order.
+constexpr const char* kKinds[] = {"ascii", "machine", "basic"};
+constexpr uint8_t kKindBits[] = {0, kAttrMachine, kAttrBasic};
+
+bool ToName(const fs::StoredName& stored, Name* name) {
+  if (stored.size() != name->size()) return false;
+  std::copy(stored.begin(), stored.end(), name->begin());
+  return true;
+}
+
+fs::StoredName FromName(const Name& name) { return fs::StoredName(name.begin(), name.end()); }
+
+std::vector<int32_t> Chain(const std::vector<uint8_t>& chain) {
+  return std::vector<int32_t>(chain.begin(), chain.end());
+}
+
+class FsVolume final : public fs::Volume {
+ public:
+  explicit FsVolume(fat8::Volume read) : volume(std::move(read)) { Refresh(); }
+
+  const fs::FileSystem& System() const override { return FileSystem(); }
+  const char* Layout() const override { return volume.layout->name; }
+  int32_t Cylinders() const override { return volume.layout->cylinders; }
+  int32_t Heads() const override { return volume.layout->heads; }
+  int32_t Sectors() const override { return volume.layout->sectors; }
+  int32_t SectorSize() const override { return kSectorSize; }
+  int32_t Clusters() const override { return volume.layout->Clusters(); }
+  int32_t FreeClusters() const override { return volume.FreeClusters(); }
+  int64_t Capacity() const override {
+    return static_cast<int64_t>(volume.layout->Clusters()) * volume.layout->SectorsPerCluster() *
+           kSectorSize;
+  }
+  const std::vector<std::string>& Notes() const override { return volume.notes; }
+  const std::vector<fs::Entry>& Entries() const override { return entries; }
+
+  fs::FileRead Read(disk::View& view, const fs::Entry& entry) const override {
+    const auto own = std::find_if(volume.entries.begin(), volume.entries.end(),
+                                  [&](const Entry& e) { return e.slot == entry.slot; });
+    if (own == volume.entries.end()) return {};
+    return ReadFile(view, volume, *own);
+  }
+  std::unique_ptr<fs::Editor> Edit(disk::View& view, bool force) const override;
+
+  // Makes the entries as every command sees them from the volume's own.
+  void Refresh() {
+    entries.clear();
+    for (const Entry& own : volume.entries) {
+      fs::Entry entry;
+      entry.slot = own.slot;
+      entry.raw.assign(own.raw.begin(), own.raw.end());
+      entry.name = FromName(own.Name());
+      entry.deleted = own.Deleted();
+      entry.attribute = own.Attribute();
+      entry.kind = AttributeWords(own.Attribute());
+      entry.firstCluster = own.FirstCluster();
+      entry.firstFree = own.FirstCluster() < volume.layout->Clusters() &&
+                        volume.fat[own.FirstCluster()] == kFatFree;
+      entry.chain = Chain(own.chain);
+      entry.size = volume.SizeOf(own);
+      entry.problem = own.problem;
+      entries.push_back(std::move(entry));
+    }
+  }
+
+  fat8::Volume volume;
+
+ private:
+  std::vector<fs::Entry> entries;  // in the order of volume.entries
+};
+
+class FsEditor final : public fs::Editor {
+ public:
+  FsEditor(disk::View& view, const fat8::Volume& volume, bool force)
+      : editor(view, volume, force), now(volume) {}
+
+  sys::Status Put(const fs::StoredName& stored, const std::vector<uint8_t>& bytes,
+                  const std::string& kind, fs::Done* done) override {
+    Name name;
+    if (!ToName(stored, &name)) return fs::Refused("not a name the disk can hold");
+    int attribute = -1;
+    if (!kind.empty()) {
+      const auto* at = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                    [&](const char* k) { return kind == k; });
+      if (at == std::end(kKinds)) return fs::Refused("no kind of file the disk knows: " + kind);
+      attribute = kKindBits[at - std::begin(kKinds)];
+    }
+    Done own;
+    if (sys::Status why = editor.Put(name, bytes, attribute, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status Remove(const fs::StoredName& stored, fs::Done* done) override {
+    Name name;
+    if (!ToName(stored, &name)) return fs::Refused("no such file on the disk");
+    Done own;
+    if (sys::Status why = editor.Remove(name, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status Writes(sys::ByteSource& container,
+                     std::vector<fs::SectorWrite>* writes) const override {
+    std::vector<SectorWrite> own;
+    const sys::Status status = editor.Writes(container, &own);
+    writes->clear();
+    for (const SectorWrite& write : own) {
+      writes->push_back({write.where, {write.bytes.begin(), write.bytes.end()}});
+    }
+    return status;
+  }
+
+  const fs::Volume& Now() const override { return now; }
+
+ private:
+  void Report(const Done& own, fs::Done* done) {
+    done->kind = own.kind == Done::Kind::kAdded     ? fs::Done::Kind::kAdded
+                 : own.kind == Done::Kind::kRemoved ? fs::Done::Kind::kRemoved
+                                                    : fs::Done::Kind::kReplaced;
+    done->attribute = own.attribute;
+    done->words = AttributeWords(own.attribute);
+    done->chain = Chain(own.chain);
+    now.volume = editor.Now();
+    now.Refresh();
+  }
+
+  fat8::Editor editor;
+  FsVolume now;  // as the changes so far leave it
+};
+
+std::unique_ptr<fs::Editor> FsVolume::Edit(disk::View& view, bool force) const {
+  return std::make_unique<FsEditor>(view, volume, force);
+}
+
+sys::Status Open(disk::View& view, std::unique_ptr<fs::Volume>* out) {
+  fat8::Volume volume;
+  if (sys::Status why = ReadVolume(view, &volume); !why.ok()) return why;
+  *out = std::make_unique<FsVolume>(std::move(volume));
+  return {};
+}
+
+std::string HostNameOf(const fs::StoredName& stored) {
+  Name name;
+  name.fill(' ');
+  std::copy_n(stored.begin(), std::min(stored.size(), name.size()), name.begin());
+  return HostName(name);
+}
+
+sys::Status StoredNameOf(const std::string& host, fs::StoredName* stored) {
+  Name name;
+  if (sys::Status why = StoredName(host, &name); !why.ok()) return why;
+  *stored = FromName(name);
+  return {};
+}
+
+}  // namespace
+
+const fs::FileSystem& FileSystem() {
+  static const fs::FileSystem row = {
+      "fat8", "FAT8",     "disk BASIC disk", {kKinds[0], kKinds[1], kKinds[2]},
+      Open,   HostNameOf, StoredNameOf,
+  };
+  return row;
+}
+
+}  // namespace fat8

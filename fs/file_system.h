@@ -1,0 +1,150 @@
+// What d88fs and d88info know of a file system, whichever it is: a row of
+// the table (how a volume is found on a disk, and how names go between the
+// disk and the host), the volume it finds (its files, read as the disk
+// holds them) and the editor of a volume (its changes, planned in memory as
+// the sectors of the container to write).
+#ifndef FS_FILE_SYSTEM_H_
+#define FS_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk/view.h"
+#include "sys/byte_source.h"
+#include "sys/status.h"
+
+namespace fs {
+
+class Volume;
+
+// A file's name as the disk stores it, byte for byte (padding included).
+using StoredName = std::vector<uint8_t>;
+
+struct FileSystem {
+  const char* name;   // "fat8": how options and JSON keys name it
+  const char* title;  // "FAT8": how messages name it ("not a FAT8 disk")
+  const char* kind;   // "disk BASIC disk": what d88info calls such a disk
+  // The kinds of file a put may give, as --attr names them; the first is
+  // what a new file gets when none is given.
+  std::vector<const char*> kinds;
+  // The current disk of `view` as a volume of this file system, read
+  // through the view alone: ok and *volume, or refused with why it is none.
+  sys::Status (*open)(disk::View& view, std::unique_ptr<Volume>* volume);
+  // "PROG.BAS": the host's name for a stored name (UTF-8, never empty, no
+  // separator), one for each stored name, which reads back as it.
+  std::string (*hostName)(const StoredName& stored);
+  // The stored name that `host` (UTF-8) stands for: ok and *stored, or
+  // refused with why the disk cannot hold it.
+  sys::Status (*storedName)(const std::string& host, StoredName* stored);
+};
+
+// One directory entry, in use or deleted, with what its chain gives it.
+struct Entry {
+  int32_t slot = 0;          // its index in the directory
+  std::vector<uint8_t> raw;  // the entry as stored
+  StoredName name;
+  bool deleted = false;
+  int32_t attribute = 0;       // as stored
+  std::string kind;            // the attribute in words: "basic, read-only"
+  int32_t firstCluster = 0;    // as stored
+  bool firstFree = false;      // deleted: no file has taken its first cluster since
+  std::vector<int32_t> chain;  // the clusters reached, in order
+  int64_t size = 0;            // the bytes the chain gives it
+  // Why the chain does not end as a file's should; "" when it does.
+  std::string problem;
+};
+
+// The bytes a file's chain gives it, as read.
+struct FileRead {
+  std::vector<uint8_t> bytes;
+  std::vector<disk::Extent> sectors;  // where each sector read lies in the file
+  std::vector<disk::FlaggedPiece> flagged;
+  // "" when every sector of the chain was read; otherwise where the read stopped.
+  std::string missing;
+  int error = 0;  // a failed read of the file
+  // True when the file is all its entry and FAT say: its chain whole, every
+  // sector read, none flagged.
+  bool whole = false;
+};
+
+// Bytes to write at `where` in the container.
+struct SectorWrite {
+  disk::Extent where;
+  std::vector<uint8_t> bytes;
+};
+
+// What a put or a removal did, for the line that says it.
+struct Done {
+  enum class Kind { kReplaced, kAdded, kRemoved } kind = Kind::kReplaced;
+  int32_t attribute = 0;
+  std::string words;           // the attribute in words
+  std::vector<int32_t> chain;  // the file's clusters as they become (those freed, for kRemoved)
+};
+
+class Editor;
+
+// A volume as read from a disk: its shape, its FAT's notes and its entries.
+class Volume {
+ public:
+  virtual ~Volume() = default;
+
+  virtual const FileSystem& System() const = 0;
+  // "PC-8801 2D": how lines and the JSON name the layout.
+  virtual const char* Layout() const = 0;
+  virtual int32_t Cylinders() const = 0;
+  virtual int32_t Heads() const = 0;
+  virtual int32_t Sectors() const = 0;  // a track's
+  virtual int32_t SectorSize() const = 0;
+  virtual int32_t Clusters() const = 0;
+  virtual int32_t FreeClusters() const = 0;
+  // The bytes the clusters of the whole disk hold.
+  virtual int64_t Capacity() const = 0;
+  // Where the copies of the FAT differ, and the like: said, not refused.
+  virtual const std::vector<std::string>& Notes() const = 0;
+  // In use and deleted, in slot order.
+  virtual const std::vector<Entry>& Entries() const = 0;
+
+  // Reads the sectors of `entry`'s chain from the current disk of `view`.
+  virtual FileRead Read(disk::View& view, const Entry& entry) const = 0;
+  // An editor of this volume; `view` is current on its disk while the
+  // editor is used. `force` lets read-only files be replaced and removed.
+  virtual std::unique_ptr<Editor> Edit(disk::View& view, bool force) const = 0;
+
+  // The entries in use.
+  int32_t Files() const;
+  // The entry in use whose stored name is `name`; nullptr for none.
+  const Entry* Find(const StoredName& name) const;
+};
+
+class Editor {
+ public:
+  virtual ~Editor() = default;
+  // Stores `bytes` as the file `name`; `kind` is one of the file system's
+  // kinds, or "" to keep a replaced file's and give a new one the first.
+  // Ok and *done, or refused with why.
+  virtual sys::Status Put(const StoredName& name, const std::vector<uint8_t>& bytes,
+                          const std::string& kind, Done* done) = 0;
+  // Frees the file's chain and marks its entry deleted.
+  virtual sys::Status Remove(const StoredName& name, Done* done) = 0;
+  // The sectors to write into `container` (what the view reads) for all
+  // that was done, those that change alone; none where nothing changes.
+  // Failed with the reason where a read of `container` failed.
+  virtual sys::Status Writes(sys::ByteSource& container,
+                             std::vector<SectorWrite>* writes) const = 0;
+  // The volume as the writes make it.
+  virtual const Volume& Now() const = 0;
+};
+
+// "0x2A", "0x1F3": a cluster or a FAT value, two hex digits at the least.
+std::string ClusterText(int32_t value);
+
+// A refusal with why.
+inline sys::Status Refused(std::string why) {
+  return {sys::Status::Kind::kRefused, 0, std::move(why)};
+}
+
+}  // namespace fs
+
+#endif  // FS_FILE_SYSTEM_H_
