@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "d88/little_endian.h"
+
 namespace d88 {
 namespace {
 

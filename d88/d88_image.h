@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "d88/format.h"
-#include "disk/sector.h"
 #include "disk/view.h"
 #include "sys/byte_source.h"
 #include "sys/file.h"

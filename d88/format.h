@@ -1,8 +1,11 @@
-// Layout of a D88 container and byte-order-independent decoding of its fields.
+// Layout of a D88 container; its fields are read and written through
+// little_endian.h, which this includes for them.
 #ifndef D88_FORMAT_H_
 #define D88_FORMAT_H_
 
 #include <cstdint>
+
+#include "d88/little_endian.h"
 
 namespace d88 {
 
@@ -38,17 +41,6 @@ inline constexpr int32_t kDataSizeOffset = 0x0E;
 // and the others of disk/sector.h); a walk reads at most
 // disk::kMaxRecordsPerTrack records, the most that a record's 16-bit sector
 // count can describe.
-
-// Returns the unsigned 16-bit value stored lowest byte first at p[0..1].
-inline uint32_t ReadLE16(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
-}
-
-// Returns the unsigned 32-bit value stored lowest byte first at p[0..3].
-inline uint32_t ReadLE32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace d88
 

@@ -4,19 +4,10 @@
 #include <limits>
 
 #include "d88/format.h"
+#include "d88/little_endian.h"
 
 namespace d88 {
 namespace {
-
-void PutLE16(uint8_t* p, uint32_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLE32(uint8_t* p, uint32_t value) {
-  PutLE16(p, value);
-  PutLE16(p + 2, value >> 16);
-}
 
 sys::Status Refused(const std::string& why) {
   return {sys::Status::Kind::kRefused, 0, "cannot be written as D88: " + why};

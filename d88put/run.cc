@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/end_run.h"
 #include "cli/exit_status.h"
-#include "cli/new_container.h"
 #include "cli/opening.h"
 #include "d88put/options.h"
 #include "d88put/putter.h"

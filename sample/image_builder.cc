@@ -5,20 +5,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "d88/little_endian.h"
+
 namespace d88sample {
 namespace {
 
 constexpr size_t kHeaderSize = 0x2B0;
-
-void PutLE16(uint8_t* p, uint32_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLE32(uint8_t* p, uint32_t value) {
-  PutLE16(p, value);
-  PutLE16(p + 2, value >> 16);
-}
 
 }  // namespace
 
@@ -30,16 +22,16 @@ Bytes Disk::Build() const {
   for (int t = 0; t < 164; ++t) {
     uint32_t offset = 0;
     if (!tracks[t].empty()) offset = static_cast<uint32_t>(out.size());
-    PutLE32(&out[0x20 + 4 * t], trackOffset[t].value_or(offset));
+    d88::PutLE32(&out[0x20 + 4 * t], trackOffset[t].value_or(offset));
     for (const Sector& s : tracks[t]) {
       uint8_t header[16] = {s.c, s.h, s.r, s.n, 0, 0, s.density, s.deleted, s.status};
-      PutLE16(header + 4, s.count.value_or(static_cast<uint16_t>(tracks[t].size())));
-      PutLE16(header + 0x0E, s.dataSize.value_or(static_cast<uint16_t>(s.data.size())));
+      d88::PutLE16(header + 4, s.count.value_or(static_cast<uint16_t>(tracks[t].size())));
+      d88::PutLE16(header + 0x0E, s.dataSize.value_or(static_cast<uint16_t>(s.data.size())));
       out.insert(out.end(), std::begin(header), std::end(header));
       out.insert(out.end(), s.data.begin(), s.data.end());
     }
   }
-  PutLE32(&out[0x1C], imageSize.value_or(static_cast<uint32_t>(out.size())));
+  d88::PutLE32(&out[0x1C], imageSize.value_or(static_cast<uint32_t>(out.size())));
   return out;
 }
 

@@ -56,6 +56,20 @@ TEST(ReadLETest, AssemblesLowestByteFirst) {
   EXPECT_EQ(d88::ReadLE32(mixed), 0x12345678u);
 }
 
+// The writer and the sample's builder store every field through these: a
+// swapped byte or a write past the field would corrupt each image they make.
+TEST(PutLETest, StoresLowestByteFirstAndOnlyTheField) {
+  uint8_t bytes[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+  d88::PutLE16(bytes + 1, 0x12345678u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 6),
+            (std::vector<uint8_t>{0xAA, 0x78, 0x56, 0xAA, 0xAA, 0xAA}));
+  d88::PutLE32(bytes + 1, 0x12345678u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 6),
+            (std::vector<uint8_t>{0xAA, 0x78, 0x56, 0x34, 0x12, 0xAA}));
+  d88::PutLE32(bytes + 1, 0xFFFFFFFFu);
+  EXPECT_EQ(d88::ReadLE32(bytes + 1), 0xFFFFFFFFu);
+}
+
 TEST_F(ReaderTest, OpenFailsForWhatIsNoReadableFile) {
   std::vector<std::pair<fs::path, int>> cases = {{dir.path() / "missing.d88", ENOENT},
                                                  {dir.path(), EISDIR}};

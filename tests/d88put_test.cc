@@ -439,41 +439,50 @@ TEST_F(PutTest, ASignalRemovesTheTemporaryFile) {
   WriteFile(image, sample);
   WriteFile(files.path() / "PROG", Bytes(10, 1));
   // The flush is held back, so that the signal comes while the temporary
-  // file is there; a signal that came too late to tell (the put was done)
-  // is tried again with a longer hold.
+  // file is there. Only a signal sent while the temporary file is still in
+  // the folder, to a put still running, tests anything: the script says so
+  // (a file "in-time"), and a run whose signal came late is made again with
+  // a longer hold, a few times at most.
   // What the shell says of a program that a signal ended: 128 and its number.
   const struct {
     const char* name;
     int status;
   } signals[] = {{"TERM", 128 + 15}, {"HUP", 128 + 1}};
+  constexpr int kRuns = 5;
   for (const auto& [signal, ended] : signals) {
     SCOPED_TRACE(signal);
-    bool told = false;
-    for (int seconds = 3; seconds <= 12 && !told; seconds *= 2) {
+    bool signalledInTime = false;
+    for (int run = 1; run <= kRuns && !signalledInTime; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      const int seconds = run == 1 ? 3 : 6;
       WriteFile(made, Bytes(5, 'o'));
       // The run says when it is over (a file "done"), so that the wait for
       // the temporary file ends either way.
       const std::string script =
-          "rm -f done; (ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null "
-          "-e trace=fsync -e inject=fsync:delay_enter=" +
+          "rm -f done in-time; (ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o "
+          "/dev/null -e trace=fsync -e inject=fsync:delay_enter=" +
           std::to_string(seconds) +
           "000000 sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' \"$0\" \"$1\" \"$2\"; s=$?; "
           "touch done; exit $s) & until ls \"$3\"/.new.d88.*.tmp > /dev/null 2>&1 || [ -e done ]; "
-          "do sleep 0.05; done; kill -" +
-          signal + " $(cat pid); wait $!";
+          "do sleep 0.05; done; if ls \"$3\"/.new.d88.*.tmp > /dev/null 2>&1 && kill -" +
+          signal + " $(cat pid); then touch in-time; fi; wait $!";
       const ToolResult result = RunProgram("sh",
                                            {"sh", "-c", script, PutPath().string(), image.string(),
                                             made.string(), elsewhere.path().string()},
                                            files.path());
-      told = result.status != 0;
-      if (!told) continue;
+      signalledInTime = fs::exists(files.path() / "in-time");
+      if (!signalledInTime) {
+        EXPECT_EQ(result.status, 0) << "a put no signal reached: " << result.err;
+        continue;
+      }
       EXPECT_EQ(result.status, ended) << result.err;
       EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
       for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere.path())) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << "the temporary file is left";
       }
     }
-    if (!told) GTEST_SKIP() << "the machine was too slow to send the signal in time";
+    EXPECT_TRUE(signalledInTime) << "in " << kRuns << " runs the signal never came while the put "
+                                 << "held its temporary file: nothing was tested";
   }
 }
 
@@ -583,27 +592,39 @@ TEST_F(PutTest, AnImageChangedWhileItIsCopiedIsNoImageToPutInto) {
   WriteFile(image, sample);
   fs::resize_file(image, sample.size() + (64u << 20));
   WriteFile(files.path() / "PROG", Bytes(10, 1));
-  WriteFile(made, Bytes(5, 'o'));
   // While the new file's flush is held back, the image is changed: its
-  // time of last change moves.
+  // time of last change moves. The run says when it is over (a file
+  // "done"), so that the wait for the temporary file ends either way. Only a
+  // change made while the temporary file is still there, before the put
+  // looks at the image again, tests anything: the script says so (a file
+  // "in-time"), and a run whose change came late is made again, a few times
+  // at most.
   const std::string script =
-      "(ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o /dev/null -e trace=fsync "
-      "-e inject=fsync:delay_enter=3000000:when=1 \"$0\" \"$1\" \"$2\"; s=$?; "
-      "touch \"$3/done\"; exit $s) & until ls \"$3\"/.new.d88.*.tmp > /dev/null 2>&1 || "
-      "[ -e \"$3/done\" ]; do sleep 0.05; done; touch -d 2001-01-01 \"$1\"; wait $!";
-  const ToolResult result = RunProgram("sh",
-                                       {"sh", "-c", script, PutPath().string(), image.string(),
-                                        made.string(), elsewhere.path().string()},
-                                       files.path());
-  if (fs::exists(elsewhere.path() / "done") && result.status == 0) {
-    GTEST_SKIP() << "the machine was too slow to change the image in time";
+      "rm -f \"$3/done\" \"$3/in-time\"; (ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f "
+      "-qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000:when=1 \"$0\" \"$1\" "
+      "\"$2\"; s=$?; touch \"$3/done\"; exit $s) & until ls \"$3\"/.new.d88.*.tmp > /dev/null 2>&1 "
+      "|| [ -e \"$3/done\" ]; do sleep 0.05; done; touch -d 2001-01-01 \"$1\"; if ls "
+      "\"$3\"/.new.d88.*.tmp > /dev/null 2>&1; then touch \"$3/in-time\"; fi; wait $!";
+  constexpr int kRuns = 5;
+  bool changedInTime = false;
+  for (int run = 1; run <= kRuns && !changedInTime; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    WriteFile(made, Bytes(5, 'o'));
+    const ToolResult result = RunProgram("sh",
+                                         {"sh", "-c", script, PutPath().string(), image.string(),
+                                          made.string(), elsewhere.path().string()},
+                                         files.path());
+    changedInTime = fs::exists(elsewhere.path() / "in-time");
+    if (!changedInTime) continue;
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(
+        result.err.find("it changed while it was copied; " + made.string() + " was not written"),
+        std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
   }
-  EXPECT_EQ(result.status, 2) << result.err;
-  EXPECT_NE(
-      result.err.find("it changed while it was copied; " + made.string() + " was not written"),
-      std::string::npos)
-      << result.err;
-  EXPECT_EQ(ReadFile(made), Bytes(5, 'o'));
+  EXPECT_TRUE(changedInTime) << "in " << kRuns << " runs the image was never changed while the "
+                             << "put held its temporary file: nothing was tested";
 }
 
 TEST_F(PutTest, EveryFailureSaysWhatBecameOfTheNewFile) {

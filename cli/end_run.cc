@@ -1,4 +1,4 @@
-#include "cli/new_container.h"
+#include "cli/end_run.h"
 
 #include <algorithm>
 #include <cstring>

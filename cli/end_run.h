@@ -1,7 +1,7 @@
 // The end of a run of d88put and d88fs, which is the command line's: it
 // prints what the run came to and picks the exit status.
-#ifndef CLI_NEW_CONTAINER_H_
-#define CLI_NEW_CONTAINER_H_
+#ifndef CLI_END_RUN_H_
+#define CLI_END_RUN_H_
 
 #include <string>
 
@@ -20,4 +20,4 @@ int EndRun(text::Printer& printer, const char* command, const sys::Status& statu
 
 }  // namespace cli
 
-#endif  // CLI_NEW_CONTAINER_H_
+#endif  // CLI_END_RUN_H_
