@@ -515,7 +515,7 @@ sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& 
   return {};
 }
 
-std::string Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
+sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
                                    sys::ByteSource& made) {
   checker.Open(made);
   std::string changed;
@@ -559,7 +559,10 @@ std::string Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
   }
   readError = Check().GetError();
   checker.Close();
-  return readError != 0 ? "" : changed;
+  if (readError != 0) return CannotRead(readError);
+  if (changed.empty()) return {};
+  Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
+  return Said(kRefused);
 }
 
 sys::Status Fs::Edit(const char* imagePath, const char* newPath,
@@ -571,22 +574,14 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   put::Command command;
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
-    return file.empty() ? file
-                        : text::ShowUtf8(newPath) + " is " + file +
-                              ", one of the files to put: name another new file";
+    if (file.empty()) return sys::Status();
+    return fs::Refused(text::ShowUtf8(newPath) + " is " + file +
+                       ", one of the files to put: name another new file");
   };
   command.plan = [&](sys::ByteSource& source, std::vector<d88::Patch>* patches) {
     return PlanEdit(source, args, options, edits, &volumes, &editor, patches);
   };
-  command.check = [&](sys::ByteSource& made) {
-    const std::string changed = ChangesNothingElse(volumes, *editor, made);
-    if (readError != 0) return CannotRead(readError);
-    if (!changed.empty()) {
-      Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
-      return Said(kRefused);
-    }
-    return sys::Status();
-  };
+  command.check = [&](sys::ByteSource& made) { return ChangesNothingElse(volumes, *editor, made); };
   const put::Outcome outcome = put::Run(printer, imagePath, newPath, command);
   wrote = outcome.wrote;
   keptOff = outcome.keptOff;

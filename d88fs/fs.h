@@ -95,11 +95,11 @@ class Fs {
                        const FsOptions& options);
   sys::Status RemoveFiles(fs::Editor& editor, const std::vector<const char*>& names,
                           const FsOptions& options);
-  // "" when every file of the volumes that read whole from the container
+  // Ok when every file of the volumes that read whole from the container
   // reads the same from `made` (the target's files as the editor made
-  // them); otherwise the file that would change. A read of `made` that
-  // fails leaves readError set, and "".
-  std::string ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
+  // them); refused with the file that would change, or failed where a read
+  // of `made` failed.
+  sys::Status ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
                                  sys::ByteSource& made);
   // The end of a put or a removal whose read of the image failed: that alone
   // is said.

@@ -211,8 +211,8 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
   }
   // Last, since it reads the image by the file systems' sector ranges.
   for (const fs::FileSystem* system : fs::FileSystems()) {
-    fs::Detected found = fs::Detect(*system, image);
-    if (found.why.empty()) report.fileSystems.push_back({system, std::move(found)});
+    fs::Detected found;
+    if (fs::Detect(*system, image, &found).ok()) report.fileSystems.push_back({system, found});
   }
   return report;
 }

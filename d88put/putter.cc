@@ -89,9 +89,9 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   command.openOwn = [&] { return OpenFolder(options); };
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = PutFileAt(output);
-    return file.empty()
-               ? file
-               : newName + " is " + file + ", one of the files to put: name another new file";
+    if (file.empty()) return sys::Status();
+    return sys::Status{
+        kRefused, 0, newName + " is " + file + ", one of the files to put: name another new file"};
   };
   command.plan = [&](sys::ByteSource& given, std::vector<d88::Patch>* patches) {
     return Plan(options, given, &expected, patches) ? sys::Status() : Refused();
@@ -115,9 +115,10 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   return outcome.status;
 }
 
-std::string Putter::OpenFolder(const PutOptions& options) {
+sys::Status Putter::OpenFolder(const PutOptions& options) {
   const int error = folder.Open(options.folder.c_str());
-  return error == 0 ? "" : folderName + ": " + sys::ErrorText(error);
+  if (error == 0) return {};
+  return {sys::Status::Kind::kRefused, error, folderName + ": " + sys::ErrorText(error)};
 }
 
 sys::Status Putter::Refused() {

@@ -64,8 +64,8 @@ class Putter {
     bool unchanged;  // the file is what the image holds: nothing is written
   };
 
-  // Opens the folder of the files: "" or the refusal.
-  std::string OpenFolder(const PutOptions& options);
+  // Opens the folder of the files: ok, or the refusal with the system's reason.
+  sys::Status OpenFolder(const PutOptions& options);
   // Reads the files, plans the patches that put them into `input`, the
   // container as read, and finds what the commands read of it that the
   // files reach (`expected`); false on a refusal, or with readError set

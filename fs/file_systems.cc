@@ -28,16 +28,12 @@ sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume) {
   return first;
 }
 
-Detected Detect(const FileSystem& system, disk::View& view) {
+sys::Status Detect(const FileSystem& system, disk::View& view, Detected* found) {
   std::unique_ptr<Volume> volume;
-  Detected found;
-  if (const sys::Status why = system.open(view, &volume); !why.ok()) {
-    found.why = why.message;
-    return found;
-  }
-  found.layout = volume->Layout();
-  found.files = volume->Files();
-  return found;
+  if (sys::Status why = system.open(view, &volume); !why.ok()) return why;
+  found->layout = volume->Layout();
+  found->files = volume->Files();
+  return {};
 }
 
 }  // namespace fs

@@ -26,13 +26,13 @@ sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume);
 
 // What detection found of a volume: its layout in words and its files.
 struct Detected {
-  std::string why;          // "" where the disk is a volume; otherwise why it is none
   const char* layout = "";  // "PC-8801 2D": how lines and the JSON name it
   int32_t files = 0;        // the entries in use
 };
 
-// Whether the current disk of `view` is a volume of `system`, and why not.
-Detected Detect(const FileSystem& system, disk::View& view);
+// Whether the current disk of `view` is a volume of `system`: ok and
+// *found, or refused with why it is none.
+sys::Status Detect(const FileSystem& system, disk::View& view, Detected* found);
 
 }  // namespace fs
 

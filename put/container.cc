@@ -34,19 +34,22 @@ std::string LeftLine(const sys::WriteResult& written) {
          sys::ErrorText(written.leftError) + ")";
 }
 
-std::string Refusal(const sys::WriteResult& checked, const std::string& shown,
+sys::Status Refusal(const sys::WriteResult& checked, const std::string& shown,
                     const std::string& imageShown) {
+  const auto refused = [&](std::string line) {
+    return sys::Status{sys::Status::Kind::kRefused, checked.error, std::move(line)};
+  };
   switch (checked.status) {
     case sys::WriteStatus::kWritten:
-      return "";
+      return {};
     case sys::WriteStatus::kIsImage:
-      return shown + " is " + imageShown + ": the image is never written";
+      return refused(shown + " is " + imageShown + ": the image is never written");
     case sys::WriteStatus::kHoldsImage:
-      return shown + " holds the bytes of " + imageShown +
-             ", and may be the image seen another way (a copy, a view): it is never replaced; "
-             "remove it or name another file";
+      return refused(shown + " holds the bytes of " + imageShown +
+                     ", and may be the image seen another way (a copy, a view): it is never "
+                     "replaced; remove it or name another file");
     default:
-      return shown + ": " + sys::ErrorText(checked.error);
+      return refused(shown + ": " + sys::ErrorText(checked.error));
   }
 }
 

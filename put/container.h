@@ -20,8 +20,9 @@ namespace put {
 
 // Why `checked`, what NewFile::Check said of the new container's name,
 // refuses it, in the words of d88put and d88fs, with `shown` and
-// `imageShown` the names as the lines show them; "" where it does not.
-std::string Refusal(const sys::WriteResult& checked, const std::string& shown,
+// `imageShown` the names as the lines show them, with the system's reason;
+// ok where it does not.
+sys::Status Refusal(const sys::WriteResult& checked, const std::string& shown,
                     const std::string& imageShown);
 
 // The container a put starts from, and the one it makes. One of at most

@@ -42,7 +42,7 @@ class Sequence {
  private:
   // The refusal of the new file that Check said in `checked`.
   sys::Status RefusedNew(const sys::WriteResult& checked) const {
-    return Refused(Refusal(checked, newShown, imageShown), checked.error);
+    return Refusal(checked, newShown, imageShown);
   }
 
   const char* newPath;
@@ -56,7 +56,7 @@ class Sequence {
 
 sys::Status Sequence::Open(const char* imagePath, text::Printer& printer, bool* keptOff) {
   if (newPath[0] == '\0') return Refused("the new file's name is empty");
-  if (const std::string refusal = command.openOwn(); !refusal.empty()) return Refused(refusal);
+  if (sys::Status refusal = command.openOwn(); !refusal.ok()) return refusal;
   if (const int error = input.Open(imagePath)) {
     return Refused(imageShown + ": " + sys::ErrorText(error));
   }
@@ -71,9 +71,7 @@ sys::Status Sequence::Open(const char* imagePath, text::Printer& printer, bool* 
   if (const sys::WriteResult checked = output.Check(newPath, rules); !checked.ok()) {
     return RefusedNew(checked);
   }
-  if (const std::string refusal = command.refuseNew(output); !refusal.empty()) {
-    return Refused(refusal);
-  }
+  if (sys::Status refusal = command.refuseNew(output); !refusal.ok()) return refusal;
   if (input.Size() > kMaxContainer) {
     return Refused(imageShown + ": larger than 2 GiB, more than a container can hold");
   }

@@ -34,11 +34,11 @@ enum class BytesCheck {
 // status that is not ok, ends the run with it.
 struct Command {
   // Opens what the command reads of its own, once the new file's name is
-  // not empty and before the image is opened: "" or the refusal.
-  std::function<std::string()> openOwn = [] { return std::string(); };
+  // not empty and before the image is opened: ok, or the refusal.
+  std::function<sys::Status()> openOwn = [] { return sys::Status(); };
   // The command's own refusal of `output`, the new file as its name
-  // passed the rules (one of the files it reads, say): "" or the line.
-  std::function<std::string(const sys::NewFile& output)> refuseNew;
+  // passed the rules (one of the files it reads, say), or ok.
+  std::function<sys::Status(const sys::NewFile& output)> refuseNew;
   // Plans the patches of the put on `given`, the container as read.
   std::function<sys::Status(sys::ByteSource& given, std::vector<d88::Patch>* patches)> plan;
   // Holds `made`, the container that the patches make, against what the
