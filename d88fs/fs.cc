@@ -7,6 +7,7 @@
 #include "disks/buffers.h"
 #include "disks/container.h"
 #include "disks/outcome.h"
+#include "disks/sector_json.h"
 #include "fs/file_systems.h"
 #include "put/container.h"
 #include "put/sequence.h"
@@ -23,6 +24,10 @@ unsigned char transferBuffer[disks::kTransferBufferSize];
 
 constexpr sys::Status::Kind kRefused = sys::Status::Kind::kRefused;
 constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
+
+// The layout of ls --json: it grows when a key changes its meaning or goes
+// away; keys may be added without a new version.
+constexpr int kJsonVersion = 2;
 
 std::string Number(long long value) { return std::to_string(value); }
 
@@ -237,17 +242,19 @@ std::string Fs::ImageDigests(int32_t index) {
 }
 
 void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
-  std::string json = "{\"version\":1,\"images\":[";
+  std::string json = "{\"version\":" + Number(kJsonVersion) + ",\"images\":[";
   for (size_t v = 0; v < volumes.size(); ++v) {
     const Found& found = volumes[v];
     const fs::Volume& volume = *found.volume;
     if (v > 0) json += ",";
-    json +=
-        "{\"image\":" + Number(found.index) + ",\"layout\":" + text::JsonString(volume.Layout()) +
-        ",\"cylinders\":" + Number(volume.Cylinders()) + ",\"heads\":" + Number(volume.Heads()) +
-        ",\"sectors\":" + Number(volume.Sectors()) + ",\"clusters\":" + Number(volume.Clusters()) +
-        ",\"freeClusters\":" + Number(volume.FreeClusters()) + "," + ImageDigests(found.index) +
-        ",\"notes\":[";
+    json += "{\"index\":" + Number(found.index) +
+            ",\"file_system\":" + text::JsonString(volume.System().name) +
+            ",\"layout\":" + text::JsonString(volume.Layout()) +
+            ",\"cylinders\":" + Number(volume.Cylinders()) +
+            ",\"heads\":" + Number(volume.Heads()) + ",\"sectors\":" + Number(volume.Sectors()) +
+            ",\"clusters\":" + Number(volume.Clusters()) +
+            ",\"free_clusters\":" + Number(volume.FreeClusters()) + "," +
+            ImageDigests(found.index) + ",\"notes\":[";
     for (size_t n = 0; n < volume.Notes().size(); ++n) {
       if (n > 0) json += ",";
       json += text::JsonString(volume.Notes()[n]);
@@ -261,11 +268,11 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
       first = false;
       json +=
           "{\"name\":" + text::JsonString(volume.System().hostName(entry.name)) +
-          ",\"rawName\":" + text::JsonString(text::HexOf(entry.name.data(), entry.name.size())) +
+          ",\"name_hex\":" + text::JsonString(text::HexOf(entry.name.data(), entry.name.size())) +
           ",\"slot\":" + Number(entry.slot) + ",\"deleted\":" + (entry.deleted ? "true" : "false") +
           ",\"attribute\":" + Number(entry.attribute) +
-          ",\"attributeWords\":" + text::JsonString(entry.kind) +
-          ",\"firstCluster\":" + Number(entry.firstCluster);
+          ",\"attribute_words\":" + text::JsonString(entry.kind) +
+          ",\"first_cluster\":" + Number(entry.firstCluster);
       if (entry.deleted) {
         json += "}";
         continue;
@@ -281,18 +288,18 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
       digests.Add(read.bytes.data(), read.bytes.size());
       json += "],\"problem\":" + JsonTextOrNull(entry.problem) +
               ",\"missing\":" + JsonTextOrNull(read.missing) +
-              ",\"flaggedSectors\":" + Number(static_cast<long long>(read.flagged.size())) +
+              ",\"flagged\":" + disks::FlaggedJson(read.flagged) +
               ",\"whole\":" + (read.whole ? "true" : "false") +
-              ",\"bytesRead\":" + Number(static_cast<long long>(read.bytes.size())) +
+              ",\"bytes\":" + Number(static_cast<long long>(read.bytes.size())) +
               ",\"crc32\":" + text::JsonString(digests.Crc32()) +
               ",\"sha1\":" + text::JsonString(digests.Sha1()) + "}";
     }
     json += "]}";
   }
-  json += "],\"notFat8\":[";
+  json += "],\"not_volumes\":[";
   for (size_t o = 0; o < others.size(); ++o) {
     if (o > 0) json += ",";
-    json += "{\"image\":" + Number(others[o].first) +
+    json += "{\"index\":" + Number(others[o].first) +
             ",\"why\":" + text::JsonString(others[o].second) + "}";
   }
   printer.OutText(json + "]}\n");

@@ -7,6 +7,7 @@
 #include "d88/d88_image.h"
 #include "d88info/concat.h"
 #include "d88info/output.h"
+#include "disks/sector_json.h"
 #include "sys/file.h"
 #include "text/console.h"
 #include "text/json.h"
@@ -29,11 +30,6 @@ std::string Strings(const std::vector<std::string>& strings) {
   return json + "]";
 }
 
-std::string Place(const disk::SectorPlace& place) {
-  return Cat({"\"track\":", Number(place.track), ",\"cylinder\":", Number(place.c),
-              ",\"head\":", Number(place.h), ",\"sector\":", Number(place.r),
-              ",\"where\":", String(disk::ToString(place))});
-}
 
 const char* VerdictName(disks::Verdict verdict) {
   switch (verdict) {
@@ -55,19 +51,7 @@ const char* DiskName(const IdReport& id) {
 // Where a run stopped, or null when it is whole.
 std::string Stop(const disks::Outcome& outcome) {
   if (outcome.verdict == disks::Verdict::kWhole) return "null";
-  return Cat({"{", Place(outcome.stop), ",\"held\":", Number(outcome.stopHeld), "}"});
-}
-
-std::string Flagged(const std::vector<disk::FlaggedPiece>& flagged) {
-  std::string json = "[";
-  for (size_t i = 0; i < flagged.size(); ++i) {
-    const disk::FlaggedPiece& piece = flagged[i];
-    json += Cat({Comma(i), "{", Place(piece.place), ",\"status\":", Number(piece.flags.status),
-                 ",\"deleted\":", piece.flags.deleted ? "true" : "false",
-                 ",\"density\":", Number(piece.flags.density),
-                 ",\"flag\":", String(disks::FlagText(piece.flags)), "}"});
-  }
-  return json + "]";
+  return Cat({"{", disks::PlaceJson(outcome.stop), ",\"held\":", Number(outcome.stopHeld), "}"});
 }
 
 std::string Track(const TrackReport& track) {
@@ -102,14 +86,14 @@ std::string IdSector(const IdReport& id) {
                  ",\"signature_hex\":", String(Hex(id.signature))});
   }
   return json +
-         Cat({",\"stop\":", Stop(id.outcome), ",\"flagged\":", Flagged(id.outcome.flagged), "}"});
+         Cat({",\"stop\":", Stop(id.outcome), ",\"flagged\":", disks::FlaggedJson(id.outcome.flagged), "}"});
 }
 
 std::string File(const FileOfDisk& file) {
   return Cat({"{\"name\":", String(file.entry->name), ",\"verdict\":",
               String(VerdictName(file.outcome.verdict)), ",\"bytes\":", Number(file.outcome.kept),
               ",\"size\":", Number(file.run.size), ",\"stop\":", Stop(file.outcome),
-              ",\"flagged\":", Flagged(file.outcome.flagged), "}"});
+              ",\"flagged\":", disks::FlaggedJson(file.outcome.flagged), "}"});
 }
 
 std::string JsonStart() { return Cat({"{\"version\":", Number(kJsonVersion), ",\"files\":["}); }

@@ -73,14 +73,19 @@ TEST_F(FsTest, JsonGivesEachFileAndTheImageTheirDigests) {
   WriteFile(Path("fat8.d88"), sample);
   const ToolResult ls = Fs({"ls", "--json", "fat8.d88"});
   ASSERT_EQ(ls.status, 0) << ls.err;
-  EXPECT_EQ(ls.out.rfind("{\"version\":1,\"images\":[{\"image\":0,\"layout\":\"PC-8801 2D\"", 0),
-            0u);
-  EXPECT_NE(ls.out.find("{\"name\":\"HELLO.BAS\",\"rawName\":\"48454c4c4f20424153\",\"slot\":0,"
-                        "\"deleted\":false,\"attribute\":0,\"attributeWords\":\"ascii\","
-                        "\"firstCluster\":1,\"size\":256,\"chain\":[1],\"problem\":null,"
-                        "\"missing\":null,\"flaggedSectors\":0,\"whole\":true,\"bytesRead\":256,"),
+  EXPECT_EQ(ls.out.rfind("{\"version\":2,\"images\":[{\"index\":0,\"file_system\":\"fat8\","
+                         "\"layout\":\"PC-8801 2D\",\"cylinders\":40,\"heads\":2,\"sectors\":16,"
+                         "\"clusters\":160,\"free_clusters\":153,",
+                         0),
+            0u)
+      << ls.out;
+  EXPECT_NE(ls.out.find("{\"name\":\"HELLO.BAS\",\"name_hex\":\"48454c4c4f20424153\",\"slot\":0,"
+                        "\"deleted\":false,\"attribute\":0,\"attribute_words\":\"ascii\","
+                        "\"first_cluster\":1,\"size\":256,\"chain\":[1],\"problem\":null,"
+                        "\"missing\":null,\"flagged\":[],\"whole\":true,\"bytes\":256,"),
             std::string::npos)
       << ls.out;
+  EXPECT_NE(ls.out.find("]}],\"not_volumes\":[]}\n"), std::string::npos) << ls.out;
   WriteFile(Path("out.json"), Bytes(ls.out.begin(), ls.out.end()));
   const ToolResult checked =
       RunProgram("python3",
@@ -310,6 +315,24 @@ TEST_F(FsTest, DamageOfTheDiskIsSaidAndFailsNothing) {
   EXPECT_EQ(put.status, 1);
   EXPECT_EQ(put.err,
             "d88fs: LOOP.DAT: it is damaged on the disk (its chain loops back to cluster 0x0A)\n");
+}
+
+// A flagged sector of a file is listed as d88info lists one, key for key.
+TEST_F(FsTest, JsonListsAFlaggedSectorAsD88infoDoes) {
+  const fat8::Layout& layout = fat8::kLayouts[2];
+  d88sample::Disk disk =
+      d88sample::Fat8Disk(layout, {{"CRC   DAT", 0, Bytes(512, 'c'), {10}, false}});
+  d88sample::Sector& second = disk.tracks[d88sample::Fat8TrackOf(layout, 10)][1];
+  second.status = disk::kStatusDataCrcError;
+  WriteFile(Path("crc.d88"), disk.Build());
+  const ToolResult ls = Fs({"ls", "--json", "crc.d88"});
+  ASSERT_EQ(ls.status, 0) << ls.err;
+  const std::string flagged =
+      "\"flagged\":[{\"track\":5,\"cylinder\":2,\"head\":1,\"sector\":2,"
+      "\"where\":\"track 5 (C 2 H 1 R 2)\",\"status\":" +
+      std::to_string(disk::kStatusDataCrcError) +
+      ",\"deleted\":false,\"density\":0,\"flag\":\"data CRC error\"}],\"whole\":false,";
+  EXPECT_NE(ls.out.find(flagged), std::string::npos) << ls.out;
 }
 
 TEST_F(FsTest, AFailedReadOfTheContainerIsStatusTwo) {
