@@ -638,11 +638,7 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
   target = found.index;
   Image().SelectDisk(target);
   if (const int error = Image().GetError()) return CannotRead(error);
-  if (Image().GetWriteProtect() != 0 && !options.force) {
-    Say(imageName + " image " + Number(target) +
-        " is write-protected (--force writes into it all the same)");
-    return Said(kRefused);
-  }
+  const bool writeProtected = Image().GetWriteProtect() != 0;
   SayNotes(found);
   *editor = found.volume->Edit(Image(), options.force);
   const sys::Status edited = (this->*edits)(**editor, args, options);
@@ -658,6 +654,12 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
   }
   if (writes.empty()) {
     Say("nothing to put: every file reads as " + imageName + " holds it");
+    return Said(kRefused);
+  }
+  // Only a put that changes the image writes into it.
+  if (writeProtected && !options.force) {
+    Say(imageName + " image " + Number(target) +
+        " is write-protected (--force writes into it all the same)");
     return Said(kRefused);
   }
   reader.Close();

@@ -214,6 +214,55 @@ TEST_F(FsTest, APutIntoALargeContainerWritesWhatTheSmallOneGetsAndKeepsItsHole) 
 #endif
 }
 
+// The read-only and write-protect refusals are for files that would change:
+// the files got out of a disk go back in beside one that was edited.
+TEST_F(FsTest, FilesPutBackAsTheyWereAreNoBarToAPut) {
+  WriteFile(Path("fat8.d88"), sample);
+  Bytes locked = sample;
+  locked[0x1A] = 0x10;  // write-protected
+  WriteFile(Path("locked.d88"), locked);
+  fs::create_directory(Path("rt"));
+  ASSERT_EQ(Fs({"get", "-C", "rt", "fat8.d88"}).status, 0);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"put", "fat8.d88", "new.d88", "rt/README", "rt/GAME.BIN"},
+       1,
+       "",
+       "d88fs: nothing to put: every file reads as fat8.d88 holds it\n"},
+      {{"put", "locked.d88", "new.d88", "rt/README"},
+       1,
+       "",
+       "d88fs: nothing to put: every file reads as locked.d88 holds it\n"},
+      {{"put", "--attr", "basic", "fat8.d88", "new.d88", "rt/README"},
+       1,
+       "",
+       "d88fs: README: it is read-only on the disk (--force lifts that)\n"},
+      {{"put", "fat8.d88", "new.d88", "rt/README", "rt/HELLO.BAS"},
+       0,
+       "README unchanged\nreplaced HELLO.BAS (ascii, 256 bytes, clusters 0x01)\nwrote new.d88\n",
+       ""},
+      {{"put", "locked.d88", "new.d88", "rt/README", "rt/HELLO.BAS"},
+       1,
+       "",
+       "d88fs: locked.d88 image 0 is write-protected (--force writes into it all the same)\n"},
+  };
+  WriteFile(Path("rt/HELLO.BAS"), Bytes(200, 'h'));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    fs::remove(Path("new.d88"));
+    const ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(fs::exists(Path("new.d88")), c.status == 0);
+  }
+  EXPECT_EQ(ReadFile(Path("fat8.d88")), sample);
+  EXPECT_EQ(ReadFile(Path("locked.d88")), locked);
+}
+
 TEST_F(FsTest, RefusalsWriteNothing) {
   WriteFile(Path("fat8.d88"), sample);
   Bytes locked = sample;
@@ -232,7 +281,7 @@ TEST_F(FsTest, RefusalsWriteNothing) {
   } cases[] = {
       {{"put", "fat8.d88", "new.d88", "README"},
        "d88fs: README: it is read-only on the disk (--force lifts that)\n"},
-      {{"put", "locked.d88", "new.d88", "TOOLONG.BAS"},
+      {{"put", "locked.d88", "new.d88", "NEW.BAS"},
        "d88fs: locked.d88 image 0 is write-protected (--force writes into it all the same)\n"},
       {{"put", "fat8.d88", "new.d88", "TOOLONG.BAS"},
        "d88fs: TOOLONG.BAS: the disk cannot hold this name (longer than the disk's six "

@@ -11,6 +11,13 @@ std::string Clusters(int64_t count) {
   return std::to_string(count) + (count == 1 ? " cluster" : " clusters");
 }
 
+// The attribute a file gets: `was` with the kind bits of `attribute`, or
+// `was` as it is for -1.
+uint8_t KindKept(uint8_t was, int attribute) {
+  if (attribute < 0) return was;
+  return static_cast<uint8_t>((was & ~(kAttrBasic | kAttrMachine)) | attribute);
+}
+
 }  // namespace
 
 sys::Status Editor::Named(const Name& name, int32_t* index) const {
@@ -20,12 +27,24 @@ sys::Status Editor::Named(const Name& name, int32_t* index) const {
   if (count > 1) {
     return fs::Refused("the image holds " + std::to_string(count) + " files of this name");
   }
-  if (found == nullptr) return {};
-  if ((found->Attribute() & kAttrReadOnly) != 0 && !forced) {
-    return fs::Refused("it is read-only on the disk (--force lifts that)");
-  }
-  *index = static_cast<int32_t>(found - now.entries.data());
+  if (found != nullptr) *index = static_cast<int32_t>(found - now.entries.data());
   return {};
+}
+
+sys::Status Editor::Unlocked(const Entry& entry) const {
+  if ((entry.Attribute() & kAttrReadOnly) == 0 || forced) return {};
+  return fs::Refused("it is read-only on the disk (--force lifts that)");
+}
+
+bool Editor::Holds(const Entry& entry, const std::vector<uint8_t>& bytes, uint8_t attribute) const {
+  if (!entry.problem.empty() || entry.Attribute() != attribute) return false;
+  const FileRead read = ReadFile(reader, now, entry);
+  if (!read.whole || read.bytes.size() < bytes.size()) return false;
+  // A put pads the last sector with zeros.
+  return std::equal(bytes.begin(), bytes.end(), read.bytes.begin()) &&
+         std::all_of(read.bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()),
+                     read.bytes.end(), [](uint8_t b) { return b == 0; }) &&
+         read.bytes.size() - bytes.size() < static_cast<size_t>(kSectorSize);
 }
 
 int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
@@ -47,6 +66,18 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   const int64_t needed = std::max<int64_t>(1, (sectors + perCluster - 1) / perCluster);
   int32_t index = -1;
   if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (index >= 0) {
+    const Entry& held = now.entries[static_cast<size_t>(index)];
+    const uint8_t kept = KindKept(held.Attribute(), attribute);
+    // A read-only file put back as it is changes nothing, so nothing refuses it.
+    if (Holds(held, bytes, kept)) {
+      done->kind = Done::Kind::kReplaced;
+      done->attribute = kept;
+      done->chain = held.chain;
+      return {};
+    }
+    if (sys::Status why = Unlocked(held); !why.ok()) return why;
+  }
 
   Entry entry;
   std::vector<uint8_t> chain;
@@ -113,10 +144,7 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   const int64_t lastUsed = sectors - (needed - 1) * perCluster;
   now.fat[chain.back()] = static_cast<uint8_t>(kFatLast + lastUsed);
 
-  uint8_t kept = index >= 0 ? entry.Attribute() : 0;
-  if (attribute >= 0) {
-    kept = static_cast<uint8_t>((kept & ~(kAttrBasic | kAttrMachine)) | attribute);
-  }
+  const uint8_t kept = KindKept(index >= 0 ? entry.Attribute() : 0, attribute);
   std::copy(name.begin(), name.end(), entry.raw.begin());
   entry.raw[9] = kept;
   entry.raw[10] = chain.front();
@@ -146,6 +174,7 @@ sys::Status Editor::Remove(const Name& name, Done* done) {
   int32_t index = -1;
   if (sys::Status why = Named(name, &index); !why.ok()) return why;
   if (index < 0) return fs::Refused("no such file on the disk");
+  if (sys::Status why = Unlocked(now.entries[static_cast<size_t>(index)]); !why.ok()) return why;
   Entry& entry = now.entries[static_cast<size_t>(index)];
   // Freeing a cluster that another file's chain reaches would take it from that file.
   if (entry.problem.find("another file's") != std::string::npos) {

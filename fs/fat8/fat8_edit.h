@@ -57,8 +57,13 @@ class Editor {
 
  private:
   // The entry in use named `name`: ok and its index in now.entries (-1 for
-  // none), or refused with why it cannot be changed.
+  // none), or refused where several have the name.
   sys::Status Named(const Name& name, int32_t* index) const;
+  // Ok where `entry` may be changed: not read-only, or forced.
+  sys::Status Unlocked(const Entry& entry) const;
+  // True when `entry` reads whole as `bytes` padded to its sectors, with
+  // `attribute`: a put of them would change nothing.
+  bool Holds(const Entry& entry, const std::vector<uint8_t>& bytes, uint8_t attribute) const;
   // The lowest free cluster whose sectors are all there, not yet taken; -1 for none.
   int32_t FreeCluster(const std::vector<bool>& taken) const;
 
