@@ -21,12 +21,13 @@ std::string Number(long long value) { return std::to_string(value); }
 std::string Description(const disks::KnownDisk& disk) { return text::DiskDescription(disk.key); }
 
 // The kinds of disk that have files to put, for a person: "a system or Excite
-// disk" is "the system disk (Disk A) or the Excite disk (Disk B)".
-std::string KindsWithFiles() {
+// disk" is "the system disk (Disk A) or the Excite disk (Disk B)", joined
+// by `joint`.
+std::string KindsWithFiles(const char* joint = " or ") {
   std::string kinds;
   for (const disks::KnownDisk& disk : disks::kKnownDisks) {
     if (disk.files == nullptr) continue;
-    kinds += (kinds.empty() ? "" : " or ") + Description(disk);
+    kinds += (kinds.empty() ? "" : joint) + Description(disk);
   }
   return kinds;
 }
@@ -145,6 +146,13 @@ bool Putter::Plan(const PutOptions& options, sys::ByteSource& input,
   }
   std::vector<std::pair<int32_t, const disks::KnownDisk*>> disks;
   if (!FindDisks(options, &disks) || readFailed()) return false;
+  if (disks.empty()) {
+    // Other disks have their files put by d88fs, which a person may not know of.
+    Say(imageName + (options.images.empty() ? std::string() : ", as chosen,") + " holds neither " +
+        KindsWithFiles(" nor ") + ", whose files d88put puts; d88fs puts the files of disk BASIC " +
+        "disks");
+    return false;
+  }
   SayNearNames(disks);
   if (!ReadFiles(options, disks) || readFailed()) return false;
   size_t changed = 0;
@@ -235,7 +243,7 @@ bool Putter::FindDisks(const PutOptions& options,
   std::vector<int32_t> chosen = options.images;
   for (const int32_t index : chosen) {
     if (index < count) continue;
-    Say("there is no image " + Number(index) + ": " + imageName + " holds " + Number(count));
+    Say(imageName + " has no image " + Number(index) + " (it holds " + Number(count) + ")");
     return false;
   }
   if (chosen.empty()) {

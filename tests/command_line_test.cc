@@ -163,7 +163,7 @@ TEST(CommandLineTest, EveryCommandSaysTheSameOfTheSameMistake) {
       {FsPath(), {"-h"}, 0, ""},
       // An image's number that the file does not hold is no usage error.
       {ToolPath(), {"--image=5", "a.d88"}, 1, "\x83"},
-      {PutPath(), {"--image=5", "a.d88", "b.d88"}, 1, "d88put: there is no image 5: "},
+      {PutPath(), {"--image=5", "a.d88", "b.d88"}, 1, "d88put: a.d88 has no image 5 (it holds "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program.filename().string() + " " + c.args[0]);

@@ -16,6 +16,7 @@
 
 #include "d88/format.h"
 #include "disk/sector.h"
+#include "sample/fat8_builder.h"
 #include "testing/image_builder.h"
 #include "testing/run_tool.h"
 
@@ -293,12 +294,19 @@ TEST_F(PutTest, RefusalsWriteNothing) {
        {},
        "new.d88",
        "holds the system disk (Disk A) more than once (images 0, 2)"},
+      {"a container of neither known disk",
+       d88sample::Fat8Sample(),
+       file("PROG", Bytes(10, 1)),
+       {},
+       "new.d88",
+       "disks.d88 holds neither the system disk (Disk A) nor the Excite disk (Disk B), whose "
+       "files d88put puts; d88fs puts the files of disk BASIC disks"},
       {"an image that is not there",
        sample,
        file("PROG", Bytes(10, 1)),
        {"--image", "5"},
        "new.d88",
-       "there is no image 5: "},
+       " has no image 5 (it holds 2)"},
       {"a put that reaches the ID sector",
        crafted,
        file("PROG", Bytes(11520, 0)),
