@@ -12,6 +12,16 @@
 namespace d88info {
 namespace {
 
+// Where the ID sector's first byte lies in the file, when it names no known
+// disk: a file system's file may hold it. -1 otherwise.
+int64_t IdPosition(const IdReport& id) {
+  if (id.outcome.verdict != disks::Verdict::kWhole || id.disk != nullptr ||
+      id.outcome.pieces.empty()) {
+    return -1;
+  }
+  return id.outcome.pieces.front().position;
+}
+
 // The problems of the records of one walk: what they say against each other
 // and against their size codes, each to follow the name of a track they are.
 std::vector<std::string> CheckRecords(const disk::SectorRecord* records, int32_t count) {
@@ -212,7 +222,9 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
   // Last, since it reads the image by the file systems' sector ranges.
   for (const fs::FileSystem* system : fs::FileSystems()) {
     fs::Detected found;
-    if (fs::Detect(*system, image, &found).ok()) report.fileSystems.push_back({system, found});
+    if (fs::Detect(*system, image, IdPosition(report.id), &found).ok()) {
+      report.fileSystems.push_back({system, found});
+    }
   }
   return report;
 }

@@ -125,7 +125,8 @@ std::string JsonOfImage(const ImageReport& image, bool first) {
   // reader that does not know the key skips it.
   for (const ImageReport::FoundFileSystem& found : image.fileSystems) {
     json += Cat({",\"", found.system->name, "\":{\"layout\":", String(found.found.layout),
-                 ",\"files\":", Number(found.found.files), "}"});
+                 ",\"files\":", Number(found.found.files), ",\"id_sector_in\":",
+                 found.found.holder.empty() ? "null" : String(found.found.holder), "}"});
   }
   return json + "}";
 }

@@ -194,7 +194,8 @@ std::string Flagged(const std::vector<disk::FlaggedPiece>& flagged) {
   return text;
 }
 
-std::string IdSectorLine(const IdReport& id) {
+std::string IdSectorLine(const ImageReport& image) {
+  const IdReport& id = image.id;
   if (!id.trackPresent)
     return Cat({"  ID sector: none, ", disk::TrackName(disks::kIdTrack), " is absent\n"});
   if (id.outcome.verdict != disks::Verdict::kWhole) {
@@ -204,6 +205,11 @@ std::string IdSectorLine(const IdReport& id) {
   std::string line = Cat({"  ID sector: \"", text::ShowShiftJis(id.signature), "\", ", verdict});
   if (!id.outcome.flagged.empty())
     line += Cat({", flagged ", disks::FlagText(id.outcome.flagged[0].flags)});
+  for (const ImageReport::FoundFileSystem& found : image.fileSystems) {
+    if (found.found.holder.empty()) continue;
+    line += Cat({" (it lies in the data of ", found.found.holder, ", a file of the ",
+                 found.system->title, " disk)"});
+  }
   return line + "\n";
 }
 
@@ -246,7 +252,7 @@ std::string TextOfImage(const ImageReport& image, bool listRecords) {
   text += "\n";
   for (const std::string& problem : image.problems) text += Cat({"  problem: ", problem, "\n"});
   text += TrackSummary(image, listRecords);
-  text += IdSectorLine(image.id);
+  text += IdSectorLine(image);
   for (const FileOfDisk& file : image.files) text += FileLine(file);
   for (const ImageReport::FoundFileSystem& found : image.fileSystems) {
     text += Cat({"  ", found.system->title, ": a ", found.found.layout, " ", found.system->kind,

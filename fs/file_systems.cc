@@ -28,11 +28,22 @@ sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume) {
   return first;
 }
 
-sys::Status Detect(const FileSystem& system, disk::View& view, Detected* found) {
+sys::Status Detect(const FileSystem& system, disk::View& view, int64_t position,
+                   Detected* found) {
   std::unique_ptr<Volume> volume;
   if (sys::Status why = system.open(view, &volume); !why.ok()) return why;
   found->layout = volume->Layout();
   found->files = volume->Files();
+  if (position < 0) return {};
+  for (const Entry& entry : volume->Entries()) {
+    if (entry.deleted) continue;
+    for (const disk::Extent& sector : volume->Read(view, entry).sectors) {
+      if (position >= sector.position && position - sector.position < sector.length) {
+        found->holder = system.hostName(entry.name);
+        return {};
+      }
+    }
+  }
   return {};
 }
 

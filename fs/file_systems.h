@@ -24,15 +24,20 @@ std::string Titles();
 // row's reason).
 sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume);
 
-// What detection found of a volume: its layout in words and its files.
+// What detection found of a volume: its layout in words, its files, and
+// the file whose data holds the byte asked of.
 struct Detected {
   const char* layout = "";  // "PC-8801 2D": how lines and the JSON name it
   int32_t files = 0;        // the entries in use
+  std::string holder;       // the host name of that file; "" for none
 };
 
 // Whether the current disk of `view` is a volume of `system`: ok and
-// *found, or refused with why it is none.
-sys::Status Detect(const FileSystem& system, disk::View& view, Detected* found);
+// *found, or refused with why it is none. Where `position` is a byte of
+// the container (not -1), found->holder is the file in use whose sectors
+// hold it.
+sys::Status Detect(const FileSystem& system, disk::View& view, int64_t position,
+                   Detected* found);
 
 }  // namespace fs
 

@@ -804,9 +804,24 @@ TEST_F(InfoTest, NamesTheLayoutOfADiskBasicDiskAndOfNoOther) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("FAT8", result.out.find("image 1:")), std::string::npos);
+  // The sample's ID sector lies in README's data; a disk of no files has
+  // none of its files there.
+  EXPECT_NE(result.out.find(", no known disk (it lies in the data of README, a file of the FAT8 "
+                            "disk)\n"),
+            std::string::npos)
+      << result.out;
   result = InfoOn(fat8, {"--json"});
-  EXPECT_NE(result.out.find(",\"fat8\":{\"layout\":\"PC-8801 2D\",\"files\":4}}"),
-            std::string::npos);
+  EXPECT_NE(result.out.find(
+                ",\"fat8\":{\"layout\":\"PC-8801 2D\",\"files\":4,\"id_sector_in\":\"README\"}}"),
+            std::string::npos)
+      << result.out;
+  const Bytes empty = d88sample::Fat8Disk(fat8::kLayouts[2], {}).Build();
+  result = InfoOn(empty);
+  EXPECT_NE(result.out.find(", no known disk\n  FAT8: a PC-8801 2D disk BASIC disk, 0 files"),
+            std::string::npos)
+      << result.out;
+  result = InfoOn(empty, {"--json"});
+  EXPECT_NE(result.out.find("\"files\":0,\"id_sector_in\":null}"), std::string::npos) << result.out;
   result = InfoOn(ReadFile(D88CUT_SAMPLE), {"--json"});
   EXPECT_EQ(result.out.find("fat8"), std::string::npos);
 }
