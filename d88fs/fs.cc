@@ -381,27 +381,35 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   std::vector<Found> volumes;
   if (!FindVolumes(input, options, &volumes)) return NoVolume();
 
-  // The names asked for, by volume, each of which some volume must hold.
-  std::vector<std::set<fs::StoredName>> wanted(volumes.size());
+  // The files asked for, by volume: each name or pattern must find one.
+  std::vector<std::set<const fs::Entry*>> wanted(volumes.size());
   for (const char* name : names) {
     std::string why;
-    bool storable = false;
+    std::string near;
+    bool storable = fs::IsPattern(name);
     bool held = false;
     for (size_t v = 0; v < volumes.size(); ++v) {
       const fs::Volume& volume = *volumes[v].volume;
       fs::StoredName stored;
-      if (const sys::Status status = volume.System().storedName(name, &stored); !status.ok()) {
+      if (const sys::Status status = volume.System().storedName(name, &stored);
+          !status.ok() && !storable) {
         if (why.empty()) why = status.message;
         continue;
       }
       storable = true;
-      held = held || volume.Find(stored) != nullptr;
-      wanted[v].insert(stored);
+      for (const fs::Entry* entry : fs::Matching(volume, name)) {
+        held = true;
+        wanted[v].insert(entry);
+      }
+      if (near.empty()) near = fs::Resembling(volume, name);
     }
     if (!storable) {
       Say(text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")");
     } else if (!held) {
-      Say(text::ShowUtf8(name) + ": no such file in " + imageName);
+      Say(text::ShowUtf8(name) +
+          (fs::IsPattern(name) ? ": no file in " + imageName + " matches it"
+                               : ": no such file in " + imageName) +
+          (near.empty() ? std::string() : "; did you mean " + near + "?"));
     }
   }
   if (!problems.empty()) return Said(kRefused);
@@ -424,7 +432,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
     }
     std::set<fs::StoredName> written;
     for (const fs::Entry& entry : volume.Entries()) {
-      if (entry.deleted || (!names.empty() && wanted[v].count(entry.name) == 0)) continue;
+      if (entry.deleted || (!names.empty() && wanted[v].count(&entry) == 0)) continue;
       const std::string name = volume.System().hostName(entry.name);
       const std::string shown = (options.folder.empty() ? std::string() : folderName + "/") +
                                 (apart ? sub + "/" : std::string()) + name;
@@ -476,6 +484,8 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
       return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
     const fs::Entry* before = editor.Now().Find(stored);
+    const std::string near =
+        before == nullptr ? fs::Resembling(editor.Now(), system.hostName(stored)) : std::string();
     const int32_t beforeSlot = before != nullptr ? before->slot : -1;
     const std::vector<int32_t> beforeChain =
         before != nullptr ? before->chain : std::vector<int32_t>();
@@ -497,7 +507,8 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     done.push_back(std::string(result.kind == fs::Done::Kind::kAdded ? "added " : "replaced ") +
                    name + " (" + result.words + ", " +
                    Bytes(static_cast<long long>(given.back().second.size())) + ", clusters " +
-                   ClusterWords(result.chain) + ")");
+                   ClusterWords(result.chain) + ")" +
+                   (near.empty() ? std::string() : "; " + near + " differs from it only in case"));
   }
   return {};
 }
@@ -505,19 +516,39 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
 sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& names,
                             const FsOptions&) {
   const fs::FileSystem& system = editor.Now().System();
-  std::set<fs::StoredName> seen;
+  std::set<fs::StoredName> seen;   // removed
+  std::set<fs::StoredName> named;  // given by name
   for (const char* name : names) {
-    fs::StoredName stored;
-    if (const sys::Status why = system.storedName(name, &stored); !why.ok()) {
-      return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
+    std::vector<fs::StoredName> chosen;
+    if (fs::IsPattern(name)) {
+      for (const fs::Entry* entry : fs::Matching(editor.Now(), name)) {
+        if (seen.count(entry->name) == 0) chosen.push_back(entry->name);
+      }
+      if (chosen.empty() && fs::Matching(editor.Now(), name).empty()) {
+        return fs::Refused(text::ShowUtf8(name) + ": no file on the disk matches it");
+      }
+    } else {
+      fs::StoredName stored;
+      if (const sys::Status why = system.storedName(name, &stored); !why.ok()) {
+        return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message +
+                           ")");
+      }
+      // A name that a pattern chose already is no second removal.
+      if (!named.insert(stored).second) return fs::Refused(text::ShowUtf8(name) + ": given twice");
+      if (seen.count(stored) == 0) chosen.push_back(stored);
     }
-    if (!seen.insert(stored).second) return fs::Refused(text::ShowUtf8(name) + ": given twice");
-    fs::Done result;
-    if (const sys::Status why = editor.Remove(stored, &result); !why.ok()) {
-      return {why.kind, why.code, text::ShowUtf8(name) + ": " + why.message};
+    for (const fs::StoredName& stored : chosen) {
+      const std::string near = fs::Resembling(editor.Now(), name);
+      seen.insert(stored);
+      fs::Done result;
+      if (const sys::Status why = editor.Remove(stored, &result); !why.ok()) {
+        return {why.kind, why.code,
+                text::ShowUtf8(name) + ": " + why.message +
+                    (near.empty() ? std::string() : "; did you mean " + near + "?")};
+      }
+      done.push_back("removed " + system.hostName(stored) + " (clusters " +
+                     ClusterWords(result.chain) + " freed)");
     }
-    done.push_back("removed " + system.hostName(stored) + " (clusters " +
-                   ClusterWords(result.chain) + " freed)");
   }
   return {};
 }

@@ -38,6 +38,10 @@ struct FileSystem {
   // The stored name that `host` (UTF-8) stands for: ok and *stored, or
   // refused with why the disk cannot hold it.
   sys::Status (*storedName)(const std::string& host, StoredName* stored);
+  // True where the machines find a file whatever the case of the name they
+  // are given (and storedName gives capitals); false where a name matches
+  // byte for byte.
+  bool foldsCase;
 };
 
 // One directory entry, in use or deleted, with what its chain gives it.

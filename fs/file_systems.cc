@@ -18,6 +18,87 @@ std::string Titles() {
   return titles;
 }
 
+namespace {
+
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Folded(std::string text) {
+  for (char& c : text) c = Folded(c);
+  return text;
+}
+
+// The position after the UTF-8 character that starts at `at`.
+size_t NextCharacter(const std::string& text, size_t at) {
+  ++at;
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+// Whether `text` matches `pattern` whole, * and ? as a shell's, ? one
+// character (of UTF-8). Iterative, with one point to go back to, so that no
+// pattern makes it slow.
+bool Globbed(const std::string& pattern, const std::string& text) {
+  size_t p = 0;
+  size_t t = 0;
+  size_t star = std::string::npos;
+  size_t resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      t = NextCharacter(text, t);
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      resume = NextCharacter(text, resume);
+      t = resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool IsPattern(const std::string& given) { return given.find_first_of("*?") != std::string::npos; }
+
+std::vector<const Entry*> Matching(const Volume& volume, const std::string& given) {
+  const FileSystem& system = volume.System();
+  std::vector<const Entry*> found;
+  if (IsPattern(given)) {
+    const std::string pattern = system.foldsCase ? Folded(given) : given;
+    for (const Entry& entry : volume.Entries()) {
+      if (entry.deleted) continue;
+      const std::string host = system.hostName(entry.name);
+      if (Globbed(pattern, system.foldsCase ? Folded(host) : host)) found.push_back(&entry);
+    }
+    return found;
+  }
+  StoredName stored;
+  if (!system.storedName(given, &stored).ok()) return found;
+  for (const Entry& entry : volume.Entries()) {
+    if (!entry.deleted && entry.name == stored) found.push_back(&entry);
+  }
+  return found;
+}
+
+std::string Resembling(const Volume& volume, const std::string& given) {
+  const FileSystem& system = volume.System();
+  if (system.foldsCase || IsPattern(given)) return "";
+  for (const Entry& entry : volume.Entries()) {
+    if (entry.deleted) continue;
+    const std::string host = system.hostName(entry.name);
+    if (host != given && Folded(host) == Folded(given)) return host;
+  }
+  return "";
+}
+
 sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume) {
   sys::Status first;
   for (const FileSystem* system : FileSystems()) {
@@ -28,8 +109,7 @@ sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume) {
   return first;
 }
 
-sys::Status Detect(const FileSystem& system, disk::View& view, int64_t position,
-                   Detected* found) {
+sys::Status Detect(const FileSystem& system, disk::View& view, int64_t position, Detected* found) {
   std::unique_ptr<Volume> volume;
   if (sys::Status why = system.open(view, &volume); !why.ok()) return why;
   found->layout = volume->Layout();

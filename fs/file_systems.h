@@ -24,6 +24,19 @@ std::string Titles();
 // row's reason).
 sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume);
 
+// True when `given` is a pattern: it holds `*` or `?`.
+bool IsPattern(const std::string& given);
+
+// The entries in use of `volume` that `given` names, in slot order: a
+// pattern (`*` any run of characters, `?` one) matches host names, a name
+// the stored name it stands for; patterns without regard to case where the
+// file system folds it. None where `given` is a name the disk cannot hold.
+std::vector<const Entry*> Matching(const Volume& volume, const std::string& given);
+
+// The host name of an entry in use whose name differs from `given` only in
+// case, where the file system does not fold it; "" for none.
+std::string Resembling(const Volume& volume, const std::string& given);
+
 // What detection found of a volume: its layout in words, its files, and
 // the file whose data holds the byte asked of.
 struct Detected {

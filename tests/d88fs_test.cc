@@ -263,6 +263,52 @@ TEST_F(FsTest, FilesPutBackAsTheyWereAreNoBarToAPut) {
   EXPECT_EQ(ReadFile(Path("locked.d88")), locked);
 }
 
+// Names match as the disk holds them; a name that differs only in case
+// gets a hint, and a pattern chooses the files whose names it matches.
+TEST_F(FsTest, NamesMatchAsStoredAndPatternsChoose) {
+  WriteFile(Path("fat8.d88"), sample);
+  WriteFile(Path("hello.bas"), Bytes(10, 'h'));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"get", "fat8.d88", "hello.bas"},
+       1,
+       "",
+       "d88fs: hello.bas: no such file in fat8.d88; did you mean HELLO.BAS?\n"},
+      {{"get", "fat8.d88", "*.TXT"}, 1, "", "d88fs: *.TXT: no file in fat8.d88 matches it\n"},
+      {{"get", "-C", "out", "fat8.d88", "G*", "*.BAS", "HELLO.BAS"},
+       0,
+       "wrote out/HELLO.BAS (256 bytes)\nwrote out/GAME.BIN (768 bytes)\n",
+       ""},
+      {{"rm", "fat8.d88", "new.d88", "hello.bas"},
+       1,
+       "",
+       "d88fs: hello.bas: no such file on the disk; did you mean HELLO.BAS?\n"},
+      {{"rm", "fat8.d88", "new.d88", "*.B??", "GAME.BIN"},
+       0,
+       "removed HELLO.BAS (clusters 0x01 freed)\nremoved GAME.BIN (clusters 0x02 freed)\n"
+       "wrote new.d88\n",
+       ""},
+      {{"put", "fat8.d88", "new.d88", "hello.bas"},
+       0,
+       "added hello.bas (ascii, 256 bytes, clusters 0x05); HELLO.BAS differs from it only in "
+       "case\nwrote new.d88\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    fs::remove(Path("new.d88"));
+    fs::remove_all(Path("out"));
+    fs::create_directory(Path("out"));
+    const ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 TEST_F(FsTest, RefusalsWriteNothing) {
   WriteFile(Path("fat8.d88"), sample);
   Bytes locked = sample;

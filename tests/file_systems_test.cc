@@ -68,6 +68,45 @@ TEST(FileSystemsTest, Fat8ThroughTheTableIsWhatItsOwnReaderReads) {
   }
 }
 
+// The sample holds HELLO.BAS, GAME.BIN, ﾃｽﾄ.DAT and README in use, and a
+// deleted OLD.BAS.
+TEST(FileSystemsTest, NamesAndPatternsChooseTheFilesInUse) {
+  Opened opened(d88sample::Fat8Sample());
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(fs::OpenVolume(*opened.image, &volume).ok());
+  const struct {
+    const char* given;
+    std::vector<std::string> chosen;
+    const char* resembling;
+  } cases[] = {
+      {"HELLO.BAS", {"HELLO.BAS"}, ""},
+      {"hello.bas", {}, "HELLO.BAS"},  // FAT8 matches names as stored
+      {"Hello.Bas", {}, "HELLO.BAS"},
+      {"NONE.BAS", {}, ""},
+      {"%00LD.BAS", {}, ""},  // deleted
+      {"*", {"HELLO.BAS", "GAME.BIN", "\uff83\uff7d\uff84.DAT", "README"}, ""},
+      {"*.BAS", {"HELLO.BAS"}, ""},
+      {"*.bas", {}, ""},
+      {"?ELLO.BAS", {"HELLO.BAS"}, ""},
+      {"*A*", {"HELLO.BAS", "GAME.BIN", "\uff83\uff7d\uff84.DAT", "README"}, ""},
+      {"*E*E*", {"README"}, ""},
+      {"G*N", {"GAME.BIN"}, ""},
+      {"?", {}, ""},
+      {"\uff83*", {"\uff83\uff7d\uff84.DAT"}, ""},  // a katakana is one character
+      {"\uff83?\uff84.DAT", {"\uff83\uff7d\uff84.DAT"}, ""},
+      {"TOOLONGNAME", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    std::vector<std::string> chosen;
+    for (const fs::Entry* entry : fs::Matching(*volume, c.given)) {
+      chosen.push_back(volume->System().hostName(entry->name));
+    }
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(fs::Resembling(*volume, c.given), c.resembling);
+  }
+}
+
 TEST(FileSystemsTest, ADiskOfNoRowSaysWhy) {
   Bytes blank(0x2B0 + 16, 0);
   blank[0x1C] = static_cast<uint8_t>(blank.size());  // one image, of no tracks

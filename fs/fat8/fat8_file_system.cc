@@ -169,8 +169,16 @@ sys::Status StoredNameOf(const std::string& host, fs::StoredName* stored) {
 
 const fs::FileSystem& FileSystem() {
   static const fs::FileSystem row = {
-      "fat8", "FAT8",     "disk BASIC disk", {kKinds[0], kKinds[1], kKinds[2]},
-      Open,   HostNameOf, StoredNameOf,
+      .name = "fat8",
+      .title = "FAT8",
+      .kind = "disk BASIC disk",
+      .kinds = {kKinds[0], kKinds[1], kKinds[2]},
+      .open = Open,
+      .hostName = HostNameOf,
+      .storedName = StoredNameOf,
+      // No public note settles whether the disk BASICs fold a name's case:
+      // names match as stored, and a near miss is hinted.
+      .foldsCase = false,
   };
   return row;
 }
