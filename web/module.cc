@@ -82,9 +82,12 @@ EMSCRIPTEN_KEEPALIVE int MakeSample(const char* path, int fat8) {
   return 0;
 }
 
-// d88fs ls --json IMAGE; the document in `out`, failures in `err`.
-EMSCRIPTEN_KEEPALIVE int RunFsList(const char* image, const char* out, const char* err) {
-  return RunCaptured(d88fs::Run, {"d88fs", "ls", "--json", image}, "/", out, err);
+// d88fs ls [-a] --json IMAGE (-a with `all`: the deleted entries too); the
+// document in `out`, failures in `err`.
+EMSCRIPTEN_KEEPALIVE int RunFsList(const char* image, int all, const char* out, const char* err) {
+  std::vector<std::string> argv = {"d88fs", "ls", "--json", image};
+  if (all != 0) argv.insert(argv.begin() + 2, "-a");
+  return RunCaptured(d88fs::Run, argv, "/", out, err);
 }
 
 // d88fs get -C FOLDER IMAGE: every file of its FAT8 disks.
@@ -110,6 +113,16 @@ EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* files, const ch
   }
   std::sort(names.begin(), names.end());
   argv.insert(argv.end(), names.begin(), names.end());
+  return RunCaptured(d88fs::Run, argv, "/", out, err);
+}
+
+// d88fs rm [--image N] IMAGE NEW NAME: the image without the file NAME (N
+// below 0 for the one FAT8 image).
+EMSCRIPTEN_KEEPALIVE int RunFsRm(const char* image, const char* made, const char* name, int index,
+                                 const char* out, const char* err) {
+  std::vector<std::string> argv = {"d88fs", "rm"};
+  if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
+  argv.insert(argv.end(), {image, made, name});
   return RunCaptured(d88fs::Run, argv, "/", out, err);
 }
 

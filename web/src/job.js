@@ -145,8 +145,9 @@ export function examine(module, name, bytes, modified) {
     fsStatus = module.ccall('RunFsGet', 'number', ['string', 'string', 'string', 'string'],
                             [image, '/job/fs', '/job/fs.out', '/job/fs.err']);
     fsErr = readIfThere(FS, '/job/fs.err');
-    module.ccall('RunFsList', 'number', ['string', 'string', 'string'],
-                 [image, '/job/fs.json', '/job/fs-list.err']);
+    // With -a, as `d88fs ls -a` shows them: the deleted entries too.
+    module.ccall('RunFsList', 'number', ['string', 'number', 'string', 'string'],
+                 [image, 1, '/job/fs.json', '/job/fs-list.err']);
     try {
       fsList = JSON.parse(new TextDecoder('utf-8').decode(readIfThere(FS, '/job/fs.json')));
     } catch {
@@ -369,6 +370,30 @@ export function put(module, original, edited, dryRun, index = null) {
     out: decode('/job/put.out'),
     err: decode('/job/put.err'),
     made: !dryRun && status === 0 ? readIfThere(FS, '/job/new.d88') : null,
+  };
+  removeTree(FS, '/job');
+  return result;
+}
+
+// d88fs rm, as the command runs it: the original D88 file without the file
+// `name` of its FAT8 image `index` (null where it has one FAT8 image), and
+// the new container's bytes where it could be made.
+export function remove(module, original, name, index = null) {
+  const { FS } = module;
+  removeTree(FS, '/job');
+  FS.mkdir('/job');
+  const image = writeImage(FS, original.name, original.bytes);
+  const status = module.ccall('RunFsRm', 'number',
+                              ['string', 'string', 'string', 'number', 'string', 'string'],
+                              [image, '/job/new.d88', name, index ?? -1, '/job/rm.out',
+                               '/job/rm.err']);
+  const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
+                                     image, original.name);
+  const result = {
+    status,
+    out: decode('/job/rm.out'),
+    err: decode('/job/rm.err'),
+    made: status === 0 ? readIfThere(FS, '/job/new.d88') : null,
   };
   removeTree(FS, '/job');
   return result;

@@ -39,6 +39,12 @@ function runPut(original, edited, dryRun, index = null) {
   return ask({ put: { original, edited, dryRun, index } });
 }
 
+// d88fs rm on the original {name, bytes}: it without the file `name` of its
+// FAT8 image `index` (null where it has one).
+function runRemove(original, name, index) {
+  return ask({ remove: { original, name, index } });
+}
+
 // The sample's bytes, made in the worker; with `fat8` the disk BASIC sample's.
 function sampleBytes(fat8 = false) {
   return ask({ sampleOnly: true, fat8 });
@@ -198,6 +204,91 @@ function fileRow(file) {
     element('td', { class: flagged ? 'flagged' : '' }, flagged || '—'));
 }
 
+// The name the page gives a D88 file it makes from `name`: put and rm alike.
+function editedName(name) {
+  return `${name.replace(/\.d88$/i, '')}-edited.d88`;
+}
+
+// d88fs's words of a file's kind: "ascii, read-only" is kind "ascii", read-only.
+function kindWords(words) {
+  const parts = words.split(', ');
+  return { kind: parts.filter((w) => w !== 'read-only').join(', '),
+           readOnly: parts.includes('read-only') };
+}
+
+// What `d88fs ls -a` says of a file, as the page says a cut file's state.
+function fsState(file) {
+  if (file.deleted) return { text: 'deleted', bad: false };
+  const said = [];
+  if (file.problem !== null) said.push(`damaged: ${file.problem}`);
+  if (file.missing !== null) said.push(`incomplete: ${file.missing}`);
+  const flagged = flaggedRanges(file.flagged);
+  if (flagged) said.push(`sectors marked as unreadable: ${flagged}`);
+  return said.length === 0 ? { text: 'complete', bad: false } : { text: said.join('; '), bad: true };
+}
+
+// A FAT8 image's table, as `d88fs ls -a` lists it, each live file with a way
+// to remove it: d88fs rm on the original's bytes, whose new file is offered.
+// `apart` says the container holds several FAT8 images, so rm is told which.
+function fat8Table(listed, original, apart) {
+  const said = element('div', { class: 'rm-result', role: 'status', 'aria-live': 'polite' });
+  const index = apart ? listed.index : null;
+  const removeFile = async (file) => {
+    said.replaceChildren(element('p', { class: 'working' }, `Removing ${shown(file.name)}`));
+    const done = await runRemove(original, file.name, index);
+    // The page offers no --force: a read-only file stays, as the disk wants.
+    const lines = done.err.split('\n').filter((l) => l !== '')
+      .map((l) => l.replace(/^d88fs: /, '').replace(/ \(--force lifts that\)/, ''));
+    if (done.status !== 0 || done.made === null) {
+      said.replaceChildren(element('p', { class: 'problem' }, `${shown(file.name)} cannot be removed:`),
+                           element('ul', { class: 'problem' }, lines.map((l) => element('li', {}, l))));
+      return;
+    }
+    const made = editedName(original.name);
+    const removed = done.out.split('\n').map((line) => /^removed (.+) \(clusters (.*) freed\)$/.exec(line))
+      .filter(Boolean).map((m) => `${m[1]} is removed; its clusters (${m[2]}) are free.`);
+    said.replaceChildren(
+      element('ul', {}, removed.map((l) => element('li', {}, l))),
+      // What d88fs said beside: damage of the disk, which fails nothing.
+      ...(lines.length === 0 ? []
+        : [element('ul', { class: 'flagged' }, lines.map((l) => element('li', {}, l)))]),
+      element('p', {}, `${original.name} itself is not changed: the new D88 file is without ` +
+        `${shown(file.name)}.`),
+      element('button', { type: 'button', class: 'rm-download',
+                          'aria-label': `Download the new D88 file ${made}, without ${shown(file.name)}`,
+                          onclick: () => download(made, done.made) },
+              `Download the new D88 file, ${made}`));
+  };
+  const row = (file) => {
+    const { kind, readOnly } = kindWords(file.attribute_words);
+    const state = fsState(file);
+    return element('tr', { class: file.deleted ? 'deleted' : '' },
+      element('td', {}, isolated(file.name)),
+      element('td', {}, kind),
+      element('td', { class: 'number' }, file.deleted ? '—' : String(file.size)),
+      element('td', {}, readOnly ? 'read-only' : '—'),
+      element('td', { class: state.bad ? 'problem' : '' }, state.text),
+      element('td', {}, file.deleted ? null
+        : element('button', { type: 'button', class: 'secondary rm',
+                              'aria-label': `Remove ${shown(file.name)} from image ${listed.index} ` +
+                                `of ${shown(original.name)}`,
+                              onclick: () => removeFile(file) }, 'Remove')));
+  };
+  return [
+    element('p', {}, `${listed.layout}, ${listed.cylinders} x ${listed.heads} x ${listed.sectors}` +
+      ` sectors; ${listed.free_clusters} of ${listed.clusters} clusters free.`),
+    listed.notes.length === 0 ? null
+      : element('ul', { class: 'flagged' }, listed.notes.map((n) => element('li', {}, n))),
+    listed.files.length === 0 ? element('p', {}, 'The disk holds no files.')
+      : element('div', { class: 'table' }, element('table', { class: 'fat8' },
+        element('thead', {}, element('tr', {},
+          ['File', 'Kind', 'Size', 'Read-only', 'State', 'Remove'].map((h) =>
+            element('th', { scope: 'col' }, h)))),
+        element('tbody', {}, listed.files.map(row)))),
+    said,
+  ];
+}
+
 function problems(list) {
   if (list.length === 0) return null;
   return element('ul', { class: 'problem' }, list.map((p) => element('li', {}, p)));
@@ -210,7 +301,8 @@ function diskType(media) {
     `a disk of type code 0x${media.toString(16).toUpperCase().padStart(2, '0')}`;
 }
 
-function imageReport(image) {
+// `fs` is what d88fs listed of the container, null where it listed nothing.
+function imageReport(image, fs, original) {
   const name = image.name === '' ? '(no name)' : ['“', isolated(image.name), '”'];
   const [disk] = image.fat8
     ? [`a ${image.fat8.layout} disk BASIC disk of ${plural(image.fat8.files, 'file', 'files')}`]
@@ -224,11 +316,25 @@ function imageReport(image) {
         ? `, flagged sectors on ${flaggedTracks.length} track${flaggedTracks.length > 1 ? 's' : ''}`
         : '')),
     problems(image.problems),
+    image.fat8 ? fat8Report(image, fs, original) : null,
     image.files.length === 0 ? null : element('div', { class: 'table' }, element('table', {},
       element('thead', {}, element('tr', {},
         ['File', 'State', 'Bytes cut', 'Size', 'Sectors marked as unreadable'].map((h) =>
           element('th', { scope: 'col' }, h)))),
       element('tbody', {}, image.files.map(fileRow)))));
+}
+
+// The FAT8 image's table from d88fs's listing, whose layout the page reads in
+// version 2 only.
+function fat8Report(image, fs, original) {
+  if (fs === null) return element('p', { class: 'problem' }, 'd88fs listed nothing of this disk.');
+  if (fs.version !== 2) {
+    return element('p', { class: 'problem' },
+      `d88fs listed the disk in a form (version ${fs.version}) this page does not read.`);
+  }
+  const listed = fs.images.find((listedImage) => listedImage.index === image.index);
+  if (!listed) return null;
+  return fat8Table(listed, original, fs.images.length > 1);
 }
 
 // The plain words that lead a result: what the file is, what is ready, and
@@ -318,6 +424,14 @@ function fileList(result) {
 
 let results = 0;
 
+// The way back's section: at home after the results, or right after the
+// result whose disk it puts into.
+const putSection = document.getElementById('put');
+function putHome() {
+  document.getElementById('results').after(putSection);
+  putting.from = null;
+}
+
 function showResult(result) {
   const stem = result.name.replace(/\.[^.]*$/, '').replace(/[\u0000-\u001f\u007f/\\:]/g, '_')
     .replace(/^\.+/, '') || 'd88cut';
@@ -331,18 +445,30 @@ function showResult(result) {
     info = null;
   }
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
-  section.append(element('div', { class: 'summary' }, summary(info, result), downloads(result, stem)));
+  const file = info?.files?.[0];
+  const original = { name: result.name, bytes: result.original };
+  // Something to put into: a known disk, whose files go back, or a FAT8 disk.
+  const puttable = file && file.error === null && result.original !== undefined &&
+    file.images.some((image) => image.disk === 'system' || image.disk === 'excite' || image.fat8);
+  const putBack = puttable
+    ? element('button', { type: 'button', class: 'secondary put-back',
+                          'aria-label': `Put edited files back into ${shown(result.name)}`,
+                          onclick: () => putInto(section, original) },
+              'Put back into this disk…')
+    : null;
+  section.append(element('div', { class: 'summary' }, summary(info, result), downloads(result, stem),
+                         putBack));
   if (count > 0) {
     section.append(element('details', { class: 'files' },
       element('summary', {}, `The ${plural(count, 'file', 'files')}, one by one`), fileList(result)));
   }
-  const file = info?.files?.[0];
   if (file && file.error === null && file.images.length > 0) {
     section.append(element('details', { class: 'holds' },
       element('summary', {}, 'What the file holds, disk by disk'),
       element('p', {}, `${plural(file.images.length, 'image', 'images')}` +
         (file.more_images ? ' (more follow; only the first 64 are read)' : '') + '.'),
-      problems(file.problems), file.images.map(imageReport)));
+      problems(file.problems),
+      file.images.map((image) => imageReport(image, result.fsList, original))));
   } else if (info === null && result.infoErrors !== '') {
     section.append(element('p', { class: 'problem' }, result.infoErrors));
   }
@@ -361,8 +487,19 @@ function showResult(result) {
 }
 
 document.getElementById('clear').addEventListener('click', () => {
-  document.getElementById('results').replaceChildren();
   document.getElementById('clear').hidden = true;
+  if (document.querySelector('#results section.result') === null) return;
+  // The way back goes home first, and forgets an original that was a result's.
+  if (putting.from !== null) {
+    putting.original = null;
+    putting.index = null;
+    ++putting.asked;
+    putResult.replaceChildren();
+    document.getElementById('original-name').textContent = '';
+    document.getElementById('choose-original').setAttribute('aria-label', 'Choose the original D88 file');
+  }
+  putHome();
+  document.getElementById('results').replaceChildren();
   document.getElementById('status').textContent = 'The results were cleared.';
   document.getElementById('choose-files').focus();
 });
@@ -402,8 +539,6 @@ document.getElementById('sample-fat8').addEventListener('click',
 // The sample as a file of one's own, to try the way back with.
 document.getElementById('sample-download').addEventListener('click',
   async () => download('sample.d88', await sampleBytes()));
-document.getElementById('sample-fat8-download').setAttribute('aria-label',
-  'Download the disk BASIC sample, fat8.d88');
 document.getElementById('sample-fat8-download').addEventListener('click',
   async () => download('fat8.d88', await sampleBytes(true)));
 // On a touch screen nothing is dropped: the words say to choose.
@@ -425,7 +560,8 @@ drop.addEventListener('drop', (event) => {
 
 // The way back: d88put, as the command runs it, first as a dry run that says
 // what would be put, then for real when asked, giving the new file.
-const putting = { original: null, edited: [], index: null, asked: 0 };
+// `from` is the result section whose original it is, when it is one.
+const putting = { original: null, edited: [], index: null, asked: 0, from: null };
 const putResult = document.getElementById('put-result');
 
 // d88put's lines, in plain words.
@@ -502,7 +638,7 @@ async function showPut() {
   if (problems.length > 0) {
     parts.push(element('ul', { class: 'flagged' }, problems.map((p) => element('li', {}, p))));
   }
-  const made = `${original.name.replace(/\.d88$/i, '')}-edited.d88`;
+  const made = editedName(original.name);
   parts.push(element('button', { type: 'button', id: 'put-download',
                                  'aria-label': `Download the new D88 file ${made}`,
                                  onclick: async () => {
@@ -512,6 +648,23 @@ async function showPut() {
                                  } },
                      `Download the new D88 file, ${made}`));
   putResult.replaceChildren(...parts);
+}
+
+// The way back, into the disk of a result: its original bytes, kept from
+// the drop, and the section placed right after it.
+function putInto(section, original) {
+  putting.original = original;
+  putting.index = null;
+  putting.from = section;
+  section.after(putSection);
+  document.getElementById('original-name').textContent = shown(original.name);
+  document.getElementById('choose-original').setAttribute('aria-label',
+    `Choose the original D88 file (chosen: ${shown(original.name)})`);
+  if (putting.edited.length === 0) putResult.replaceChildren();
+  showPut();
+  const next = document.getElementById('choose-edited');
+  next.focus({ preventScroll: true });
+  putSection.scrollIntoView({ block: 'start' });
 }
 
 async function readAll(files) {
@@ -526,6 +679,8 @@ document.getElementById('choose-edited').addEventListener('click', () => editedI
 originalInput.addEventListener('change', async () => {
   [putting.original] = await readAll(originalInput.files);
   putting.index = null;
+  // A file of one's own belongs to no result.
+  putHome();
   document.getElementById('original-name').textContent = shown(putting.original.name);
   document.getElementById('choose-original').setAttribute('aria-label',
     `Choose the original D88 file (chosen: ${shown(putting.original.name)})`);

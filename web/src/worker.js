@@ -1,7 +1,7 @@
 // Runs the page's jobs (job.js) in a worker of their own, one D88 file at a
 // time, so that a container of 64 disks leaves the page responsive.
 import createD88Module from 'd88web';
-import { examine, put, sample } from './job.js';
+import { examine, put, remove, sample } from './job.js';
 
 const modulePromise = createD88Module();
 
@@ -14,6 +14,11 @@ self.onmessage = async (event) => {
       self.postMessage({ id, result: put(module, original, edited, dryRun, index) });
       return;
     }
+    if (event.data.remove) {
+      const { original, name: file, index } = event.data.remove;
+      self.postMessage({ id, result: remove(module, original, file, index) });
+      return;
+    }
     if (event.data.sampleOnly) {
       self.postMessage({ id, result: sample(module, fat8) });
       return;
@@ -21,7 +26,11 @@ self.onmessage = async (event) => {
     // No bytes: the visitor asked for the sample.
     const given = bytes === null ? sample(module, fat8) : new Uint8Array(bytes);
     const result = examine(module, name, given, modified);
-    self.postMessage({ id, result });
+    // The page keeps the original's bytes, to put into it or remove from it
+    // without asking for the file again.
+    result.original = given;
+    const whole = given.byteOffset === 0 && given.byteLength === given.buffer.byteLength;
+    self.postMessage({ id, result }, whole ? [given.buffer] : []);
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error) });
   }

@@ -83,6 +83,22 @@ writeFileSync(join(inputs, 'unchanged', 'PROG'), cutByNative.PROG);
 writeFileSync(join(inputs, 'edited', 'PROG'), editedProg);
 writeFileSync(join(inputs, 'edited.zip'), zipSync({ 'game/PROG': new Uint8Array(editedProg) }));
 writeFileSync(join(inputs, 'long.zip'), zipSync({ PROG: new Uint8Array(1 << 20) }));
+// The disk BASIC sample as the native build made it, an edited HELLO.BAS of
+// it, and what the native d88fs makes of it by put and by rm.
+const d88fs = join(nativeBuild, 'd88fs/d88fs');
+const fat8Path = join(nativeBuild, 'fat8.d88');
+const fat8Out = join(scratch, 'fat8-out');
+mkdirSync(fat8Out);
+spawnSync(d88fs, ['get', '-C', fat8Out, fat8Path]);
+const editedHello = Buffer.from(readFileSync(join(fat8Out, 'HELLO.BAS')));
+editedHello.write('10 PRINT "EDITED"', 0);
+mkdirSync(join(inputs, 'fat8-edited'));
+writeFileSync(join(inputs, 'fat8-edited', 'HELLO.BAS'), editedHello);
+const nativeFsPut = join(scratch, 'native-fs-put.d88');
+spawnSync(d88fs, ['put', fat8Path, nativeFsPut, join(inputs, 'fat8-edited', 'HELLO.BAS')]);
+const nativeFsRm = join(scratch, 'native-fs-rm.d88');
+spawnSync(d88fs, ['rm', fat8Path, nativeFsRm, 'HELLO.BAS']);
+const fat8Listing = JSON.parse(spawnSync(d88fs, ['ls', '-a', '--json', fat8Path]).stdout.toString('utf8'));
 // What the native d88put makes of the sample with the edited PROG.
 const nativePut = join(scratch, 'native-put.d88');
 spawnSync(join(nativeBuild, 'd88put/d88put'),
@@ -187,6 +203,34 @@ async function tryPage(url, full) {
   await page.setViewport({ width: 1280, height: 800 });
   await page.goto(url, { waitUntil: 'load' });
 
+  // With no results, the clear button is not shown, and clearing nothing
+  // says nothing.
+  check(`${url}: an empty page shows no clear button`, await page.$eval('#clear', (button) =>
+    getComputedStyle(button).display === 'none' && button.getClientRects().length === 0));
+  await page.$eval('#clear', (button) => button.click());
+  check(`${url}: clearing nothing says nothing`,
+        await page.$eval('#status', (node) => node.textContent) === '');
+
+  // The first screen says which sample is which kind of disk, on a phone too.
+  for (const [width, height] of [[1280, 800], [390, 844]]) {
+    await page.setViewport({ width, height });
+    const samples = await page.evaluate(() => ['sample', 'sample-fat8'].map((id) => {
+      const button = document.getElementById(id);
+      const words = button.closest('li');
+      return { label: button.getAttribute('aria-label') ?? button.textContent,
+               words: words?.textContent ?? '',
+               bottom: (words ?? button).getBoundingClientRect().bottom };
+    }));
+    check(`${url}: at ${width} px the sample is said to be a system disk and an Excite disk`,
+          /system disk \(Disk A\)/.test(samples[0].label) && /Excite disk \(Disk B\)/.test(samples[0].label) &&
+            /system disk \(Disk A\)/.test(samples[0].words) && !/disk BASIC/.test(samples[0].words) &&
+            samples[0].bottom <= height, JSON.stringify(samples[0]));
+    check(`${url}: at ${width} px the disk BASIC sample is said to be a FAT8 disk`,
+          /disk BASIC \(FAT8\)/.test(samples[1].label) && /disk BASIC \(FAT8\)/.test(samples[1].words) &&
+            !/Excite/.test(samples[1].words) && samples[1].bottom <= height, JSON.stringify(samples[1]));
+  }
+  await page.setViewport({ width: 1280, height: 800 });
+
   const shown = await upload(page, 'sample.d88', 1);
   check(`${url}: the summary says what the file is`,
         shown.includes('2 disk images: the system disk (Disk A) and the Excite disk (Disk B).'),
@@ -275,8 +319,96 @@ async function tryPage(url, full) {
             basic.includes('4 files are ready') && basic.includes('Download \uff83\uff7d\uff84.DAT'),
           basic.slice(0, 300));
 
+    // Its table, as `d88fs ls -a` gives it: every entry, the deleted one
+    // marked, each live one with a way to remove it.
+    await page.$eval('section.result', (section) => {
+      for (const details of section.querySelectorAll('details.holds, details.image')) details.open = true;
+    });
+    const rows = await page.$$eval('section.result:first-of-type table.fat8 tbody tr', (trs) =>
+      trs.map((tr) => ({ cells: [...tr.cells].map((td) => td.textContent),
+                         deleted: tr.classList.contains('deleted'),
+                         remove: tr.querySelector('button.rm')?.getAttribute('aria-label') ?? null })));
+    const wantedRows = fat8Listing.images[0].files.map((file) => {
+      const words = file.attribute_words.split(', ');
+      return { cells: [file.name, words.filter((w) => w !== 'read-only').join(', '),
+                       file.deleted ? '—' : String(file.size),
+                       words.includes('read-only') ? 'read-only' : '—',
+                       file.deleted ? 'deleted' : 'complete', file.deleted ? '' : 'Remove'],
+               deleted: file.deleted,
+               remove: file.deleted ? null : `Remove ${file.name} from image 0 of fat8.d88` };
+    });
+    check(`${url}: the disk BASIC table is what d88fs ls -a lists`,
+          fat8Listing.version === 2 && fat8Listing.images[0].files.some((f) => f.deleted) &&
+            JSON.stringify(rows) === JSON.stringify(wantedRows),
+          `${JSON.stringify(rows)} against ${JSON.stringify(wantedRows)}`);
+
+    // rm of a file: the new D88 file is the native d88fs rm's.
+    const fat8Result = 'section.result:first-of-type';
+    rmSync(join(downloads, 'fat8-edited.d88'), { force: true });
+    await page.click(`${fat8Result} button[aria-label="Remove HELLO.BAS from image 0 of fat8.d88"]`);
+    await page.waitForSelector(`${fat8Result} button.rm-download`, { timeout: 60000 });
+    const removed = await page.$eval(`${fat8Result} .rm-result`, (node) => node.textContent);
+    check(`${url}: rm says what it removed`, removed.includes('HELLO.BAS is removed') &&
+          !removed.includes('/job/'), removed.slice(0, 300));
+    await page.click(`${fat8Result} button.rm-download`);
+    const rmPath = join(downloads, 'fat8-edited.d88');
+    check(`${url}: the new D88 file of rm is the native d88fs rm's`,
+          await waitForFile(rmPath) && readFileSync(rmPath).equals(readFileSync(nativeFsRm)));
+    // A read-only file is refused, as the command refuses it: nothing to download.
+    await page.click(`${fat8Result} button[aria-label="Remove README from image 0 of fat8.d88"]`);
+    await page.waitForFunction((at) => document.querySelector(`${at} .rm-result`).textContent
+      .includes('cannot be removed'), { timeout: 60000 }, fat8Result);
+    const refusedRm = await page.$eval(`${fat8Result} .rm-result`, (node) => node.textContent);
+    check(`${url}: rm of a read-only file is refused, with no download`,
+          refusedRm.includes('read-only') && !refusedRm.includes('--force') &&
+            await page.$(`${fat8Result} button.rm-download`) === null,
+          refusedRm.slice(0, 300));
+
+    // Put back into the result's own disk, its bytes kept from the sample,
+    // the way back's section right after the result.
+    const putAfter = async (section) => {
+      await page.$eval(section, (node) => node.querySelector('button.put-back').click());
+      return page.$eval(section, (node) => ({
+        next: node.nextElementSibling?.id ?? null,
+        name: document.getElementById('original-name').textContent,
+        focus: document.activeElement?.id ?? null,
+      }));
+    };
+    const placed = await putAfter(fat8Result);
+    check(`${url}: put back into the disk BASIC result stands right after it`,
+          placed.next === 'put' && placed.name === 'fat8.d88' && placed.focus === 'choose-edited',
+          JSON.stringify(placed));
+    rmSync(join(downloads, 'fat8-edited.d88'), { force: true });
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'fat8-edited', 'HELLO.BAS'));
+    await page.waitForSelector('#put-download', { timeout: 60000 });
+    await page.click('#put-download');
+    check(`${url}: put back into the disk BASIC result makes the native d88fs put's file`,
+          await waitForFile(rmPath) && readFileSync(rmPath).equals(readFileSync(nativeFsPut)));
+    // And into the system and Excite disks of the file chosen first, the
+    // oldest result: no file is chosen again.
+    const oldest = 'section.result:nth-last-child(1 of .result)';
+    const placedOld = await putAfter(oldest);
+    check(`${url}: put back into the first result stands right after it`,
+          placedOld.next === 'put' && placedOld.name === 'sample.d88' &&
+            await page.$eval(oldest, (node) => node.textContent.includes('26 files are ready')),
+          JSON.stringify(placedOld));
+    rmSync(join(downloads, 'sample-edited.d88'), { force: true });
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'edited', 'PROG'));
+    await page.waitForFunction(() => document.querySelector('#put-result').textContent
+      .includes('PROG goes back whole'), { timeout: 60000 });
+    await page.waitForSelector('#put-download', { timeout: 60000 });
+    await page.click('#put-download');
+    check(`${url}: put back into the first result makes the native d88put's file`,
+          await waitForFile(join(downloads, 'sample-edited.d88')) &&
+            readFileSync(join(downloads, 'sample-edited.d88')).equals(readFileSync(nativePut)));
+
     // The way back, against the native d88put, from the file and from a zip.
     await (await page.$('#put-original')).uploadFile(join(inputs, 'sample.d88'));
+    // A file chosen for it takes the way back home, after the results.
+    await page.waitForFunction(() => document.getElementById('results').nextElementSibling?.id === 'put',
+                               { timeout: 60000 }).catch(() => {});
+    check(`${url}: an original chosen for the way back takes it home`, await page.evaluate(() =>
+      document.getElementById('results').nextElementSibling?.id === 'put'));
     for (const edited of ['edited/PROG', 'edited.zip']) {
       rmSync(join(downloads, 'sample-edited.d88'), { force: true });
       await (await page.$('#put-files')).uploadFile(join(inputs, edited));
@@ -338,9 +470,18 @@ async function tryPage(url, full) {
     check(`${url}: the disk BASIC sample can be downloaded`,
           await waitForFile(join(downloads, 'fat8.d88')) &&
             readFileSync(join(downloads, 'fat8.d88')).equals(readFileSync(join(nativeBuild, 'fat8.d88'))));
+    // Cleared while the way back stands among the results: it stays, at
+    // home, and forgets the result's original.
+    await putAfter('section.result:first-of-type');
     await page.click('#clear');
     check(`${url}: the results can be cleared`,
           await page.$$eval('section.result', (nodes) => nodes.length) === 0);
+    check(`${url}: clearing keeps the way back, at home and without the result's original`,
+          await page.evaluate(() => document.getElementById('results').nextElementSibling?.id === 'put' &&
+            document.getElementById('original-name').textContent === ''));
+    check(`${url}: clearing says so, and hides the clear button`, await page.evaluate(() =>
+      document.getElementById('status').textContent === 'The results were cleared.' &&
+      getComputedStyle(document.getElementById('clear')).display === 'none'));
     check(`${url}: the heading says what the page does`,
           (await page.$eval('h1', (node) => node.textContent)).includes('floppy disk image'));
 

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 
-import { examine, put, sample as makeSample } from '../src/job.js';
+import { examine, put, remove, sample as makeSample } from '../src/job.js';
 
 const [moduleJs, samplePath, nativeBuild] = process.argv.slice(2).map((arg) => resolve(arg));
 const createD88Module = createRequire(import.meta.url)(moduleJs);
@@ -199,6 +199,14 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
     .equals(readFileSync(join(out, f.name)))));
   check('a zip of them', job.zip !== null);
   check('its listing', job.fsList?.images?.[0]?.layout === 'PC-8801 2D');
+  // The page's table is made of this: the document `d88fs ls -a --json`
+  // writes, deleted entries and all.
+  const listed = spawnSync(d88fs, ['ls', '-a', '--json', image]);
+  const nativeList = JSON.parse(listed.stdout.toString('utf8'));
+  check('the listing is the native ls -a --json', isDeepStrictEqual(job.fsList, nativeList),
+        JSON.stringify(job.fsList)?.slice(0, 200));
+  check('the listing is of version 2 and holds the deleted entry', job.fsList?.version === 2 &&
+    job.fsList.images[0].files.some((f) => f.deleted));
 
   const edited = Buffer.from(readFileSync(join(out, 'HELLO.BAS')));
   edited.write('10 PRINT "EDITED"', 0);
@@ -218,6 +226,36 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
                         true);
   check('an unchanged file is nothing to put', unchanged.status === 1 &&
     /nothing to put: every file reads as fat8\.d88 holds it/.test(unchanged.err), unchanged.err);
+
+  // rm: the page's new container is the native d88fs rm's, for an ASCII name
+  // and a katakana one, into the image asked for where there are two FAT8
+  // images; a read-only file is refused as the command refuses it.
+  const nativeRm = (from, name, extra = []) => {
+    const into = join(work, 'removed.d88');
+    rmSync(into, { force: true });
+    const ran = spawnSync(d88fs, ['rm', ...extra, from, into, name]);
+    return ran.status === 0 ? readFileSync(into) : null;
+  };
+  for (const name of ['HELLO.BAS', '\uff83\uff7d\uff84.DAT']) {
+    const removed = remove(module, original, name);
+    const wanted = nativeRm(image, name);
+    check(`rm ${name} makes the native rm's container`, removed.status === 0 && wanted !== null &&
+      removed.made !== null && Buffer.from(removed.made).equals(wanted), removed.err);
+    check(`rm ${name} says what it removed`, removed.out.startsWith(`removed ${name} (clusters `) &&
+      removed.out.includes('wrote the new D88 file') && !removed.out.includes('/job/'), removed.out);
+  }
+  const readOnly = remove(module, original, 'README');
+  check('rm of a read-only file is refused, and makes nothing', readOnly.status === 1 &&
+    readOnly.made === null && readOnly.err.includes('read-only') && !readOnly.err.includes('/job/'),
+        readOnly.err);
+  const twoPath = join(work, 'two-fat8.d88');
+  writeFileSync(twoPath, Buffer.concat([fat8, fat8]));
+  const two = { name: 'two-fat8.d88', bytes: new Uint8Array(readFileSync(twoPath)) };
+  const second = remove(module, two, 'GAME.BIN', 1);
+  const wantedSecond = nativeRm(twoPath, 'GAME.BIN', ['--image', '1']);
+  check('rm into image 1 of two makes the native rm --image 1\'s container', second.status === 0 &&
+    wantedSecond !== null && Buffer.from(second.made).equals(wantedSecond), second.err);
+  check('rm with two FAT8 images and no image refuses', remove(module, two, 'GAME.BIN').status === 1);
   rmSync(work, { recursive: true, force: true });
 }
 
