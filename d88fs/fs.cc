@@ -381,37 +381,8 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   std::vector<Found> volumes;
   if (!FindVolumes(input, options, &volumes)) return NoVolume();
 
-  // The files asked for, by volume: each name or pattern must find one.
-  std::vector<std::set<const fs::Entry*>> wanted(volumes.size());
-  for (const char* name : names) {
-    std::string why;
-    std::string near;
-    bool storable = fs::IsPattern(name);
-    bool held = false;
-    for (size_t v = 0; v < volumes.size(); ++v) {
-      const fs::Volume& volume = *volumes[v].volume;
-      fs::StoredName stored;
-      if (const sys::Status status = volume.System().storedName(name, &stored);
-          !status.ok() && !storable) {
-        if (why.empty()) why = status.message;
-        continue;
-      }
-      storable = true;
-      for (const fs::Entry* entry : fs::Matching(volume, name)) {
-        held = true;
-        wanted[v].insert(entry);
-      }
-      if (near.empty()) near = fs::Resembling(volume, name);
-    }
-    if (!storable) {
-      Say(text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")");
-    } else if (!held) {
-      Say(text::ShowUtf8(name) +
-          (fs::IsPattern(name) ? ": no file in " + imageName + " matches it"
-                               : ": no such file in " + imageName) +
-          (near.empty() ? std::string() : "; did you mean " + near + "?"));
-    }
-  }
+  std::vector<std::set<const fs::Entry*>> wanted;
+  Choose(volumes, names, &wanted);
   if (!problems.empty()) return Said(kRefused);
 
   // With several volumes each has a folder of its own.
@@ -445,6 +416,68 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
       if (read.error != 0 && readError == 0) readError = read.error;
       if (WriteFile(apart ? own : folder, shown, name, read, options)) {
         SayDamage(shown, entry, read, entry.size);
+      }
+    }
+  }
+  return Finished();
+}
+
+void Fs::Choose(const std::vector<Found>& volumes, const std::vector<const char*>& names,
+                std::vector<std::set<const fs::Entry*>>* wanted) {
+  wanted->assign(volumes.size(), {});
+  for (const char* name : names) {
+    std::string why;
+    std::string near;
+    bool storable = fs::IsPattern(name);
+    bool held = false;
+    for (size_t v = 0; v < volumes.size(); ++v) {
+      const fs::Volume& volume = *volumes[v].volume;
+      fs::StoredName stored;
+      if (const sys::Status status = volume.System().storedName(name, &stored);
+          !status.ok() && !storable) {
+        if (why.empty()) why = status.message;
+        continue;
+      }
+      storable = true;
+      for (const fs::Entry* entry : fs::Matching(volume, name)) {
+        held = true;
+        (*wanted)[v].insert(entry);
+      }
+      if (near.empty()) near = fs::Resembling(volume, name);
+    }
+    if (!storable) {
+      Say(text::ShowUtf8(name) + ": no name a disk can hold (" + why + ")");
+    } else if (!held) {
+      Say(text::ShowUtf8(name) +
+          (fs::IsPattern(name) ? ": no file in " + imageName + " matches it"
+                               : ": no such file in " + imageName) +
+          (near.empty() ? std::string() : "; did you mean " + near + "?"));
+    }
+  }
+}
+
+sys::Status Fs::Cat(const char* imagePath, const std::vector<const char*>& names,
+                    const FsOptions& options) {
+  Reset();
+  sys::InputFile input;
+  if (!OpenInput(imagePath, &input)) return Said(kRefused);
+  std::vector<Found> volumes;
+  if (!FindVolumes(input, options, &volumes)) return NoVolume();
+  std::vector<std::set<const fs::Entry*>> wanted;
+  Choose(volumes, names, &wanted);
+  if (!problems.empty()) return Said(kRefused);
+  // In the order the names were given, as cat has it; each file once.
+  std::set<const fs::Entry*> written;
+  for (const char* name : names) {
+    for (const Found& found : volumes) {
+      const fs::Volume& volume = *found.volume;
+      Image().SelectDisk(found.index);
+      for (const fs::Entry* entry : fs::Matching(volume, name)) {
+        if (!written.insert(entry).second) continue;
+        const fs::FileRead read = volume.Read(Image(), *entry);
+        if (read.error != 0 && readError == 0) readError = read.error;
+        printer.OutBytes(read.bytes);
+        SayDamage(volume.System().hostName(entry->name), *entry, read, entry->size);
       }
     }
   }

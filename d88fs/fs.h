@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ class Fs {
   sys::Status List(const char* imagePath, const FsOptions& options);
   sys::Status Get(const char* imagePath, const std::vector<const char*>& names,
                   const FsOptions& options);
+  // Writes the bytes of each file that `names` choose to standard output,
+  // as they are, in the order of the names.
+  sys::Status Cat(const char* imagePath, const std::vector<const char*>& names,
+                  const FsOptions& options);
   sys::Status Put(const char* imagePath, const char* newPath, const std::vector<const char*>& files,
                   const FsOptions& options);
   sys::Status Remove(const char* imagePath, const char* newPath,
@@ -72,6 +77,10 @@ class Fs {
   void SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
                  int64_t expected);
   void SayNotes(const Found& found);
+  // The files in use of each volume that `names` (names and patterns)
+  // choose, into `wanted`; a name that chooses none is said.
+  void Choose(const std::vector<Found>& volumes, const std::vector<const char*>& names,
+              std::vector<std::set<const fs::Entry*>>* wanted);
   void ListText(const std::vector<Found>& volumes, const FsOptions& options);
   void ListJson(const std::vector<Found>& volumes, const FsOptions& options);
   // The digests of image `index`'s bytes, its span in the container.

@@ -42,6 +42,7 @@ inline constexpr Verb kVerbs[] = {
      {kImage, kAs, kAttr, kForce},
      4},
     {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce}, 2},
+    {"cat", "[--image N] IMAGE.d88 NAME...", {kImage}, 1},
 };
 
 }  // namespace d88fs

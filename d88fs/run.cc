@@ -30,6 +30,7 @@ constexpr char kHelp[] =
     "  put  writes NEW.d88: IMAGE.d88 with each FILE stored, replacing the file\n"
     "       of its name or added\n"
     "  rm   writes NEW.d88: IMAGE.d88 without the NAMEs\n"
+    "  cat  writes the NAMEs' bytes to standard output\n"
     "\n"
     "IMAGE.d88 is only read. NEW.d88 is written as a new file, flushed, read back\n"
     "and only then renamed into place; nothing but the files' sectors, the\n"
@@ -48,6 +49,17 @@ std::vector<std::string> UsageForms() {
   std::vector<std::string> forms;
   for (const Verb& verb : kVerbs) forms.push_back(std::string(verb.name) + " " + verb.operands);
   return forms;
+}
+
+// "ls, get, put, rm" with `last` before the last verb.
+std::string VerbList(const char* last) {
+  std::string list;
+  const int count = sizeof kVerbs / sizeof kVerbs[0];
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? last : ", ";
+    list += kVerbs[i].name;
+  }
+  return list;
 }
 
 const Verb* FindVerb(const char* name) {
@@ -97,10 +109,10 @@ int Run(int argc, char** argv) {
   const cli::Opening opening(printer, kCommand, UsageForms(), argc, argv);
   cli::CommandLine line;
   if (const int ended = opening.Read(&line); ended >= 0) return ended;
-  if (line.operands.empty()) return opening.UsageError("give ls, get, put or rm");
+  if (line.operands.empty()) return opening.UsageError("give " + VerbList(" or "));
   const Verb* verb = FindVerb(line.operands[0]);
   if (verb == nullptr) {
-    return opening.UsageError(text::ShowUtf8(line.operands[0]) + " is none of ls, get, put, rm");
+    return opening.UsageError(text::ShowUtf8(line.operands[0]) + " is none of " + VerbList(", "));
   }
   FsOptions options;
   for (const cli::CommandLine::Given& given : line.given) {
@@ -129,6 +141,9 @@ int Run(int argc, char** argv) {
   if (name == "ls") {
     if (args.size() != 1) return opening.UsageError("ls takes one image");
     status = fs.List(args[0], options);
+  } else if (name == "cat") {
+    if (args.size() < 2) return opening.UsageError("cat takes the image and the names of files");
+    status = fs.Cat(args[0], std::vector<const char*>(args.begin() + 1, args.end()), options);
   } else if (name == "get") {
     if (args.empty())
       return opening.UsageError("get takes the image, and the names of files to get");

@@ -20,6 +20,11 @@ bool IsTerminal(std::FILE* stream);
 // could not, or off Windows.
 bool WriteToConsole(std::FILE* stream, const std::string& text);
 
+// Writes `size` bytes to `stream` as they are: on Windows the stream is
+// switched to binary for them, so that no LF becomes CR LF, and back. False
+// with errno set if they could not all be written.
+bool WriteBinary(std::FILE* stream, const void* bytes, size_t size);
+
 // Converts code page 932 (Shift-JIS) to UTF-8 through the platform
 // (iconv, MultiByteToWideChar); opened once for as many calls as needed.
 class Cp932Decoder {

@@ -18,6 +18,10 @@ bool WriteToConsole(std::FILE*, const std::string&) {
   return false;
 }
 
+bool WriteBinary(std::FILE* stream, const void* bytes, size_t size) {
+  return std::fwrite(bytes, 1, size, stream) == size;
+}
+
 Cp932Decoder::Cp932Decoder() {
   const iconv_t opened = iconv_open("UTF-8", "CP932");
   converter = opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened;

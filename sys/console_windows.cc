@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -33,6 +34,16 @@ bool IsWindowsConsole(std::FILE* stream) {
 }
 
 bool IsTerminal(std::FILE*) { return false; }
+
+bool WriteBinary(std::FILE* stream, const void* bytes, size_t size) {
+  if (std::fflush(stream) != 0) return false;
+  const int was = _setmode(_fileno(stream), _O_BINARY);
+  const bool written = std::fwrite(bytes, 1, size, stream) == size && std::fflush(stream) == 0;
+  const int saved = errno;
+  if (was != -1) _setmode(_fileno(stream), was);
+  errno = saved;
+  return written;
+}
 
 bool WriteToConsole(std::FILE* stream, const std::string& text) {
   if (text.empty()) return true;

@@ -263,6 +263,27 @@ TEST_F(FsTest, FilesPutBackAsTheyWereAreNoBarToAPut) {
   EXPECT_EQ(ReadFile(Path("locked.d88")), locked);
 }
 
+// cat gives the bytes get writes, in the order of the names, each file once.
+TEST_F(FsTest, CatWritesTheFilesBytesAsTheyAre) {
+  WriteFile(Path("fat8.d88"), sample);
+  fs::create_directory(Path("out"));
+  ASSERT_EQ(Fs({"get", "-C", "out", "fat8.d88"}).status, 0);
+  const auto bytesOf = [&](const char* name) {
+    const Bytes bytes = ReadFile(Path("out") / name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  // As they are: no CR is taken out, nor one put in on Windows.
+  ToolResult cat =
+      RunProgram(FsPath(), {"d88fs", "cat", "fat8.d88", "README", "*.B*", "HELLO.BAS"}, dir.path());
+  EXPECT_EQ(cat.status, 0) << cat.err;
+  EXPECT_EQ(cat.err, "");
+  EXPECT_TRUE(cat.out == bytesOf("README") + bytesOf("HELLO.BAS") + bytesOf("GAME.BIN"));
+  cat = Fs({"cat", "fat8.d88", "README", "NONE"});
+  EXPECT_EQ(cat.status, 1);
+  EXPECT_EQ(cat.out, "");
+  EXPECT_EQ(cat.err, "d88fs: NONE: no such file in fat8.d88\n");
+}
+
 // Names match as the disk holds them; a name that differs only in case
 // gets a hint, and a pattern chooses the files whose names it matches.
 TEST_F(FsTest, NamesMatchAsStoredAndPatternsChoose) {
@@ -367,8 +388,9 @@ TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
     std::vector<std::string> args;
     std::string first;
   } cases[] = {
-      {{}, "d88fs: give ls, get, put or rm\n"},
-      {{"cp", "a"}, "d88fs: cp is none of ls, get, put, rm\n"},
+      {{}, "d88fs: give ls, get, put, rm or cat\n"},
+      {{"cp", "a"}, "d88fs: cp is none of ls, get, put, rm, cat\n"},
+      {{"cat", "a.d88"}, "d88fs: cat takes the image and the names of files\n"},
       {{"ls", "--force", "a"}, "d88fs: ls takes no --force\n"},
       {{"put", "--attr", "text", "a", "b", "c"},
        "d88fs: --attr: text is none of ascii, machine, basic\n"},

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "sys/console.h"
 #include "sys/file.h"
 #include "sys/streams.h"
 
@@ -90,6 +91,16 @@ void Printer::ToOutput(const std::string& text) {
   }
   errno = 0;
   if (!WriteUtf8(stdout, outputSink, text)) NoteLostOutput();
+}
+
+void Printer::OutBytes(const std::vector<uint8_t>& bytes) {
+  if (outputKept) return;
+  if (outputClosed) {
+    if (outputError == 0) outputError = EBADF;
+    return;
+  }
+  errno = 0;
+  if (!sys::WriteBinary(stdout, bytes.data(), bytes.size())) NoteLostOutput();
 }
 
 void Printer::ToError(const std::string& text) {

@@ -5,6 +5,7 @@
 #ifndef TEXT_PRINTER_H_
 #define TEXT_PRINTER_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class Printer {
   // UTF-8 text as it is, in the form each stream takes.
   void OutText(const std::string& utf8);
   void ErrText(const std::string& utf8);
+  // Bytes to standard output as they are, on every stream: a file's own.
+  void OutBytes(const std::vector<uint8_t>& bytes);
 
   // Keeps every line from a standard stream that is one of `files` (by its
   // handle's identity), so that nothing is written into it, and says so on
