@@ -57,6 +57,8 @@ _d88fs() {
     elif [[ $word == -- ]]; then
       ended=1
     elif [[ $valued == *" $word "* ]]; then
+      # bash splits --image=0 into --image, = and 0.
+      [[ ${COMP_WORDS[i + 1]-} == = ]] && ((i += 1))
       ((i + 1 == COMP_CWORD)) && value_of=$word
       [[ $word == --image ]] && index=${COMP_WORDS[i + 1]}
       ((i++))

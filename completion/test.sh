@@ -72,6 +72,8 @@ offers 'd88fs --image 0 ' 'get ls put rm '
 offers 'd88fs get -C ' 'cut disks '
 offers 'd88fs get --image 6' '6 60 61 62 63 '
 offers 'd88fs --attr ' 'ascii basic machine '
+offers 'd88fs put --attr = ' 'ascii basic machine '
+offers 'd88fs put --image = 0 ' 'GAME2.D88 cut disks game.d88 '
 # The operands: the image, put's and rm's NEW, put's files of the folder;
 # nothing after ls's one image.
 offers 'd88fs get ' 'GAME2.D88 cut disks game.d88 '
@@ -90,6 +92,8 @@ if [[ $d88fs ]]; then
   offers 'd88fs get -C cut -n disks/fat8.d88 R' 'README '
   offers 'd88fs get --image 0 disks/fat8.d88 R' 'README '
   offers 'd88fs get --image=0 disks/fat8.d88 R' 'README '
+  offers 'd88fs get --image = 0 disks/fat8.d88 R' 'README '
+  offers 'd88fs get --image = 1 disks/fat8.d88 R' ''
   offers 'd88fs get --image 1 disks/fat8.d88 ' ''
   offers 'd88fs --image 0 get disks/fat8.d88 H' 'HELLO.BAS '
   offers 'd88fs get -- disks/fat8.d88 H' 'HELLO.BAS '
