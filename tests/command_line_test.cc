@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -306,6 +307,55 @@ TEST(CommandLineTest, TheCompletionsAndManualPagesNameEveryOption) {
         // zsh's _arguments offers no "--"; told -S, it takes one as the end
         // of the options, as the commands do.
         EXPECT_TRUE(Names(zshPart, name == "--" ? "-S" : name)) << "not in the zsh completion";
+      }
+    }
+  }
+}
+
+// The part of `text` from `start` to the ")" that closes the "(" that
+// `start` ends with; the brackets within quotes are none.
+std::string Bracketed(const std::string& text, const std::string& start) {
+  const size_t at = text.find(start);
+  if (at == std::string::npos) return std::string();
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = at + start.size() - 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return text.substr(at, i + 1 - at);
+    }
+  }
+  return std::string();
+}
+
+TEST(CommandLineTest, TheCompletionsOfd88fsOfferEachVerbItsOwnOptions) {
+  const fs::path source = D88CUT_SOURCE_DIR;
+  const std::string bash = ReadText(source / "completion" / "d88cut.bash");
+  const std::string zsh = ReadText(source / "completion" / "_d88cut");
+  for (const d88fs::Verb& verb : d88fs::kVerbs) {
+    // bash's line for the verb, 'NAME:OPERANDS:OPTIONS'; zsh's verb_NAME.
+    const std::string line = "'" + std::string(verb.name) + ":";
+    const size_t at = bash.find(line);
+    const std::string bashPart =
+        at == std::string::npos ? std::string() : bash.substr(at, bash.find('\'', at + 1) - at);
+    const std::string zshPart = Bracketed(zsh, "verb_" + std::string(verb.name) + "=(");
+    EXPECT_FALSE(bashPart.empty()) << verb.name << " has no line in the bash completion";
+    EXPECT_FALSE(zshPart.empty()) << verb.name << " has no verb_" << verb.name << " in zsh's";
+    for (const cli::Option& option : d88fs::kOptions) {
+      const bool takes =
+          std::find(verb.takes, verb.takes + verb.count, option.id) != verb.takes + verb.count;
+      std::vector<std::string> names = {option.name};
+      if (option.letter != 0) names.push_back(std::string("-") + option.letter);
+      for (const std::string& name : names) {
+        SCOPED_TRACE(std::string("d88fs ") + verb.name + " " + name);
+        EXPECT_EQ(Names(bashPart, name), takes) << "in the bash completion";
+        EXPECT_EQ(Names(zshPart, name), takes) << "in the zsh completion";
       }
     }
   }
