@@ -117,7 +117,8 @@ _d88cut() {
         'ls:image:--image= --json -a --all' \
         'get:image name...:--image= -C= --directory= -n --no-clobber' \
         'put:image image file...:--image= --as= --attr= --force' \
-        'rm:image image name...:--image= --force'
+        'rm:image image name...:--image= --force' \
+        'cat:image name...:--image='
       return
       ;;
     *) options='--tracks --json -h --help --version --' ;;

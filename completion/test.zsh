@@ -62,7 +62,7 @@ offers() {
 }
 
 offers 'd88cut --' '--directory --help --image --no-clobber --version '
-offers 'd88fs ' 'get ls put rm '
+offers 'd88fs ' 'cat get ls put rm '
 offers 'd88fs g' 'get '
 offers 'd88fs -' '--help --version -h '
 # Each verb its own options, and the ones of every command.
@@ -82,6 +82,7 @@ if [[ -n $d88fs ]]; then
   # The names on the disk, not the deleted one, of the image given.
   offers 'd88fs get disks/fat8.d88 ' 'GAME.BIN HELLO.BAS README ﾃｽﾄ.DAT '
   offers 'd88fs get disks/fat8.d88 G' 'GAME.BIN '
+  offers 'd88fs cat disks/fat8.d88 G' 'GAME.BIN '
   offers 'd88fs get -C cut -n disks/fat8.d88 R' 'README '
   offers 'd88fs get --image 0 disks/fat8.d88 R' 'README '
   offers 'd88fs get --image 1 disks/fat8.d88 R' ''
