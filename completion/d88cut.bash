@@ -110,7 +110,8 @@ _d88cut() {
     d88fs)
       # Before the verb, only what every command takes; then a line for each
       # verb: its name, its operands (IMAGE.d88 as "image", "file" any file,
-      # "name" a name on the disk; "..." for any number of the last) and its
+      # "name" a name on the disk, "newname" one to be given, which nothing
+      # completes; "..." for any number of the last) and its
       # options, "=" after those that take a value.
       options='-h --help --version --'
       _d88fs "$cur" "$options" \
@@ -118,7 +119,9 @@ _d88cut() {
         'get:image name...:--image= -C= --directory= -n --no-clobber' \
         'put:image image file...:--image= --as= --attr= --force' \
         'rm:image image name...:--image= --force' \
-        'cat:image name...:--image='
+        'cat:image name...:--image=' \
+        'mv:image image name newname:--image= --force' \
+        'attr:image image name:--image= --attr= --read-only --writable'
       return
       ;;
     *) options='--tracks --json -h --help --version --' ;;

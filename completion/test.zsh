@@ -62,7 +62,7 @@ offers() {
 }
 
 offers 'd88cut --' '--directory --help --image --no-clobber --version '
-offers 'd88fs ' 'cat get ls put rm '
+offers 'd88fs ' 'attr cat get ls mv put rm '
 offers 'd88fs g' 'get '
 offers 'd88fs -' '--help --version -h '
 # Each verb its own options, and the ones of every command.

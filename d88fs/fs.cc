@@ -484,6 +484,16 @@ sys::Status Fs::Cat(const char* imagePath, const std::vector<const char*>& names
   return Finished();
 }
 
+sys::Status Fs::Rename(const char* imagePath, const char* newPath,
+                       const std::vector<const char*>& names, const FsOptions& options) {
+  return Edit(imagePath, newPath, names, options, &Fs::RenameFile);
+}
+
+sys::Status Fs::SetAttribute(const char* imagePath, const char* newPath,
+                             const std::vector<const char*>& names, const FsOptions& options) {
+  return Edit(imagePath, newPath, names, options, &Fs::ChangeAttribute);
+}
+
 sys::Status Fs::Put(const char* imagePath, const char* newPath,
                     const std::vector<const char*>& files, const FsOptions& options) {
   return Edit(imagePath, newPath, files, options, &Fs::PutFiles);
@@ -583,6 +593,50 @@ sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& 
                      ClusterWords(result.chain) + " freed)");
     }
   }
+  return {};
+}
+
+sys::Status Fs::OneFile(const fs::Editor& editor, const char* name, fs::StoredName* stored) {
+  const fs::FileSystem& system = editor.Now().System();
+  if (const sys::Status why = system.storedName(name, stored); !why.ok()) {
+    return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
+  }
+  if (editor.Now().Find(*stored) != nullptr) return {};
+  const std::string near = fs::Resembling(editor.Now(), name);
+  return fs::Refused(text::ShowUtf8(name) + ": no such file on the disk" +
+                     (near.empty() ? std::string() : "; did you mean " + near + "?"));
+}
+
+sys::Status Fs::RenameFile(fs::Editor& editor, const std::vector<const char*>& names,
+                           const FsOptions&) {
+  const fs::FileSystem& system = editor.Now().System();
+  fs::StoredName old;
+  if (sys::Status why = OneFile(editor, names[0], &old); !why.ok()) return why;
+  fs::StoredName to;
+  if (const sys::Status why = system.storedName(names[1], &to); !why.ok()) {
+    return fs::Refused(text::ShowUtf8(names[1]) + ": the disk cannot hold this name (" +
+                       why.message + ")");
+  }
+  fs::Done result;
+  if (const sys::Status why = editor.Rename(old, to, &result); !why.ok()) {
+    return {why.kind, why.code, text::ShowUtf8(names[0]) + ": " + why.message};
+  }
+  done.push_back("renamed " + system.hostName(old) + " to " + system.hostName(to));
+  return {};
+}
+
+sys::Status Fs::ChangeAttribute(fs::Editor& editor, const std::vector<const char*>& names,
+                                const FsOptions& options) {
+  const fs::FileSystem& system = editor.Now().System();
+  fs::StoredName stored;
+  if (sys::Status why = OneFile(editor, names[0], &stored); !why.ok()) return why;
+  const std::string was = editor.Now().Find(stored)->kind;
+  fs::Done result;
+  if (const sys::Status why = editor.SetAttribute(stored, options.kind, options.readOnly, &result);
+      !why.ok()) {
+    return {why.kind, why.code, text::ShowUtf8(names[0]) + ": " + why.message};
+  }
+  done.push_back(system.hostName(stored) + ": " + result.words + " (was " + was + ")");
   return {};
 }
 
@@ -717,7 +771,8 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
     return CannotRead(status.code);
   }
   if (writes.empty()) {
-    Say("nothing to put: every file reads as " + imageName + " holds it");
+    Say(edits == &Fs::PutFiles ? "nothing to put: every file reads as " + imageName + " holds it"
+                               : "nothing to change: " + imageName + " holds it so already");
     return Said(kRefused);
   }
   // Only a put that changes the image writes into it.

@@ -31,6 +31,7 @@ struct FsOptions {
   std::string as;    // put: the name of the one file; "" for its own
   std::string kind;  // put: one of the file system's kinds; "" to keep
   bool force = false;
+  int readOnly = -1;  // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
 };
 
 class Fs {
@@ -50,6 +51,14 @@ class Fs {
                   const FsOptions& options);
   sys::Status Remove(const char* imagePath, const char* newPath,
                      const std::vector<const char*>& names, const FsOptions& options);
+
+  // Writes NEW: IMAGE with the file `names[0]` renamed `names[1]`.
+  sys::Status Rename(const char* imagePath, const char* newPath,
+                     const std::vector<const char*>& names, const FsOptions& options);
+  // Writes NEW: IMAGE with the kind and read-only mark of the file
+  // `names[0]` as the options say.
+  sys::Status SetAttribute(const char* imagePath, const char* newPath,
+                           const std::vector<const char*>& names, const FsOptions& options);
 
   // True once a put or a removal renamed the new file into place.
   bool Wrote() const { return wrote; }
@@ -104,6 +113,13 @@ class Fs {
                        const FsOptions& options);
   sys::Status RemoveFiles(fs::Editor& editor, const std::vector<const char*>& names,
                           const FsOptions& options);
+  sys::Status RenameFile(fs::Editor& editor, const std::vector<const char*>& names,
+                         const FsOptions& options);
+  sys::Status ChangeAttribute(fs::Editor& editor, const std::vector<const char*>& names,
+                              const FsOptions& options);
+  // The stored name of the one file in use that `name` names on the volume
+  // `editor` edits; refused (with a hint where one differs only in case).
+  sys::Status OneFile(const fs::Editor& editor, const char* name, fs::StoredName* stored);
   // Ok when every file of the volumes that read whole from the container
   // reads the same from `made` (the target's files as the editor made
   // them); refused with the file that would change, or failed where a read

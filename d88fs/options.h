@@ -7,7 +7,18 @@
 
 namespace d88fs {
 
-enum OptionId { kImage, kJson, kAll, kDirectory, kNoClobber, kAs, kAttr, kForce };
+enum OptionId {
+  kImage,
+  kJson,
+  kAll,
+  kDirectory,
+  kNoClobber,
+  kAs,
+  kAttr,
+  kForce,
+  kReadOnly,
+  kWritable,
+};
 
 inline constexpr cli::Option kOptions[] = {
     {kImage, "--image", 0, cli::Takes::kImage, "N", "only image N (0-63, as d88info lists them)"},
@@ -20,9 +31,13 @@ inline constexpr cli::Option kOptions[] = {
      "get: leave a file that is already there as it is"},
     {kAs, "--as", 0, cli::Takes::kText, "NAME", "put: store the one FILE given as NAME"},
     {kAttr, "--attr", 0, cli::Takes::kText, "KIND",
-     "put: store the files as ascii, machine or basic\n(default: a replaced file's own; ascii)"},
+     "put, attr: store the files as ascii, machine or basic\n(default: a replaced file's own; "
+     "ascii)"},
+    {kReadOnly, "--read-only", 0, cli::Takes::kNothing, nullptr, "attr: mark the file read-only"},
+    {kWritable, "--writable", 0, cli::Takes::kNothing, nullptr, "attr: clear its read-only mark"},
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
-     "put, rm: replace or remove read-only files too, and\nwrite into a write-protected image"},
+     "put, rm, mv: replace, remove or rename read-only files\ntoo, and write into a "
+     "write-protected image"},
 };
 inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -43,6 +58,12 @@ inline constexpr Verb kVerbs[] = {
      4},
     {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce}, 2},
     {"cat", "[--image N] IMAGE.d88 NAME...", {kImage}, 1},
+    {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce}, 2},
+    {"attr",
+     "[--image N] [--attr ascii|machine|basic] [--read-only|--writable]\n"
+     "          IMAGE.d88 NEW.d88 NAME",
+     {kImage, kAttr, kReadOnly, kWritable},
+     4},
 };
 
 }  // namespace d88fs

@@ -31,6 +31,8 @@ constexpr char kHelp[] =
     "       of its name or added\n"
     "  rm   writes NEW.d88: IMAGE.d88 without the NAMEs\n"
     "  cat  writes the NAMEs' bytes to standard output\n"
+    "  mv   writes NEW.d88: IMAGE.d88 with OLD renamed NEWNAME\n"
+    "  attr writes NEW.d88: IMAGE.d88 with NAME's kind or read-only mark changed\n"
     "\n"
     "IMAGE.d88 is only read. NEW.d88 is written as a new file, flushed, read back\n"
     "and only then renamed into place; nothing but the files' sectors, the\n"
@@ -126,6 +128,13 @@ int Run(int argc, char** argv) {
     if (given.id == kNoClobber) options.noClobber = true;
     if (given.id == kAs) options.as = given.value;
     if (given.id == kForce) options.force = true;
+    if (given.id == kReadOnly || given.id == kWritable) {
+      const int readOnly = given.id == kReadOnly ? 1 : 0;
+      if (options.readOnly >= 0 && options.readOnly != readOnly) {
+        return opening.UsageError("--read-only and --writable are one or the other");
+      }
+      options.readOnly = readOnly;
+    }
     if (given.id == kAttr) {
       if (!KnownKind(given.value)) {
         return opening.UsageError("--attr: " + text::ShowUtf8(given.value) + " is none of " +
@@ -144,6 +153,20 @@ int Run(int argc, char** argv) {
   } else if (name == "cat") {
     if (args.size() < 2) return opening.UsageError("cat takes the image and the names of files");
     status = fs.Cat(args[0], std::vector<const char*>(args.begin() + 1, args.end()), options);
+  } else if (name == "mv") {
+    if (args.size() != 4) {
+      return opening.UsageError(
+          "mv takes the image, the new file's name, the file and its new name");
+    }
+    status = fs.Rename(args[0], args[1], {args[2], args[3]}, options);
+  } else if (name == "attr") {
+    if (args.size() != 3) {
+      return opening.UsageError("attr takes the image, the new file's name and the file");
+    }
+    if (options.kind.empty() && options.readOnly < 0) {
+      return opening.UsageError("attr takes --attr, --read-only or --writable");
+    }
+    status = fs.SetAttribute(args[0], args[1], {args[2]}, options);
   } else if (name == "get") {
     if (args.empty())
       return opening.UsageError("get takes the image, and the names of files to get");

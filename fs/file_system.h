@@ -81,7 +81,8 @@ struct SectorWrite {
 
 // What a put or a removal did, for the line that says it.
 struct Done {
-  enum class Kind { kReplaced, kAdded, kRemoved } kind = Kind::kReplaced;
+  // kChanged: renamed, or its attribute changed.
+  enum class Kind { kReplaced, kAdded, kRemoved, kChanged } kind = Kind::kReplaced;
   int32_t attribute = 0;
   std::string words;           // the attribute in words
   std::vector<int32_t> chain;  // the file's clusters as they become (those freed, for kRemoved)
@@ -132,6 +133,13 @@ class Editor {
                           const std::string& kind, Done* done) = 0;
   // Frees the file's chain and marks its entry deleted.
   virtual sys::Status Remove(const StoredName& name, Done* done) = 0;
+  // Gives the file `name` the name `to`, nothing else: refused where a file
+  // has that name already.
+  virtual sys::Status Rename(const StoredName& name, const StoredName& to, Done* done) = 0;
+  // Gives the file `name` the kind `kind` ("" keeps it) and sets (1) or
+  // clears (0) its read-only mark (-1 keeps it); nothing else.
+  virtual sys::Status SetAttribute(const StoredName& name, const std::string& kind, int readOnly,
+                                   Done* done) = 0;
   // The sectors to write into `container` (what the view reads) for all
   // that was done, those that change alone; none where nothing changes.
   // Failed with the reason where a read of `container` failed.

@@ -49,8 +49,7 @@ struct Detected {
 // *found, or refused with why it is none. Where `position` is a byte of
 // the container (not -1), found->holder is the file in use whose sectors
 // hold it.
-sys::Status Detect(const FileSystem& system, disk::View& view, int64_t position,
-                   Detected* found);
+sys::Status Detect(const FileSystem& system, disk::View& view, int64_t position, Detected* found);
 
 }  // namespace fs
 

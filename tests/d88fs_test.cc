@@ -284,6 +284,86 @@ TEST_F(FsTest, CatWritesTheFilesBytesAsTheyAre) {
   EXPECT_EQ(cat.err, "d88fs: NONE: no such file in fat8.d88\n");
 }
 
+// mv and attr change a directory entry and nothing else; what they refuse
+// leaves NEW unwritten.
+TEST_F(FsTest, MvAndAttrChangeOneEntry) {
+  WriteFile(Path("fat8.d88"), sample);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err, listed;  // listed: the line ls gives of the file in NEW
+  } cases[] = {
+      {{"mv", "fat8.d88", "new.d88", "HELLO.BAS", "HI.BAS"},
+       0,
+       "renamed HELLO.BAS to HI.BAS\nwrote new.d88\n",
+       "",
+       "  HI.BAS         ascii                      256  0x01\n"},
+      {{"mv", "fat8.d88", "new.d88", "hello.bas", "HI.BAS"},
+       1,
+       "",
+       "d88fs: hello.bas: no such file on the disk; did you mean HELLO.BAS?\n",
+       ""},
+      {{"mv", "fat8.d88", "new.d88", "HELLO.BAS", "GAME.BIN"},
+       1,
+       "",
+       "d88fs: HELLO.BAS: the disk holds a file of the new name already\n",
+       ""},
+      {{"mv", "fat8.d88", "new.d88", "HELLO.BAS", "TOOLONG.BAS"},
+       1,
+       "",
+       "d88fs: TOOLONG.BAS: the disk cannot hold this name (longer than the disk's six "
+       "characters of name)\n",
+       ""},
+      {{"mv", "fat8.d88", "new.d88", "README", "R2"},
+       1,
+       "",
+       "d88fs: README: it is read-only on the disk (--force lifts that)\n",
+       ""},
+      {{"mv", "--force", "fat8.d88", "new.d88", "README", "R2"},
+       0,
+       "renamed README to R2\nwrote new.d88\n",
+       "",
+       "  R2             ascii, read-only           256  0x04\n"},
+      {{"attr", "--attr", "basic", "--writable", "fat8.d88", "new.d88", "README"},
+       0,
+       "README: basic (was ascii, read-only)\nwrote new.d88\n",
+       "",
+       "  README         basic                      256  0x04\n"},
+      {{"attr", "--read-only", "fat8.d88", "new.d88", "GAME.BIN"},
+       0,
+       "GAME.BIN: machine, read-only (was machine)\nwrote new.d88\n",
+       "",
+       "  GAME.BIN       machine, read-only         768  0x02\n"},
+      {{"attr", "--attr", "ascii", "fat8.d88", "new.d88", "HELLO.BAS"},
+       1,
+       "",
+       "d88fs: nothing to change: fat8.d88 holds it so already\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    fs::remove(Path("new.d88"));
+    const ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    if (c.status != 0) {
+      EXPECT_FALSE(fs::exists(Path("new.d88")));
+      continue;
+    }
+    const ToolResult ls = Fs({"ls", "new.d88"});
+    EXPECT_NE(ls.out.find(c.listed), std::string::npos) << ls.out;
+    // Only the directory's sector differs from the image.
+    const Bytes made = ReadFile(Path("new.d88"));
+    ASSERT_EQ(made.size(), sample.size());
+    size_t first = 0;
+    while (first < made.size() && made[first] == sample[first]) ++first;
+    size_t last = made.size();
+    while (last > first && made[last - 1] == sample[last - 1]) --last;
+    EXPECT_LE(last - first, 16u);
+  }
+}
+
 // Names match as the disk holds them; a name that differs only in case
 // gets a hint, and a pattern chooses the files whose names it matches.
 TEST_F(FsTest, NamesMatchAsStoredAndPatternsChoose) {
@@ -388,8 +468,14 @@ TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
     std::vector<std::string> args;
     std::string first;
   } cases[] = {
-      {{}, "d88fs: give ls, get, put, rm or cat\n"},
-      {{"cp", "a"}, "d88fs: cp is none of ls, get, put, rm, cat\n"},
+      {{}, "d88fs: give ls, get, put, rm, cat, mv or attr\n"},
+      {{"cp", "a"}, "d88fs: cp is none of ls, get, put, rm, cat, mv, attr\n"},
+      {{"mv", "a.d88", "b.d88", "A"},
+       "d88fs: mv takes the image, the new file's name, the file and its new name\n"},
+      {{"attr", "a.d88", "b.d88", "A"}, "d88fs: attr takes --attr, --read-only or --writable\n"},
+      {{"attr", "--read-only", "--writable", "a.d88", "b.d88", "A"},
+       "d88fs: --read-only and --writable are one or the other\n"},
+      {{"ls", "--read-only", "a.d88"}, "d88fs: ls takes no --read-only\n"},
       {{"cat", "a.d88"}, "d88fs: cat takes the image and the names of files\n"},
       {{"ls", "--force", "a"}, "d88fs: ls takes no --force\n"},
       {{"put", "--attr", "text", "a", "b", "c"},

@@ -190,6 +190,39 @@ sys::Status Editor::Remove(const Name& name, Done* done) {
   return {};
 }
 
+sys::Status Editor::Rename(const Name& name, const Name& to, Done* done) {
+  int32_t index = -1;
+  if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (index < 0) return fs::Refused("no such file on the disk");
+  int32_t taken = -1;
+  if (sys::Status why = Named(to, &taken); !why.ok()) return why;
+  if (taken >= 0) return fs::Refused("the disk holds a file of the new name already");
+  Entry& entry = now.entries[static_cast<size_t>(index)];
+  if (sys::Status why = Unlocked(entry); !why.ok()) return why;
+  std::copy(to.begin(), to.end(), entry.raw.begin());
+  std::copy(to.begin(), to.end(), now.meta.begin() + entry.slot * kEntrySize);
+  done->kind = Done::Kind::kChanged;
+  done->attribute = entry.Attribute();
+  done->chain = entry.chain;
+  return {};
+}
+
+sys::Status Editor::SetAttribute(const Name& name, int kind, int readOnly, Done* done) {
+  int32_t index = -1;
+  if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (index < 0) return fs::Refused("no such file on the disk");
+  Entry& entry = now.entries[static_cast<size_t>(index)];
+  uint8_t attribute = KindKept(entry.Attribute(), kind);
+  if (readOnly == 1) attribute |= kAttrReadOnly;
+  if (readOnly == 0) attribute &= static_cast<uint8_t>(~kAttrReadOnly);
+  entry.raw[9] = attribute;
+  now.meta[static_cast<size_t>(entry.slot * kEntrySize + 9)] = attribute;
+  done->kind = Done::Kind::kChanged;
+  done->attribute = attribute;
+  done->chain = entry.chain;
+  return {};
+}
+
 sys::Status Editor::Writes(sys::ByteSource& container, std::vector<SectorWrite>* out) const {
   const Layout& layout = *now.layout;
   std::vector<SectorWrite>& writes = *out;

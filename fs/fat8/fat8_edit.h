@@ -27,7 +27,7 @@ struct SectorWrite {
 
 // What a put or a removal did, for the line that says it.
 struct Done {
-  enum class Kind { kReplaced, kAdded, kRemoved } kind = Kind::kReplaced;
+  enum class Kind { kReplaced, kAdded, kRemoved, kChanged } kind = Kind::kReplaced;
   uint8_t attribute = 0;
   std::vector<uint8_t> chain;  // the file's clusters as they become (those freed, for kRemoved)
 };
@@ -45,6 +45,12 @@ class Editor {
   sys::Status Put(const Name& name, const std::vector<uint8_t>& bytes, int attribute, Done* done);
   // Frees the file's chain and marks its entry deleted.
   sys::Status Remove(const Name& name, Done* done);
+  // Gives the file `name` the name `to`, nothing else: refused where a file
+  // in use has that name already.
+  sys::Status Rename(const Name& name, const Name& to, Done* done);
+  // Gives the file `name` the kind bits `kind` (-1 keeps them) and sets
+  // (1) or clears (0) its read-only bit (-1 keeps it); nothing else.
+  sys::Status SetAttribute(const Name& name, int kind, int readOnly, Done* done);
 
   // The sectors to write into `container` (what the reader reads) for
   // everything done: the files' sectors that change, then the directory's

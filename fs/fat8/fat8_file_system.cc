@@ -20,6 +20,17 @@ bool ToName(const fs::StoredName& stored, Name* name) {
   return true;
 }
 
+// The kind bits of `kind`, one of kKinds, into *bits; -1 for "".
+sys::Status KindBits(const std::string& kind, int* bits) {
+  *bits = -1;
+  if (kind.empty()) return {};
+  const auto* at =
+      std::find_if(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return kind == k; });
+  if (at == std::end(kKinds)) return fs::Refused("no kind of file the disk knows: " + kind);
+  *bits = kKindBits[at - std::begin(kKinds)];
+  return {};
+}
+
 fs::StoredName FromName(const Name& name) { return fs::StoredName(name.begin(), name.end()); }
 
 std::vector<int32_t> Chain(const std::vector<uint8_t>& chain) {
@@ -90,12 +101,7 @@ class FsEditor final : public fs::Editor {
     Name name;
     if (!ToName(stored, &name)) return fs::Refused("not a name the disk can hold");
     int attribute = -1;
-    if (!kind.empty()) {
-      const auto* at = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                    [&](const char* k) { return kind == k; });
-      if (at == std::end(kKinds)) return fs::Refused("no kind of file the disk knows: " + kind);
-      attribute = kKindBits[at - std::begin(kKinds)];
-    }
+    if (sys::Status why = KindBits(kind, &attribute); !why.ok()) return why;
     Done own;
     if (sys::Status why = editor.Put(name, bytes, attribute, &own); !why.ok()) return why;
     Report(own, done);
@@ -107,6 +113,32 @@ class FsEditor final : public fs::Editor {
     if (!ToName(stored, &name)) return fs::Refused("no such file on the disk");
     Done own;
     if (sys::Status why = editor.Remove(name, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status Rename(const fs::StoredName& stored, const fs::StoredName& newName,
+                     fs::Done* done) override {
+    Name name;
+    Name to;
+    if (!ToName(stored, &name)) return fs::Refused("no such file on the disk");
+    if (!ToName(newName, &to)) return fs::Refused("not a name the disk can hold");
+    Done own;
+    if (sys::Status why = editor.Rename(name, to, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status SetAttribute(const fs::StoredName& stored, const std::string& kind, int readOnly,
+                           fs::Done* done) override {
+    Name name;
+    if (!ToName(stored, &name)) return fs::Refused("no such file on the disk");
+    int attribute = -1;
+    if (sys::Status why = KindBits(kind, &attribute); !why.ok()) return why;
+    Done own;
+    if (sys::Status why = editor.SetAttribute(name, attribute, readOnly, &own); !why.ok()) {
+      return why;
+    }
     Report(own, done);
     return {};
   }
@@ -126,9 +158,20 @@ class FsEditor final : public fs::Editor {
 
  private:
   void Report(const Done& own, fs::Done* done) {
-    done->kind = own.kind == Done::Kind::kAdded     ? fs::Done::Kind::kAdded
-                 : own.kind == Done::Kind::kRemoved ? fs::Done::Kind::kRemoved
-                                                    : fs::Done::Kind::kReplaced;
+    switch (own.kind) {
+      case Done::Kind::kReplaced:
+        done->kind = fs::Done::Kind::kReplaced;
+        break;
+      case Done::Kind::kAdded:
+        done->kind = fs::Done::Kind::kAdded;
+        break;
+      case Done::Kind::kRemoved:
+        done->kind = fs::Done::Kind::kRemoved;
+        break;
+      case Done::Kind::kChanged:
+        done->kind = fs::Done::Kind::kChanged;
+        break;
+    }
     done->attribute = own.attribute;
     done->words = AttributeWords(own.attribute);
     done->chain = Chain(own.chain);
