@@ -30,7 +30,6 @@ std::string Strings(const std::vector<std::string>& strings) {
   return json + "]";
 }
 
-
 const char* VerdictName(disks::Verdict verdict) {
   switch (verdict) {
     case disks::Verdict::kWhole:
@@ -85,8 +84,8 @@ std::string IdSector(const IdReport& id) {
     json += Cat({",\"signature\":", String(text::ShowShiftJis(id.signature)),
                  ",\"signature_hex\":", String(Hex(id.signature))});
   }
-  return json +
-         Cat({",\"stop\":", Stop(id.outcome), ",\"flagged\":", disks::FlaggedJson(id.outcome.flagged), "}"});
+  return json + Cat({",\"stop\":", Stop(id.outcome),
+                     ",\"flagged\":", disks::FlaggedJson(id.outcome.flagged), "}"});
 }
 
 std::string File(const FileOfDisk& file) {
