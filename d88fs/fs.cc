@@ -405,8 +405,9 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
     for (const fs::Entry& entry : volume.Entries()) {
       if (entry.deleted || (!names.empty() && wanted[v].count(&entry) == 0)) continue;
       const std::string name = volume.System().hostName(entry.name);
-      const std::string shown = (options.folder.empty() ? std::string() : folderName + "/") +
-                                (apart ? sub + "/" : std::string()) + name;
+      const std::string shown =
+          (options.folder.empty() ? std::string() : folderName + sys::kSeparator) +
+          (apart ? sub + sys::kSeparator : std::string()) + name;
       if (!written.insert(entry.name).second) {
         printer.ErrText("d88fs: " + shown + ": the disk holds another file of this name; only " +
                         "the first is written\n");

@@ -197,7 +197,8 @@ std::string Putter::PutFileAt(const sys::NewFile& output) const {
 }
 
 std::string Putter::Shown(const char* name) const {
-  return (folderName == "the current directory" ? std::string() : folderName + "/") + name;
+  return (folderName == "the current directory" ? std::string() : folderName + sys::kSeparator) +
+         name;
 }
 
 void Putter::SayNearNames(const std::vector<std::pair<int32_t, const disks::KnownDisk*>>& disks) {

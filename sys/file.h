@@ -31,6 +31,9 @@ inline constexpr bool kBackslashSeparates = true;
 #else
 inline constexpr bool kBackslashSeparates = false;
 #endif
+// What a folder and a name in it are shown joined by, as the system's own
+// programs show them: a backslash on Windows, a slash elsewhere.
+inline constexpr const char* kSeparator = kBackslashSeparates ? "\\" : "/";
 
 // The text for an error number or one of the reasons above.
 const char* ErrorText(int error);

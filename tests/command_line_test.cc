@@ -361,5 +361,23 @@ TEST(CommandLineTest, TheCompletionsOfd88fsOfferEachVerbItsOwnOptions) {
   }
 }
 
+// Each manual page points, under SEE ALSO, to the pages of the other
+// commands.
+TEST(CommandLineTest, EveryManualPageSeesTheOtherCommands) {
+  const fs::path source = D88CUT_SOURCE_DIR;
+  const char* const commands[] = {"d88cut", "d88info", "d88put", "d88fs"};
+  for (const char* command : commands) {
+    const std::string manual = ReadText(source / "man" / (std::string(command) + ".1.in"));
+    const size_t at = manual.find(".SH SEE ALSO\n");
+    ASSERT_NE(at, std::string::npos) << command << "(1) has no SEE ALSO";
+    const std::string seeAlso = manual.substr(at, manual.find(".SH ", at + 1) - at);
+    for (const char* other : commands) {
+      if (std::string(other) == command) continue;
+      EXPECT_NE(seeAlso.find(std::string("\n.BR ") + other + " (1)"), std::string::npos)
+          << command << "(1)'s SEE ALSO does not name " << other << "(1)";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace d88test

@@ -49,6 +49,14 @@ class FsTest : public ::testing::Test {
 // "ﾃｽﾄ.DAT" as the host names it.
 const std::string kKanaName = "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84.DAT";
 
+// What joins a folder and a name in the lines, as the system's own programs
+// show a path.
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+
 // A UTF-8 name as a path, on Windows too.
 fs::path Utf8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
 
@@ -110,10 +118,10 @@ TEST_F(FsTest, GetWritesEachFileAsItsSectorsHoldIt) {
   fs::create_directory(Path("out"));
   ToolResult get = Fs({"get", "-C", "out", "fat8.d88"});
   EXPECT_EQ(get.status, 0) << get.err;
-  EXPECT_EQ(get.out,
-            "wrote out/HELLO.BAS (256 bytes)\nwrote out/GAME.BIN (768 bytes)\n"
-            "wrote out/" +
-                kKanaName + " (512 bytes)\nwrote out/README (256 bytes)\n");
+  const std::string out = "out" + kSeparator;
+  EXPECT_EQ(get.out, "wrote " + out + "HELLO.BAS (256 bytes)\nwrote " + out +
+                         "GAME.BIN (768 bytes)\nwrote " + out + kKanaName + " (512 bytes)\nwrote " +
+                         out + "README (256 bytes)\n");
   const Bytes hello = ReadFile(Path("out") / "HELLO.BAS");
   ASSERT_EQ(hello.size(), 256u);
   EXPECT_EQ(std::string(hello.begin(), hello.begin() + 10), "10 PRINT \"");
@@ -122,9 +130,8 @@ TEST_F(FsTest, GetWritesEachFileAsItsSectorsHoldIt) {
   WriteFile(Path("out") / "GAME.BIN", Bytes(3, 'x'));
   get = Fs({"get", "-n", "-C", "out", "fat8.d88", "GAME.BIN", "README"});
   EXPECT_EQ(get.status, 0) << get.err;
-  EXPECT_EQ(get.err,
-            "d88fs: out/GAME.BIN is there already; left as it is\n"
-            "d88fs: out/README is there already; left as it is\n");
+  EXPECT_EQ(get.err, "d88fs: " + out + "GAME.BIN is there already; left as it is\nd88fs: " + out +
+                         "README is there already; left as it is\n");
   EXPECT_EQ(ReadFile(Path("out") / "GAME.BIN"), Bytes(3, 'x'));
   get = Fs({"get", "fat8.d88", "NONE.BAS"});
   EXPECT_EQ(get.status, 1);
@@ -136,6 +143,8 @@ TEST_F(FsTest, SeveralFat8ImagesEachGetAFolderOfTheirOwn) {
   WriteFile(Path("many.d88"), d88sample::Concat({sample, known, sample}));
   ToolResult get = Fs({"get", "many.d88"});
   EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out.substr(0, get.out.find('\n')),
+            "wrote image-0" + kSeparator + "HELLO.BAS (256 bytes)");
   EXPECT_EQ(ReadFile(Path("image-0") / "HELLO.BAS"), ReadFile(Path("image-3") / "HELLO.BAS"));
   EXPECT_FALSE(fs::exists(Path("image-1")));
   get = Fs({"get", "--image", "3", "many.d88", "README"});

@@ -415,6 +415,25 @@ TEST_F(PutTest, AFileOfTheImagesBytesIsNeverReplaced) {
   EXPECT_EQ(ReadFile(image), sample);
 }
 
+TEST_F(PutTest, AFileOfTheFolderGivenIsShownAsTheSystemJoinsThem) {
+  // The folder and the name joined as the system's own programs show a path.
+#ifdef _WIN32
+  const std::string shown = "cut\\PROG";
+#else
+  const std::string shown = "cut/PROG";
+#endif
+  WriteFile(image, ReadFile(D88CUT_SAMPLE));
+  fs::create_directory(files.path() / "cut");
+  WriteFile(files.path() / "cut" / "PROG", Bytes(11521, 1));
+  const ToolResult result = Put({"-C", "cut"}, made);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(
+      result.err.find("d88put: " + shown + ": 11521 bytes, longer than its run of 11520 bytes"),
+      std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(made));
+}
+
 // A name given on the command line, in UTF-8, as the path it names.
 fs::path Utf8Path(const std::string& name) {
   return fs::path(std::u8string(name.begin(), name.end()));
