@@ -116,7 +116,7 @@ _d88cut() {
       options='-h --help --version --'
       _d88fs "$cur" "$options" \
         'ls:image:--image= --json -a --all' \
-        'get:image name...:--image= -C= --directory= -n --no-clobber' \
+        'get:image name...:--image= -C= --directory= -n --no-clobber -a --all' \
         'put:image image file...:--image= --as= --attr= --force' \
         'rm:image image name...:--image= --force' \
         'cat:image name...:--image=' \

@@ -382,7 +382,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   if (!FindVolumes(input, options, &volumes)) return NoVolume();
 
   std::vector<std::set<const fs::Entry*>> wanted;
-  Choose(volumes, names, &wanted);
+  Choose(volumes, names, &wanted, options.all);
   if (!problems.empty()) return Said(kRefused);
 
   // With several volumes each has a folder of its own.
@@ -403,7 +403,9 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
     }
     std::set<fs::StoredName> written;
     for (const fs::Entry& entry : volume.Entries()) {
-      if (entry.deleted || (!names.empty() && wanted[v].count(&entry) == 0)) continue;
+      if ((entry.deleted && !options.all) || (!names.empty() && wanted[v].count(&entry) == 0)) {
+        continue;
+      }
       const std::string name = volume.System().hostName(entry.name);
       const std::string shown =
           (options.folder.empty() ? std::string() : folderName + sys::kSeparator) +
@@ -411,6 +413,10 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
       if (!written.insert(entry.name).second) {
         printer.ErrText("d88fs: " + shown + ": the disk holds another file of this name; only " +
                         "the first is written\n");
+        continue;
+      }
+      if (entry.deleted) {
+        Recover(volume, entry, apart ? own : folder, shown, name, options);
         continue;
       }
       const fs::FileRead read = volume.Read(Image(), entry);
@@ -424,7 +430,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
 }
 
 void Fs::Choose(const std::vector<Found>& volumes, const std::vector<const char*>& names,
-                std::vector<std::set<const fs::Entry*>>* wanted) {
+                std::vector<std::set<const fs::Entry*>>* wanted, bool deleted) {
   wanted->assign(volumes.size(), {});
   for (const char* name : names) {
     std::string why;
@@ -433,17 +439,17 @@ void Fs::Choose(const std::vector<Found>& volumes, const std::vector<const char*
     bool held = false;
     for (size_t v = 0; v < volumes.size(); ++v) {
       const fs::Volume& volume = *volumes[v].volume;
+      for (const fs::Entry* entry : fs::Matching(volume, name, deleted)) {
+        held = true;
+        (*wanted)[v].insert(entry);
+      }
       fs::StoredName stored;
       if (const sys::Status status = volume.System().storedName(name, &stored);
-          !status.ok() && !storable) {
+          !status.ok() && !storable && !held) {
         if (why.empty()) why = status.message;
         continue;
       }
       storable = true;
-      for (const fs::Entry* entry : fs::Matching(volume, name)) {
-        held = true;
-        (*wanted)[v].insert(entry);
-      }
       if (near.empty()) near = fs::Resembling(volume, name);
     }
     if (!storable) {
@@ -454,6 +460,21 @@ void Fs::Choose(const std::vector<Found>& volumes, const std::vector<const char*
                                : ": no such file in " + imageName) +
           (near.empty() ? std::string() : "; did you mean " + near + "?"));
     }
+  }
+}
+
+void Fs::Recover(const fs::Volume& volume, const fs::Entry& entry, const sys::Folder& folder,
+                 const std::string& shown, const std::string& name, const FsOptions& options) {
+  const fs::FileRead read = volume.Recover(Image(), entry);
+  if (read.error != 0 && readError == 0) readError = read.error;
+  // What is left of a deleted file is the disk's state, said and no failure.
+  if (read.bytes.empty()) {
+    printer.ErrText("d88fs: " + shown + ": deleted: " + read.missing + "\n");
+    return;
+  }
+  if (WriteFile(folder, shown, name, read, options)) {
+    printer.ErrText("d88fs: " + shown + ": deleted: " + read.missing + " (" +
+                    Bytes(static_cast<long long>(read.bytes.size())) + " taken)\n");
   }
 }
 

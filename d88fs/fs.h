@@ -86,10 +86,13 @@ class Fs {
   void SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
                  int64_t expected);
   void SayNotes(const Found& found);
+  // get -a: writes what is left of the deleted `entry`, and says what is lost.
+  void Recover(const fs::Volume& volume, const fs::Entry& entry, const sys::Folder& folder,
+               const std::string& shown, const std::string& name, const FsOptions& options);
   // The files in use of each volume that `names` (names and patterns)
   // choose, into `wanted`; a name that chooses none is said.
   void Choose(const std::vector<Found>& volumes, const std::vector<const char*>& names,
-              std::vector<std::set<const fs::Entry*>>* wanted);
+              std::vector<std::set<const fs::Entry*>>* wanted, bool deleted = false);
   void ListText(const std::vector<Found>& volumes, const FsOptions& options);
   void ListJson(const std::vector<Found>& volumes, const FsOptions& options);
   // The digests of image `index`'s bytes, its span in the container.

@@ -24,7 +24,8 @@ inline constexpr cli::Option kOptions[] = {
     {kImage, "--image", 0, cli::Takes::kImage, "N", "only image N (0-63, as d88info lists them)"},
     {kJson, "--json", 0, cli::Takes::kNothing, nullptr,
      "ls: one JSON document, with each file's and image's\nCRC-32 and SHA-1"},
-    {kAll, "--all", 'a', cli::Takes::kNothing, nullptr, "ls: the deleted entries too"},
+    {kAll, "--all", 'a', cli::Takes::kNothing, nullptr,
+     "ls, get: the deleted entries too (get: what is left of\neach)"},
     {kDirectory, "--directory", 'C', cli::Takes::kText, "DIR",
      "get: write the files into DIR, which must exist"},
     {kNoClobber, "--no-clobber", 'n', cli::Takes::kNothing, nullptr,
@@ -50,7 +51,10 @@ struct Verb {
 };
 inline constexpr Verb kVerbs[] = {
     {"ls", "[--image N] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll}, 3},
-    {"get", "[--image N] [-C DIR] [-n] IMAGE.d88 [NAME...]", {kImage, kDirectory, kNoClobber}, 3},
+    {"get",
+     "[--image N] [-C DIR] [-n] [-a] IMAGE.d88 [NAME...]",
+     {kImage, kDirectory, kNoClobber, kAll},
+     4},
     {"put",
      "[--image N] [--as NAME] [--attr ascii|machine|basic] [--force]\n"
      "          IMAGE.d88 NEW.d88 FILE...",

@@ -113,6 +113,10 @@ class Volume {
 
   // Reads the sectors of `entry`'s chain from the current disk of `view`.
   virtual FileRead Read(disk::View& view, const Entry& entry) const = 0;
+  // What can still be read of the deleted `entry`: the sectors it points to
+  // that no file in use holds, with `missing` saying what is lost. Nothing
+  // where another file holds them now.
+  virtual FileRead Recover(disk::View& view, const Entry& entry) const = 0;
   // An editor of this volume; `view` is current on its disk while the
   // editor is used. `force` lets read-only files be replaced and removed.
   virtual std::unique_ptr<Editor> Edit(disk::View& view, bool force) const = 0;

@@ -68,22 +68,27 @@ bool Globbed(const std::string& pattern, const std::string& text) {
 
 bool IsPattern(const std::string& given) { return given.find_first_of("*?") != std::string::npos; }
 
-std::vector<const Entry*> Matching(const Volume& volume, const std::string& given) {
+std::vector<const Entry*> Matching(const Volume& volume, const std::string& given, bool deleted) {
   const FileSystem& system = volume.System();
   std::vector<const Entry*> found;
   if (IsPattern(given)) {
     const std::string pattern = system.foldsCase ? Folded(given) : given;
     for (const Entry& entry : volume.Entries()) {
-      if (entry.deleted) continue;
+      if (entry.deleted && !deleted) continue;
       const std::string host = system.hostName(entry.name);
       if (Globbed(pattern, system.foldsCase ? Folded(host) : host)) found.push_back(&entry);
     }
     return found;
   }
+  // A deleted entry's name is no name a file can be given: it is found by
+  // the name ls shows for it.
   StoredName stored;
-  if (!system.storedName(given, &stored).ok()) return found;
+  const bool storable = system.storedName(given, &stored).ok();
   for (const Entry& entry : volume.Entries()) {
-    if (!entry.deleted && entry.name == stored) found.push_back(&entry);
+    if (entry.deleted ? deleted && system.hostName(entry.name) == given
+                      : storable && entry.name == stored) {
+      found.push_back(&entry);
+    }
   }
   return found;
 }

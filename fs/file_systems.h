@@ -31,7 +31,9 @@ bool IsPattern(const std::string& given);
 // pattern (`*` any run of characters, `?` one) matches host names, a name
 // the stored name it stands for; patterns without regard to case where the
 // file system folds it. None where `given` is a name the disk cannot hold.
-std::vector<const Entry*> Matching(const Volume& volume, const std::string& given);
+// With `deleted`, the deleted entries too.
+std::vector<const Entry*> Matching(const Volume& volume, const std::string& given,
+                                   bool deleted = false);
 
 // The host name of an entry in use whose name differs from `given` only in
 // case, where the file system does not fold it; "" for none.

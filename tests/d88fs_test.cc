@@ -272,6 +272,38 @@ TEST_F(FsTest, FilesPutBackAsTheyWereAreNoBarToAPut) {
   EXPECT_EQ(ReadFile(Path("locked.d88")), locked);
 }
 
+// get -a writes what is left of a deleted file where no file in use took
+// its first cluster, and says what is lost; where one did, nothing.
+TEST_F(FsTest, GetAllRecoversWhatIsLeftOfADeletedFile) {
+  const fat8::Layout& layout = fat8::kLayouts[2];
+  const Bytes old(300, 'o');
+  WriteFile(Path("gone.d88"),
+            d88sample::Fat8Disk(layout, {{"OLD   DAT", 0, old, {10}, true},
+                                         {"KEPT  DAT", 0, Bytes(10, 'k'), {}, false}})
+                .Build());
+  fs::create_directory(Path("out"));
+  const ToolResult get = Fs({"get", "-a", "-C", "out", "gone.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out, "wrote out/%00LD.DAT (2048 bytes)\nwrote out/KEPT.DAT (256 bytes)\n");
+  EXPECT_EQ(get.err,
+            "d88fs: out/%00LD.DAT: deleted: recovered its first cluster 0x0A; its size and the "
+            "rest of its chain went with its FAT entries (2048 bytes taken)\n");
+  const Bytes recovered = ReadFile(Path("out/%00LD.DAT"));
+  ASSERT_EQ(recovered.size(), 2048u);
+  EXPECT_TRUE(std::equal(old.begin(), old.end(), recovered.begin()));
+  // Without -a, and where a file in use holds the cluster now, nothing.
+  fs::remove_all(Path("out"));
+  fs::create_directory(Path("out"));
+  EXPECT_EQ(Fs({"get", "-C", "out", "gone.d88"}).out, "wrote out/KEPT.DAT (256 bytes)\n");
+  WriteFile(Path("fat8.d88"), sample);
+  const ToolResult taken = Fs({"get", "-a", "-C", "out", "fat8.d88", "%00LD.BAS"});
+  EXPECT_EQ(taken.status, 0);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_EQ(taken.err,
+            "d88fs: out/%00LD.BAS: deleted: its first cluster 0x04 is another file's now, or no "
+            "cluster of the disk: nothing recovered\n");
+}
+
 // cat gives the bytes get writes, in the order of the names, each file once.
 TEST_F(FsTest, CatWritesTheFilesBytesAsTheyAre) {
   WriteFile(Path("fat8.d88"), sample);

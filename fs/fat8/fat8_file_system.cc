@@ -62,6 +62,28 @@ class FsVolume final : public fs::Volume {
     if (own == volume.entries.end()) return {};
     return ReadFile(view, volume, *own);
   }
+  fs::FileRead Recover(disk::View& view, const fs::Entry& entry) const override {
+    fs::FileRead read;
+    if (!entry.deleted) return read;
+    const std::string first = Hex2(entry.firstCluster);
+    if (!entry.firstFree) {
+      read.missing = "its first cluster " + first +
+                     " is another file's now, or no cluster of the "
+                     "disk: nothing recovered";
+      return read;
+    }
+    // A removal frees the chain in the FAT, so only its first cluster is
+    // still known to be the file's.
+    Entry own;
+    own.chain = {static_cast<uint8_t>(entry.firstCluster)};
+    own.lastSectors = volume.layout->SectorsPerCluster();
+    read = ReadFile(view, volume, own);
+    read.whole = false;
+    const std::string lost = "its size and the rest of its chain went with its FAT entries";
+    read.missing = "recovered its first cluster " + first + "; " +
+                   (read.missing.empty() ? lost : read.missing + ", and " + lost);
+    return read;
+  }
   std::unique_ptr<fs::Editor> Edit(disk::View& view, bool force) const override;
 
   // Makes the entries as every command sees them from the volume's own.
