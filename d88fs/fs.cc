@@ -9,6 +9,7 @@
 #include "disks/outcome.h"
 #include "disks/sector_json.h"
 #include "fs/file_systems.h"
+#include "fs/text_form.h"
 #include "put/container.h"
 #include "put/sequence.h"
 #include "text/console.h"
@@ -305,6 +306,18 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
   printer.OutText(json + "]}\n");
 }
 
+fs::FileRead Fs::AsGiven(const std::string& shown, fs::FileRead read, const FsOptions& options) {
+  if (!options.text) return read;
+  fs::HostText text = fs::ToHostText(read.bytes);
+  if (!text.drops.empty()) {
+    std::string drops;
+    for (const std::string& drop : text.drops) drops += (drops.empty() ? "" : "; ") + drop;
+    printer.ErrText("d88fs: " + shown + ": as text it does not keep " + drops + "\n");
+  }
+  read.bytes = std::move(text.bytes);
+  return read;
+}
+
 void Fs::SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
                    int64_t expected) {
   const std::string taken = Bytes(static_cast<long long>(read.bytes.size())) + " taken";
@@ -421,7 +434,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
       }
       const fs::FileRead read = volume.Read(Image(), entry);
       if (read.error != 0 && readError == 0) readError = read.error;
-      if (WriteFile(apart ? own : folder, shown, name, read, options)) {
+      if (WriteFile(apart ? own : folder, shown, name, AsGiven(shown, read, options), options)) {
         SayDamage(shown, entry, read, entry.size);
       }
     }
@@ -496,10 +509,11 @@ sys::Status Fs::Cat(const char* imagePath, const std::vector<const char*>& names
       Image().SelectDisk(found.index);
       for (const fs::Entry* entry : fs::Matching(volume, name)) {
         if (!written.insert(entry).second) continue;
+        const std::string shown = volume.System().hostName(entry->name);
         const fs::FileRead read = volume.Read(Image(), *entry);
         if (read.error != 0 && readError == 0) readError = read.error;
-        printer.OutBytes(read.bytes);
-        SayDamage(volume.System().hostName(entry->name), *entry, read, entry->size);
+        printer.OutBytes(AsGiven(shown, read, options).bytes);
+        SayDamage(shown, *entry, read, entry->size);
       }
     }
   }
@@ -549,6 +563,17 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
       return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
     const fs::Entry* before = editor.Now().Find(stored);
+    if (options.text) {
+      const auto was =
+          before != nullptr ? wholeBefore.find({target, before->slot}) : wholeBefore.end();
+      const std::vector<uint8_t> old =
+          was != wholeBefore.end() ? was->second : std::vector<uint8_t>();
+      bytes = fs::ToDiskText(bytes, fs::ToHostText(old).ends, old, sectorSize);
+    }
+    // A new file of no kind given gets the one its bytes show.
+    std::string kind = options.kind;
+    const bool byBytes = kind.empty() && before == nullptr;
+    if (byBytes) kind = fs::LooksLikeText(bytes) ? system.kinds.front() : system.binaryKind;
     const std::string near =
         before == nullptr ? fs::Resembling(editor.Now(), system.hostName(stored)) : std::string();
     const int32_t beforeSlot = before != nullptr ? before->slot : -1;
@@ -556,7 +581,7 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
         before != nullptr ? before->chain : std::vector<int32_t>();
     const int32_t beforeAttribute = before != nullptr ? before->attribute : 0;
     fs::Done result;
-    if (const sys::Status why = editor.Put(stored, bytes, options.kind, &result); !why.ok()) {
+    if (const sys::Status why = editor.Put(stored, bytes, kind, &result); !why.ok()) {
       return {why.kind, why.code, text::ShowUtf8(host) + ": " + why.message};
     }
     const std::string name = system.hostName(stored);
@@ -573,6 +598,7 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
                    name + " (" + result.words + ", " +
                    Bytes(static_cast<long long>(given.back().second.size())) + ", clusters " +
                    ClusterWords(result.chain) + ")" +
+                   (byBytes ? std::string(", the kind its bytes show") : std::string()) +
                    (near.empty() ? std::string() : "; " + near + " differs from it only in case"));
   }
   return {};

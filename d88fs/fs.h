@@ -32,6 +32,7 @@ struct FsOptions {
   std::string kind;  // put: one of the file system's kinds; "" to keep
   bool force = false;
   int readOnly = -1;  // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
+  bool text = false;  // get, cat, put: text in the host's form (fs/text_form.h)
 };
 
 class Fs {
@@ -83,6 +84,9 @@ class Fs {
   bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Found>* volumes);
   // Says what of a file that was written is amiss on the disk; `expected`
   // is the size its chain gives it.
+  // The file's bytes as --text gives them to the host, and a line for what
+  // that form drops; `read` as it is without --text.
+  fs::FileRead AsGiven(const std::string& shown, fs::FileRead read, const FsOptions& options);
   void SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
                  int64_t expected);
   void SayNotes(const Found& found);

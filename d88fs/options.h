@@ -18,6 +18,7 @@ enum OptionId {
   kForce,
   kReadOnly,
   kWritable,
+  kText,
 };
 
 inline constexpr cli::Option kOptions[] = {
@@ -36,6 +37,8 @@ inline constexpr cli::Option kOptions[] = {
      "ascii)"},
     {kReadOnly, "--read-only", 0, cli::Takes::kNothing, nullptr, "attr: mark the file read-only"},
     {kWritable, "--writable", 0, cli::Takes::kNothing, nullptr, "attr: clear its read-only mark"},
+    {kText, "--text", 0, cli::Takes::kNothing, nullptr,
+     "get, cat, put: text with LF line ends on the host, CR LF\nand an end mark on the disk"},
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
      "put, rm, mv: replace, remove or rename read-only files\ntoo, and write into a "
      "write-protected image"},
@@ -46,22 +49,22 @@ inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 struct Verb {
   const char* name;
   const char* operands;  // for the usage line
-  OptionId takes[4];
+  OptionId takes[5];
   int count;
 };
 inline constexpr Verb kVerbs[] = {
     {"ls", "[--image N] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll}, 3},
     {"get",
-     "[--image N] [-C DIR] [-n] [-a] IMAGE.d88 [NAME...]",
-     {kImage, kDirectory, kNoClobber, kAll},
-     4},
+     "[--image N] [-C DIR] [-n] [-a] [--text] IMAGE.d88 [NAME...]",
+     {kImage, kDirectory, kNoClobber, kAll, kText},
+     5},
     {"put",
-     "[--image N] [--as NAME] [--attr ascii|machine|basic] [--force]\n"
+     "[--image N] [--as NAME] [--attr ascii|machine|basic] [--text] [--force]\n"
      "          IMAGE.d88 NEW.d88 FILE...",
-     {kImage, kAs, kAttr, kForce},
-     4},
+     {kImage, kAs, kAttr, kText, kForce},
+     5},
     {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce}, 2},
-    {"cat", "[--image N] IMAGE.d88 NAME...", {kImage}, 1},
+    {"cat", "[--image N] [--text] IMAGE.d88 NAME...", {kImage, kText}, 2},
     {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce}, 2},
     {"attr",
      "[--image N] [--attr ascii|machine|basic] [--read-only|--writable]\n"

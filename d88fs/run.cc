@@ -128,6 +128,7 @@ int Run(int argc, char** argv) {
     if (given.id == kNoClobber) options.noClobber = true;
     if (given.id == kAs) options.as = given.value;
     if (given.id == kForce) options.force = true;
+    if (given.id == kText) options.text = true;
     if (given.id == kReadOnly || given.id == kWritable) {
       const int readOnly = given.id == kReadOnly ? 1 : 0;
       if (options.readOnly >= 0 && options.readOnly != readOnly) {

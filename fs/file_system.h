@@ -26,9 +26,11 @@ struct FileSystem {
   const char* name;   // "fat8": how options and JSON keys name it
   const char* title;  // "FAT8": how messages name it ("not a FAT8 disk")
   const char* kind;   // "disk BASIC disk": what d88info calls such a disk
-  // The kinds of file a put may give, as --attr names them; the first is
-  // what a new file gets when none is given.
+  // The kinds of file a put may give, as --attr names them: the first is
+  // text's, which a new file whose bytes look like text gets when none is
+  // given; `binaryKind` is what any other new file gets.
   std::vector<const char*> kinds;
+  const char* binaryKind;
   // The current disk of `view` as a volume of this file system, read
   // through the view alone: ok and *volume, or refused with why it is none.
   sys::Status (*open)(disk::View& view, std::unique_ptr<Volume>* volume);

@@ -304,6 +304,56 @@ TEST_F(FsTest, GetAllRecoversWhatIsLeftOfADeletedFile) {
             "cluster of the disk: nothing recovered\n");
 }
 
+// --text: the disk's text with LF lines on the host, and back exactly
+// where the host form keeps all; what it does not keep is said.
+TEST_F(FsTest, TextGoesToTheHostWithLfLinesAndBack) {
+  const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  const auto padded = [](Bytes bytes) {
+    bytes.resize((bytes.size() + 255) / 256 * 256);
+    return bytes;
+  };
+  Bytes tail = text("OLD\r\x1a");
+  tail.resize(256, 'x');  // old bytes after the end mark, as a machine leaves them
+  const fat8::Layout& layout = fat8::kLayouts[2];
+  WriteFile(Path("text.d88"),
+            d88sample::Fat8Disk(layout, {{"CRLF  TXT", 0, text("A\r\nB\r\n\x1a"), {}, false},
+                                         {"CR    TXT", 0, text("A\rB\r\x1a"), {}, false},
+                                         {"MIXED TXT", 0, text("A\r\nB\r\x1a"), {}, false},
+                                         {"TAIL  TXT", 0, tail, {}, false}})
+                .Build());
+  fs::create_directory(Path("out"));
+  const ToolResult get = Fs({"get", "--text", "-C", "out", "text.d88"});
+  EXPECT_EQ(get.status, 0);
+  EXPECT_EQ(get.err,
+            "d88fs: out/MIXED.TXT: as text it does not keep which lines end in CR LF (1) and "
+            "which in CR (1)\n"
+            "d88fs: out/TAIL.TXT: as text it does not keep 251 bytes other than zero after its "
+            "end mark (a put keeps them)\n");
+  EXPECT_EQ(ReadFile(Path("out/CRLF.TXT")), text("A\nB\n"));
+  EXPECT_EQ(ReadFile(Path("out/CR.TXT")), text("A\nB\n"));
+  EXPECT_EQ(ReadFile(Path("out/TAIL.TXT")), text("OLD\n"));
+  // Put back as got, each file is as it was.
+  const ToolResult back =
+      Fs({"put", "--text", "text.d88", "new.d88", "out/CRLF.TXT", "out/CR.TXT", "out/TAIL.TXT"});
+  EXPECT_EQ(back.status, 1);
+  EXPECT_EQ(back.err, "d88fs: nothing to put: every file reads as text.d88 holds it\n");
+  // A new text, and a new file of other bytes, take the kind their bytes show.
+  WriteFile(Path("NEW.TXT"), text("X\nY\n"));
+  WriteFile(Path("NEW.BIN"), Bytes{0x00, 0xC9, 0x1A, 0x05});
+  const ToolResult put = Fs({"put", "--text", "text.d88", "new.d88", "NEW.TXT"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out,
+            "added NEW.TXT (ascii, 256 bytes, clusters 0x05), the kind its bytes show\n"
+            "wrote new.d88\n");
+  const ToolResult cat = RunProgram(FsPath(), {"d88fs", "cat", "new.d88", "NEW.TXT"}, dir.path());
+  EXPECT_TRUE(Bytes(cat.out.begin(), cat.out.end()) == padded(text("X\r\nY\r\n\x1a")));
+  fs::remove(Path("new.d88"));
+  const ToolResult binary = Fs({"put", "text.d88", "new.d88", "NEW.BIN"});
+  EXPECT_EQ(binary.out,
+            "added NEW.BIN (machine, 256 bytes, clusters 0x05), the kind its bytes show\n"
+            "wrote new.d88\n");
+}
+
 // cat gives the bytes get writes, in the order of the names, each file once.
 TEST_F(FsTest, CatWritesTheFilesBytesAsTheyAre) {
   WriteFile(Path("fat8.d88"), sample);
@@ -435,7 +485,8 @@ TEST_F(FsTest, NamesMatchAsStoredAndPatternsChoose) {
        ""},
       {{"put", "fat8.d88", "new.d88", "hello.bas"},
        0,
-       "added hello.bas (ascii, 256 bytes, clusters 0x05); HELLO.BAS differs from it only in "
+       "added hello.bas (ascii, 256 bytes, clusters 0x05), the kind its bytes show; HELLO.BAS "
+       "differs from it only in "
        "case\nwrote new.d88\n",
        ""},
   };

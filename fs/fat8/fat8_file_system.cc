@@ -238,6 +238,8 @@ const fs::FileSystem& FileSystem() {
       .title = "FAT8",
       .kind = "disk BASIC disk",
       .kinds = {kKinds[0], kKinds[1], kKinds[2]},
+      // Tokenised BASIC cannot be told from machine code by its bytes.
+      .binaryKind = kKinds[1],
       .open = Open,
       .hostName = HostNameOf,
       .storedName = StoredNameOf,

@@ -1,0 +1,89 @@
+#include "fs/text_form.h"
+
+#include <algorithm>
+
+namespace fs {
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+
+std::string Count(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+HostText ToHostText(const std::vector<uint8_t>& stored) {
+  HostText text;
+  const auto end = std::find(stored.begin(), stored.end(), kEndOfText);
+  size_t crlf = 0;
+  size_t cr = 0;
+  size_t lf = 0;
+  for (auto at = stored.begin(); at != end; ++at) {
+    if (*at == kCr) {
+      if (at + 1 != end && at[1] == kLf) {
+        ++crlf;
+        ++at;
+      } else {
+        ++cr;
+      }
+      text.bytes.push_back(kLf);
+    } else {
+      if (*at == kLf) ++lf;
+      text.bytes.push_back(*at);
+    }
+  }
+  text.ends = cr > crlf ? LineEnd::kCr : LineEnd::kCrLf;
+  if (crlf > 0 && cr > 0) {
+    text.drops.push_back("which lines end in CR LF (" + std::to_string(crlf) +
+                         ") and which in CR (" + std::to_string(cr) + ")");
+  }
+  if (lf > 0) text.drops.push_back(Count(lf, "LF without a CR", "LFs without a CR"));
+  if (end == stored.end()) {
+    text.drops.push_back("that it has no end mark (0x1A)");
+  } else {
+    const auto tail = static_cast<size_t>(
+        std::count_if(end + 1, stored.end(), [](uint8_t byte) { return byte != 0; }));
+    if (tail > 0) {
+      text.drops.push_back(Count(tail, "byte", "bytes") +
+                           " other than zero after its end mark (a put keeps them)");
+    }
+  }
+  return text;
+}
+
+std::vector<uint8_t> ToDiskText(const std::vector<uint8_t>& host, LineEnd ends,
+                                const std::vector<uint8_t>& was, int32_t sectorSize) {
+  std::vector<uint8_t> disk;
+  for (size_t i = 0; i < host.size(); ++i) {
+    if (host[i] == kCr && i + 1 < host.size() && host[i + 1] == kLf) continue;  // CR LF is one end
+    if (host[i] == kLf) {
+      disk.push_back(kCr);
+      if (ends == LineEnd::kCrLf) disk.push_back(kLf);
+      continue;
+    }
+    disk.push_back(host[i]);
+  }
+  disk.push_back(kEndOfText);
+  // The rest of the last sector as the file it replaces had it.
+  const size_t sector = static_cast<size_t>(sectorSize);
+  const size_t sectorEnd = (disk.size() + sector - 1) / sector * sector;
+  const auto wasEnd = std::find(was.begin(), was.end(), kEndOfText);
+  if (wasEnd != was.end() && std::any_of(wasEnd + 1, was.end(), [](uint8_t b) { return b != 0; })) {
+    for (size_t at = disk.size(); at < sectorEnd && at < was.size(); ++at) disk.push_back(was[at]);
+  }
+  return disk;
+}
+
+bool LooksLikeText(const std::vector<uint8_t>& bytes) {
+  const auto end = std::find(bytes.begin(), bytes.end(), kEndOfText);
+  if (end != bytes.end() && std::any_of(end + 1, bytes.end(), [](uint8_t b) { return b != 0; })) {
+    return false;
+  }
+  return std::all_of(bytes.begin(), end, [](uint8_t byte) {
+    return byte >= 0x20 ? byte != 0x7F : byte == '\t' || byte == kLf || byte == 0x0C || byte == kCr;
+  });
+}
+
+}  // namespace fs
