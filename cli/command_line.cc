@@ -38,7 +38,9 @@ std::string HelpLines(const Option* table, int count) {
     std::string names = "  ";
     if (option.letter != 0) names += std::string("-") + option.letter + ", ";
     names += option.name;
-    if (option.valueName != nullptr) names += std::string(" ") + option.valueName;
+    if (option.valueName != nullptr) {
+      names += (option.takes == Takes::kOptionalText ? "" : " ") + std::string(option.valueName);
+    }
     names += names.size() + 1 < kColumn ? std::string(kColumn - names.size(), ' ')
                                         : "\n" + std::string(kColumn, ' ');
     std::string help = option.help;
@@ -88,7 +90,9 @@ ReadResult Read(const Option* table, int count, int argc, char** argv, CommandLi
     const Option* option = Find(table, count, arg, &value);
     if (option == nullptr) return {Problem::kUnknownOption, arg};
     CommandLine::Given given{option->id, "", -1};
-    if (option->takes != Takes::kNothing) {
+    if (option->takes == Takes::kOptionalText) {
+      given.value = value != nullptr ? value : "";
+    } else if (option->takes != Takes::kNothing) {
       if (value == nullptr && i + 1 < argc) value = argv[++i];
       if (value == nullptr) return {Problem::kMissingValue, arg};
       given.value = value;

@@ -15,8 +15,9 @@ namespace cli {
 
 enum class Takes {
   kNothing,
-  kText,   // any text: a folder's name
-  kImage,  // an image's number, 0 to 63, as d88info lists them
+  kText,          // any text: a folder's name
+  kImage,         // an image's number, 0 to 63, as d88info lists them
+  kOptionalText,  // "--text" alone, or "--text=utf-8": a value only after "="
 };
 
 struct Option {

@@ -12,6 +12,7 @@
 #include "fs/text_form.h"
 #include "put/container.h"
 #include "put/sequence.h"
+#include "sys/console.h"
 #include "text/console.h"
 #include "text/digest.h"
 #include "text/json.h"
@@ -315,6 +316,21 @@ fs::FileRead Fs::AsGiven(const std::string& shown, fs::FileRead read, const FsOp
     printer.ErrText("d88fs: " + shown + ": as text it does not keep " + drops + "\n");
   }
   read.bytes = std::move(text.bytes);
+  if (options.utf8) {
+    // As UTF-8 where that gives the same bytes back; as they are otherwise.
+    sys::Cp932Decoder decoder;
+    sys::Cp932Encoder encoder;
+    std::string utf8;
+    std::string back;
+    const std::string bytes(read.bytes.begin(), read.bytes.end());
+    if (decoder.Decode(bytes.data(), bytes.size(), &utf8) && encoder.Encode(utf8, &back) &&
+        back == bytes) {
+      read.bytes.assign(utf8.begin(), utf8.end());
+    } else {
+      printer.ErrText("d88fs: " + shown +
+                      ": is no Shift-JIS that UTF-8 gives back as it is; written as it is\n");
+    }
+  }
   return read;
 }
 
@@ -563,6 +579,14 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
       return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
     const fs::Entry* before = editor.Now().Find(stored);
+    if (options.utf8) {
+      sys::Cp932Encoder encoder;
+      std::string shiftJis;
+      if (!encoder.Encode(std::string(bytes.begin(), bytes.end()), &shiftJis)) {
+        return fs::Refused(shown + ": is no UTF-8, or holds a character that Shift-JIS lacks");
+      }
+      bytes.assign(shiftJis.begin(), shiftJis.end());
+    }
     if (options.text) {
       const auto was =
           before != nullptr ? wholeBefore.find({target, before->slot}) : wholeBefore.end();

@@ -33,6 +33,7 @@ struct FsOptions {
   bool force = false;
   int readOnly = -1;  // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
   bool text = false;  // get, cat, put: text in the host's form (fs/text_form.h)
+  bool utf8 = false;  // with text: UTF-8 on the host, Shift-JIS on the disk
 };
 
 class Fs {

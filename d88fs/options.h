@@ -37,8 +37,9 @@ inline constexpr cli::Option kOptions[] = {
      "ascii)"},
     {kReadOnly, "--read-only", 0, cli::Takes::kNothing, nullptr, "attr: mark the file read-only"},
     {kWritable, "--writable", 0, cli::Takes::kNothing, nullptr, "attr: clear its read-only mark"},
-    {kText, "--text", 0, cli::Takes::kNothing, nullptr,
-     "get, cat, put: text with LF line ends on the host, CR LF\nand an end mark on the disk"},
+    {kText, "--text", 0, cli::Takes::kOptionalText, "[=utf-8]",
+     "get, cat, put: text with LF line ends on the host, CR LF\nand an end mark on the disk; "
+     "=utf-8: in UTF-8 on the\nhost, Shift-JIS on the disk"},
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
      "put, rm, mv: replace, remove or rename read-only files\ntoo, and write into a "
      "write-protected image"},

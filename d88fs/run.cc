@@ -128,7 +128,14 @@ int Run(int argc, char** argv) {
     if (given.id == kNoClobber) options.noClobber = true;
     if (given.id == kAs) options.as = given.value;
     if (given.id == kForce) options.force = true;
-    if (given.id == kText) options.text = true;
+    if (given.id == kText) {
+      if (!given.value.empty() && given.value != "utf-8") {
+        return opening.UsageError("--text=" + text::ShowUtf8(given.value) +
+                                  ": only utf-8 is known");
+      }
+      options.text = true;
+      options.utf8 = given.value == "utf-8";
+    }
     if (given.id == kReadOnly || given.id == kWritable) {
       const int readOnly = given.id == kReadOnly ? 1 : 0;
       if (options.readOnly >= 0 && options.readOnly != readOnly) {

@@ -56,8 +56,11 @@ HostText ToHostText(const std::vector<uint8_t>& stored) {
 std::vector<uint8_t> ToDiskText(const std::vector<uint8_t>& host, LineEnd ends,
                                 const std::vector<uint8_t>& was, int32_t sectorSize) {
   std::vector<uint8_t> disk;
-  for (size_t i = 0; i < host.size(); ++i) {
-    if (host[i] == kCr && i + 1 < host.size() && host[i + 1] == kLf) continue;  // CR LF is one end
+  // A host text may end with an end mark of its own (as some editors write).
+  const size_t end =
+      static_cast<size_t>(std::find(host.begin(), host.end(), kEndOfText) - host.begin());
+  for (size_t i = 0; i < end; ++i) {
+    if (host[i] == kCr && i + 1 < end && host[i + 1] == kLf) continue;  // CR LF is one end
     if (host[i] == kLf) {
       disk.push_back(kCr);
       if (ends == LineEnd::kCrLf) disk.push_back(kLf);

@@ -27,8 +27,8 @@ struct HostText {
 // `stored`, the bytes of a file on the disk, as host text.
 HostText ToHostText(const std::vector<uint8_t>& stored);
 
-// `host` (lines ended by LF, or CR LF) as the disk's text: lines ended by
-// `ends`, then the end mark. Where `was` (the file it replaces, or empty)
+// `host` (lines ended by LF, or CR LF; up to an end mark of its own, if it
+// has one) as the disk's text: lines ended by `ends`, then the end mark. Where `was` (the file it replaces, or empty)
 // holds bytes after its end mark, those of the new text's last sector are
 // kept, so that the text put back as it was got gives the file again.
 std::vector<uint8_t> ToDiskText(const std::vector<uint8_t>& host, LineEnd ends,

@@ -41,6 +41,23 @@ class Cp932Decoder {
   void* converter;  // an iconv_t; unused on Windows
 };
 
+// Converts UTF-8 to code page 932 (Shift-JIS) through the platform, the
+// other way; opened once for as many calls as needed.
+class Cp932Encoder {
+ public:
+  Cp932Encoder();
+  ~Cp932Encoder();
+  Cp932Encoder(const Cp932Encoder&) = delete;
+  Cp932Encoder& operator=(const Cp932Encoder&) = delete;
+
+  // `utf8` as Shift-JIS in *bytes, or false when it is no valid UTF-8 or
+  // holds a character that Shift-JIS lacks.
+  bool Encode(const std::string& utf8, std::string* bytes);
+
+ private:
+  void* converter;  // an iconv_t; unused on Windows
+};
+
 // The number of processes that share this process's console: 0 with none, 1
 // when it is this process's alone (a window of its own, as Explorer opens).
 // Always 0 off Windows.

@@ -50,6 +50,34 @@ bool Cp932Decoder::Decode(const char* bytes, size_t length, std::string* utf8) {
   return true;
 }
 
+Cp932Encoder::Cp932Encoder() {
+  const iconv_t opened = iconv_open("CP932", "UTF-8");
+  converter = opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened;
+}
+
+Cp932Encoder::~Cp932Encoder() {
+  if (converter != nullptr) iconv_close(static_cast<iconv_t>(converter));
+}
+
+bool Cp932Encoder::Encode(const std::string& utf8, std::string* bytes) {
+  bytes->clear();
+  if (utf8.empty()) return true;
+  if (converter == nullptr) return false;
+  const auto descriptor = static_cast<iconv_t>(converter);
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  // No character takes more bytes of Shift-JIS than of UTF-8.
+  std::vector<char> out(utf8.size() + 4);
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* to = out.data();
+  size_t outLeft = out.size();
+  if (iconv(descriptor, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+    return false;
+  }
+  bytes->assign(out.data(), to);
+  return true;
+}
+
 int ConsoleProcessCount() { return 0; }
 
 std::string CurrentDirectory() {

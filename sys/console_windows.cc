@@ -76,6 +76,30 @@ bool Cp932Decoder::Decode(const char* bytes, size_t length, std::string* utf8) {
   return true;
 }
 
+Cp932Encoder::Cp932Encoder() : converter(nullptr) {}
+Cp932Encoder::~Cp932Encoder() = default;
+
+bool Cp932Encoder::Encode(const std::string& utf8, std::string* bytes) {
+  bytes->clear();
+  if (utf8.empty()) return true;
+  const int size = static_cast<int>(utf8.size());
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (units == 0) return false;
+  std::vector<wchar_t> wide(static_cast<size_t>(units));
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), units);
+  // No best fit: a character that code page 932 lacks is refused, not
+  // replaced by a look-alike.
+  BOOL defaulted = FALSE;
+  const int out = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0,
+                                      nullptr, &defaulted);
+  if (out == 0 || defaulted) return false;
+  bytes->resize(static_cast<size_t>(out));
+  WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), units, bytes->data(), out, nullptr,
+                      &defaulted);
+  return !defaulted;
+}
+
 int ConsoleProcessCount() {
   DWORD processes[2];
   return static_cast<int>(GetConsoleProcessList(processes, 2));

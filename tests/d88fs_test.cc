@@ -347,6 +347,26 @@ TEST_F(FsTest, TextGoesToTheHostWithLfLinesAndBack) {
             "wrote new.d88\n");
   const ToolResult cat = RunProgram(FsPath(), {"d88fs", "cat", "new.d88", "NEW.TXT"}, dir.path());
   EXPECT_TRUE(Bytes(cat.out.begin(), cat.out.end()) == padded(text("X\r\nY\r\n\x1a")));
+  // In UTF-8 on the host: "ｱｲ あ" is B1 B2 20 82 A0 in Shift-JIS.
+  fs::remove(Path("new.d88"));
+  const std::string kana = "\uff71\uff72 \u3042\n";
+  WriteFile(Path("KANA.TXT"), text(kana));
+  ASSERT_EQ(Fs({"put", "--text=utf-8", "text.d88", "new.d88", "KANA.TXT"}).status, 0);
+  const ToolResult stored =
+      RunProgram(FsPath(), {"d88fs", "cat", "new.d88", "KANA.TXT"}, dir.path());
+  EXPECT_TRUE(Bytes(stored.out.begin(), stored.out.end()) ==
+              padded(Bytes{0xB1, 0xB2, 0x20, 0x82, 0xA0, 0x0D, 0x0A, 0x1A}));
+  const ToolResult shown =
+      RunProgram(FsPath(), {"d88fs", "cat", "--text=utf-8", "new.d88", "KANA.TXT"}, dir.path());
+  EXPECT_EQ(shown.out, kana);
+  WriteFile(Path("EURO.TXT"), text("\u20ac\n"));  // code page 932 has no euro sign
+  const ToolResult euro = Fs({"put", "--text=utf-8", "text.d88", "euro.d88", "EURO.TXT"});
+  EXPECT_EQ(euro.status, 1);
+  EXPECT_EQ(euro.err, "d88fs: EURO.TXT: is no UTF-8, or holds a character that Shift-JIS lacks\n");
+  EXPECT_FALSE(fs::exists(Path("euro.d88")));
+  EXPECT_EQ(Fs({"cat", "--text=latin1", "text.d88", "CR.TXT"})
+                .err.rfind("d88fs: --text=latin1: only utf-8 is known\n", 0),
+            0u);
   fs::remove(Path("new.d88"));
   const ToolResult binary = Fs({"put", "text.d88", "new.d88", "NEW.BIN"});
   EXPECT_EQ(binary.out,
