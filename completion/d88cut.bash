@@ -121,7 +121,7 @@ _d88cut() {
         'rm:image image name...:--image= --force' \
         'cat:image name...:--image= --text' \
         'mv:image image name newname:--image= --force' \
-        'attr:image image name:--image= --attr= --read-only --writable'
+        'attr:image image name:--image= --attr= --read-only --writable --force'
       return
       ;;
     *) options='--tracks --json -h --help --version --' ;;

@@ -517,8 +517,10 @@ sys::Status Fs::Cat(const char* imagePath, const std::vector<const char*>& names
   std::vector<std::set<const fs::Entry*>> wanted;
   Choose(volumes, names, &wanted);
   if (!problems.empty()) return Said(kRefused);
-  // In the order the names were given, as cat has it; each file once.
+  // In the order the names were given, as cat has it; each file once, and
+  // of several of one name the first, as get writes them.
   std::set<const fs::Entry*> written;
+  std::set<std::pair<int32_t, fs::StoredName>> namesWritten;
   for (const char* name : names) {
     for (const Found& found : volumes) {
       const fs::Volume& volume = *found.volume;
@@ -526,6 +528,11 @@ sys::Status Fs::Cat(const char* imagePath, const std::vector<const char*>& names
       for (const fs::Entry* entry : fs::Matching(volume, name)) {
         if (!written.insert(entry).second) continue;
         const std::string shown = volume.System().hostName(entry->name);
+        if (!namesWritten.insert({found.index, entry->name}).second) {
+          printer.ErrText("d88fs: " + shown + ": the disk holds another file of this name; only " +
+                          "the first is written\n");
+          continue;
+        }
         const fs::FileRead read = volume.Read(Image(), *entry);
         if (read.error != 0 && readError == 0) readError = read.error;
         printer.OutBytes(AsGiven(shown, read, options).bytes);
@@ -631,39 +638,42 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
 sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& names,
                             const FsOptions&) {
   const fs::FileSystem& system = editor.Now().System();
-  std::set<fs::StoredName> seen;   // removed
+  // Every name and pattern is held against the volume as read, before any
+  // removal: the order of overlapping ones changes nothing.
+  std::vector<std::pair<const char*, fs::StoredName>> chosen;
+  std::set<fs::StoredName> seen;   // chosen
   std::set<fs::StoredName> named;  // given by name
   for (const char* name : names) {
-    std::vector<fs::StoredName> chosen;
     if (fs::IsPattern(name)) {
-      for (const fs::Entry* entry : fs::Matching(editor.Now(), name)) {
-        if (seen.count(entry->name) == 0) chosen.push_back(entry->name);
-      }
-      if (chosen.empty() && fs::Matching(editor.Now(), name).empty()) {
+      const std::vector<const fs::Entry*> matches = fs::Matching(editor.Now(), name);
+      if (matches.empty()) {
         return fs::Refused(text::ShowUtf8(name) + ": no file on the disk matches it");
       }
-    } else {
-      fs::StoredName stored;
-      if (const sys::Status why = system.storedName(name, &stored); !why.ok()) {
-        return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message +
-                           ")");
+      for (const fs::Entry* entry : matches) {
+        if (seen.insert(entry->name).second) chosen.emplace_back(name, entry->name);
       }
-      // A name that a pattern chose already is no second removal.
-      if (!named.insert(stored).second) return fs::Refused(text::ShowUtf8(name) + ": given twice");
-      if (seen.count(stored) == 0) chosen.push_back(stored);
+      continue;
     }
-    for (const fs::StoredName& stored : chosen) {
-      const std::string near = fs::Resembling(editor.Now(), name);
-      seen.insert(stored);
-      fs::Done result;
-      if (const sys::Status why = editor.Remove(stored, &result); !why.ok()) {
-        return {why.kind, why.code,
-                text::ShowUtf8(name) + ": " + why.message +
-                    (near.empty() ? std::string() : "; did you mean " + near + "?")};
-      }
-      done.push_back("removed " + system.hostName(stored) + " (clusters " +
-                     ClusterWords(result.chain) + " freed)");
+    fs::StoredName stored;
+    if (const sys::Status why = system.storedName(name, &stored); !why.ok()) {
+      return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
     }
+    // A name that a pattern chose already is no second removal.
+    if (!named.insert(stored).second) return fs::Refused(text::ShowUtf8(name) + ": given twice");
+    if (seen.insert(stored).second) chosen.emplace_back(name, stored);
+  }
+  for (const auto& [name, stored] : chosen) {
+    // A file a pattern chose is named as the disk has it.
+    const std::string shown = fs::IsPattern(name) ? system.hostName(stored) : text::ShowUtf8(name);
+    const std::string near = fs::Resembling(editor.Now(), name);
+    fs::Done result;
+    if (const sys::Status why = editor.Remove(stored, &result); !why.ok()) {
+      return {why.kind, why.code,
+              shown + ": " + why.message +
+                  (near.empty() ? std::string() : "; did you mean " + near + "?")};
+    }
+    done.push_back("removed " + system.hostName(stored) + " (clusters " +
+                   ClusterWords(result.chain) + " freed)");
   }
   return {};
 }
@@ -758,7 +768,8 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
   checker.Close();
   if (readError != 0) return CannotRead(readError);
   if (changed.empty()) return {};
-  Say("the put would change " + changed + ", whose sectors it writes: nothing was written");
+  Say(std::string(putting ? "the put" : "the change") + " would change " + changed +
+      ", whose sectors it writes: nothing was written");
   return Said(kRefused);
 }
 
@@ -766,6 +777,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
                      const std::vector<const char*>& args, const FsOptions& options, Edits edits) {
   Reset();
   imageName = text::ShowUtf8(imagePath);
+  putting = edits == &Fs::PutFiles;
   std::vector<Found> volumes;
   std::unique_ptr<fs::Editor> editor;
   put::Command command;

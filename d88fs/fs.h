@@ -163,9 +163,10 @@ class Fs {
   // What each file that reads whole read before the edit, by image and slot.
   std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> wholeBefore;
   std::vector<std::pair<int32_t, std::string>> others;  // images that are no volume, and why
-  int32_t target = -1;                                  // the image edited
-  int readError = 0;                                    // a read of the container that failed
-  int failure = 0;                                      // the first failure of the host's
+  bool putting = false;  // the edit is a put, not a removal or a change of an entry
+  int32_t target = -1;   // the image edited
+  int readError = 0;     // a read of the container that failed
+  int failure = 0;       // the first failure of the host's
   bool failed = false;
   bool keptOff = false;
   bool wrote = false;

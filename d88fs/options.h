@@ -41,8 +41,8 @@ inline constexpr cli::Option kOptions[] = {
      "get, cat, put: text with LF line ends on the host, CR LF\nand an end mark on the disk; "
      "=utf-8: in UTF-8 on the\nhost, Shift-JIS on the disk"},
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
-     "put, rm, mv: replace, remove or rename read-only files\ntoo, and write into a "
-     "write-protected image"},
+     "put, rm, mv: replace, remove or rename read-only files\ntoo; put, rm, mv, attr: write "
+     "into a write-protected\nimage"},
 };
 inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -68,10 +68,10 @@ inline constexpr Verb kVerbs[] = {
     {"cat", "[--image N] [--text] IMAGE.d88 NAME...", {kImage, kText}, 2},
     {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce}, 2},
     {"attr",
-     "[--image N] [--attr ascii|machine|basic] [--read-only|--writable]\n"
+     "[--image N] [--attr ascii|machine|basic] [--read-only|--writable] [--force]\n"
      "          IMAGE.d88 NEW.d88 NAME",
-     {kImage, kAttr, kReadOnly, kWritable},
-     4},
+     {kImage, kAttr, kReadOnly, kWritable, kForce},
+     5},
 };
 
 }  // namespace d88fs

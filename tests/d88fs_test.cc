@@ -389,6 +389,12 @@ TEST_F(FsTest, CatWritesTheFilesBytesAsTheyAre) {
   EXPECT_EQ(cat.status, 0) << cat.err;
   EXPECT_EQ(cat.err, "");
   EXPECT_TRUE(cat.out == bytesOf("README") + bytesOf("HELLO.BAS") + bytesOf("GAME.BIN"));
+  // A file of no bytes writes nothing.
+  WriteFile(Path("EMPTY"), Bytes());
+  ASSERT_EQ(Fs({"put", "fat8.d88", "empty.d88", "EMPTY"}).status, 0);
+  cat = RunProgram(FsPath(), {"d88fs", "cat", "empty.d88", "EMPTY"}, dir.path());
+  EXPECT_EQ(cat.status, 0) << cat.err;
+  EXPECT_EQ(cat.out, "");
   cat = Fs({"cat", "fat8.d88", "README", "NONE"});
   EXPECT_EQ(cat.status, 1);
   EXPECT_EQ(cat.out, "");
@@ -399,6 +405,9 @@ TEST_F(FsTest, CatWritesTheFilesBytesAsTheyAre) {
 // leaves NEW unwritten.
 TEST_F(FsTest, MvAndAttrChangeOneEntry) {
   WriteFile(Path("fat8.d88"), sample);
+  Bytes locked = sample;
+  locked[0x1A] = 0x10;  // write-protected
+  WriteFile(Path("locked.d88"), locked);
   const struct {
     std::vector<std::string> args;
     int status;
@@ -445,6 +454,16 @@ TEST_F(FsTest, MvAndAttrChangeOneEntry) {
        "GAME.BIN: machine, read-only (was machine)\nwrote new.d88\n",
        "",
        "  GAME.BIN       machine, read-only         768  0x02\n"},
+      {{"attr", "--read-only", "locked.d88", "new.d88", "HELLO.BAS"},
+       1,
+       "",
+       "d88fs: locked.d88 image 0 is write-protected (--force writes into it all the same)\n",
+       ""},
+      {{"attr", "--read-only", "--force", "locked.d88", "new.d88", "HELLO.BAS"},
+       0,
+       "HELLO.BAS: ascii, read-only (was ascii)\nwrote new.d88\n",
+       "",
+       "  HELLO.BAS      ascii, read-only           256  0x01\n"},
       {{"attr", "--attr", "ascii", "fat8.d88", "new.d88", "HELLO.BAS"},
        1,
        "",
@@ -466,11 +485,13 @@ TEST_F(FsTest, MvAndAttrChangeOneEntry) {
     EXPECT_NE(ls.out.find(c.listed), std::string::npos) << ls.out;
     // Only the directory's sector differs from the image.
     const Bytes made = ReadFile(Path("new.d88"));
-    ASSERT_EQ(made.size(), sample.size());
+    const bool fromLocked = std::find(c.args.begin(), c.args.end(), "locked.d88") != c.args.end();
+    const Bytes& from = fromLocked ? locked : sample;
+    ASSERT_EQ(made.size(), from.size());
     size_t first = 0;
-    while (first < made.size() && made[first] == sample[first]) ++first;
+    while (first < made.size() && made[first] == from[first]) ++first;
     size_t last = made.size();
-    while (last > first && made[last - 1] == sample[last - 1]) --last;
+    while (last > first && made[last - 1] == from[last - 1]) --last;
     EXPECT_LE(last - first, 16u);
   }
 }
@@ -503,6 +524,20 @@ TEST_F(FsTest, NamesMatchAsStoredAndPatternsChoose) {
        "removed HELLO.BAS (clusters 0x01 freed)\nremoved GAME.BIN (clusters 0x02 freed)\n"
        "wrote new.d88\n",
        ""},
+      // Overlapping names and patterns, in either order, remove each file once.
+      {{"rm", "fat8.d88", "new.d88", "HELLO.BAS", "H*"},
+       0,
+       "removed HELLO.BAS (clusters 0x01 freed)\nwrote new.d88\n",
+       ""},
+      {{"rm", "fat8.d88", "new.d88", "H*", "HE*", "HELLO.BAS"},
+       0,
+       "removed HELLO.BAS (clusters 0x01 freed)\nwrote new.d88\n",
+       ""},
+      // A refusal of a file a pattern chose names the file.
+      {{"rm", "fat8.d88", "new.d88", "*"},
+       1,
+       "",
+       "d88fs: README: it is read-only on the disk (--force lifts that)\n"},
       {{"put", "fat8.d88", "new.d88", "hello.bas"},
        0,
        "added hello.bas (ascii, 256 bytes, clusters 0x05), the kind its bytes show; HELLO.BAS "

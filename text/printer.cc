@@ -94,7 +94,7 @@ void Printer::ToOutput(const std::string& text) {
 }
 
 void Printer::OutBytes(const std::vector<uint8_t>& bytes) {
-  if (outputKept) return;
+  if (outputKept || bytes.empty()) return;
   if (outputClosed) {
     if (outputError == 0) outputError = EBADF;
     return;

@@ -122,7 +122,8 @@ EMSCRIPTEN_KEEPALIVE int RunFsRm(const char* image, const char* made, const char
                                  const char* out, const char* err) {
   std::vector<std::string> argv = {"d88fs", "rm"};
   if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
-  argv.insert(argv.end(), {image, made, name});
+  // A stored name may begin with "-": it is no option.
+  argv.insert(argv.end(), {"--", image, made, name});
   return RunCaptured(d88fs::Run, argv, "/", out, err);
 }
 

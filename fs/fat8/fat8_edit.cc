@@ -195,8 +195,9 @@ sys::Status Editor::Rename(const Name& name, const Name& to, Done* done) {
   if (sys::Status why = Named(name, &index); !why.ok()) return why;
   if (index < 0) return fs::Refused("no such file on the disk");
   int32_t taken = -1;
-  if (sys::Status why = Named(to, &taken); !why.ok()) return why;
-  if (taken >= 0) return fs::Refused("the disk holds a file of the new name already");
+  if (!Named(to, &taken).ok() || taken >= 0) {
+    return fs::Refused("the disk holds a file of the new name already");
+  }
   Entry& entry = now.entries[static_cast<size_t>(index)];
   if (sys::Status why = Unlocked(entry); !why.ok()) return why;
   std::copy(to.begin(), to.end(), entry.raw.begin());
