@@ -288,6 +288,11 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
       if (read.error != 0 && readError == 0) readError = read.error;
       text::Digests digests;
       digests.Add(read.bytes.data(), read.bytes.size());
+      json += "],\"shared_clusters\":[";
+      for (size_t c = 0; c < entry.shared.size(); ++c) {
+        if (c > 0) json += ",";
+        json += Number(entry.shared[c]);
+      }
       json += "],\"problem\":" + JsonTextOrNull(entry.problem) +
               ",\"missing\":" + JsonTextOrNull(read.missing) +
               ",\"flagged\":" + disks::FlaggedJson(read.flagged) +

@@ -60,6 +60,9 @@ struct Entry {
   int64_t size = 0;            // the bytes the chain gives it
   // Why the chain does not end as a file's should; "" when it does.
   std::string problem;
+  // The clusters of the chain that another file's reaches too: neither
+  // file's for sure, so no edit frees or reuses them.
+  std::vector<int32_t> shared;
 };
 
 // The bytes a file's chain gives it, as read.

@@ -87,11 +87,13 @@ TEST_F(FsTest, JsonGivesEachFileAndTheImageTheirDigests) {
                          0),
             0u)
       << ls.out;
-  EXPECT_NE(ls.out.find("{\"name\":\"HELLO.BAS\",\"name_hex\":\"48454c4c4f20424153\",\"slot\":0,"
-                        "\"deleted\":false,\"attribute\":0,\"attribute_words\":\"ascii\","
-                        "\"first_cluster\":1,\"size\":256,\"chain\":[1],\"problem\":null,"
-                        "\"missing\":null,\"flagged\":[],\"whole\":true,\"bytes\":256,"),
-            std::string::npos)
+  EXPECT_NE(
+      ls.out.find(
+          "{\"name\":\"HELLO.BAS\",\"name_hex\":\"48454c4c4f20424153\",\"slot\":0,"
+          "\"deleted\":false,\"attribute\":0,\"attribute_words\":\"ascii\","
+          "\"first_cluster\":1,\"size\":256,\"chain\":[1],\"shared_clusters\":[],\"problem\":null,"
+          "\"missing\":null,\"flagged\":[],\"whole\":true,\"bytes\":256,"),
+      std::string::npos)
       << ls.out;
   EXPECT_NE(ls.out.find("]}],\"not_volumes\":[]}\n"), std::string::npos) << ls.out;
   WriteFile(Path("out.json"), Bytes(ls.out.begin(), ls.out.end()));

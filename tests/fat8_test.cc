@@ -265,7 +265,22 @@ TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {
        [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 11, 0xC9); },
        "its last cluster 0x0B claims 9 sectors, more than a cluster's 8", 4096, false},
       {"a shared cluster", [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 20, 11); },
-       "its cluster 0x0B is also another file's (entry 1)", 4096, true},
+       "it shares cluster 0x0B with B.DAT", 4096, true},
+      // A cluster two chains reach is a fact whatever else is wrong.
+      {"a shared cluster that leads out",
+       [](d88sample::Disk* d, const fat8::Layout& l) {
+         SetFat(d, l, 20, 11);
+         SetFat(d, l, 11, 0xA5);
+       },
+       "its chain leads to cluster 0xA5, outside the disk; it shares cluster 0x0B with B.DAT", 4096,
+       true},
+      {"a shared cluster that loops",
+       [](d88sample::Disk* d, const fat8::Layout& l) {
+         SetFat(d, l, 20, 11);
+         SetFat(d, l, 11, 10);
+       },
+       "its chain loops back to cluster 0x0A; it shares clusters 0x0A, 0x0B with B.DAT", 4096,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -279,7 +294,16 @@ TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {
     const fat8::FileRead got = fat8::ReadFile(read.image, read.volume, a);
     EXPECT_FALSE(got.whole);
     EXPECT_EQ(got.bytes.size(), c.bytes);
-    EXPECT_EQ(!read.volume.Find(Stored("B     DAT"))->problem.empty(), c.bShared);
+    const fat8::Entry& b = *read.volume.Find(Stored("B     DAT"));
+    EXPECT_EQ(!b.problem.empty(), c.bShared);
+    EXPECT_EQ(!a.shared.empty(), c.bShared);
+    EXPECT_EQ(!b.shared.empty(), c.bShared);
+    // Neither file of a shared cluster may be removed: that would free it
+    // under the other.
+    fat8::Editor editor(read.image, read.volume, true);
+    fat8::Done done;
+    EXPECT_EQ(editor.Remove(Stored("A     DAT"), &done).ok(), !c.bShared);
+    EXPECT_EQ(editor.Remove(Stored("B     DAT"), &done).ok(), !c.bShared);
   }
   // A flagged sector and a missing one.
   d88sample::Disk disk = d88sample::Fat8Disk(layout, files);

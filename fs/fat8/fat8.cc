@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+
+#include "fs/fat8/fat8_names.h"
 
 namespace fat8 {
 namespace {
@@ -157,6 +160,35 @@ void WalkChain(const Volume& volume, Entry* entry) {
   }
 }
 
+// Marks every cluster that two chains reach on the entries of both, with
+// a line in their problem for each other file: "it shares cluster 0x03
+// with B.DAT". Each chain is gone through twice, however many share.
+void NoteSharedClusters(const Layout& layout, std::vector<Entry>* entries) {
+  std::vector<std::vector<size_t>> users(static_cast<size_t>(layout.Clusters()));
+  for (size_t i = 0; i < entries->size(); ++i) {
+    if ((*entries)[i].Deleted()) continue;
+    for (const uint8_t k : (*entries)[i].chain) users[k].push_back(i);
+  }
+  for (size_t i = 0; i < entries->size(); ++i) {
+    Entry& entry = (*entries)[i];
+    if (entry.Deleted()) continue;
+    // By the first other file that reaches them, in the order of the chain.
+    std::map<size_t, std::vector<uint8_t>> byOther;
+    for (const uint8_t k : entry.chain) {
+      if (users[k].size() < 2) continue;
+      entry.shared.push_back(k);
+      byOther[users[k][0] != i ? users[k][0] : users[k][1]].push_back(k);
+    }
+    for (const auto& [other, clusters] : byOther) {
+      std::string words;
+      for (const uint8_t k : clusters) words += (words.empty() ? "" : ", ") + Hex2(k);
+      entry.problem += std::string(entry.problem.empty() ? "" : "; ") + "it shares cluster" +
+                       (clusters.size() == 1 ? " " : "s ") + words + " with " +
+                       HostName((*entries)[other].Name());
+    }
+  }
+}
+
 }  // namespace
 
 std::string Hex2(int32_t value) {
@@ -243,26 +275,7 @@ sys::Status ReadVolume(disk::View& image, Volume* volume) {
       if (attempt.stage == kVolume) {
         *volume = std::move(tried);
         for (Entry& entry : volume->entries) WalkChain(*volume, &entry);
-        // A cluster that two files' chains reach is neither's for sure.
-        std::vector<int32_t> owner(static_cast<size_t>(layout.Clusters()), -1);
-        for (size_t i = 0; i < volume->entries.size(); ++i) {
-          Entry& entry = volume->entries[i];
-          if (entry.Deleted()) continue;
-          for (const uint8_t k : entry.chain) {
-            if (owner[k] < 0) {
-              owner[k] = static_cast<int32_t>(i);
-              continue;
-            }
-            Entry& other = volume->entries[static_cast<size_t>(owner[k])];
-            const std::string shared = "its cluster " + Hex2(k) + " is also another file's (entry ";
-            if (entry.problem.empty()) {
-              entry.problem = shared + std::to_string(other.slot) + ")";
-            }
-            if (other.problem.empty()) {
-              other.problem = shared + std::to_string(entry.slot) + ")";
-            }
-          }
-        }
+        NoteSharedClusters(layout, &volume->entries);
         return {};
       }
       if (best.why.empty() || (ofMedia && !bestOfMedia) ||

@@ -86,6 +86,9 @@ struct Entry {
   // loop, a free, reserved or out-of-disk cluster, a cluster that another
   // file's chain reaches too.
   std::string problem;
+  // The clusters of the chain that another file's chain reaches too,
+  // whatever else is wrong with either: neither file's for sure.
+  std::vector<uint8_t> shared;
 
   bool Deleted() const { return raw[0] == kEntryDeleted; }
   uint8_t Attribute() const { return raw[9]; }

@@ -177,7 +177,7 @@ sys::Status Editor::Remove(const Name& name, Done* done) {
   if (sys::Status why = Unlocked(now.entries[static_cast<size_t>(index)]); !why.ok()) return why;
   Entry& entry = now.entries[static_cast<size_t>(index)];
   // Freeing a cluster that another file's chain reaches would take it from that file.
-  if (entry.problem.find("another file's") != std::string::npos) {
+  if (!entry.shared.empty()) {
     return fs::Refused("it is damaged on the disk (" + entry.problem + ")");
   }
   for (const uint8_t k : entry.chain) now.fat[k] = kFatFree;

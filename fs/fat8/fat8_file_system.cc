@@ -103,6 +103,7 @@ class FsVolume final : public fs::Volume {
       entry.chain = Chain(own.chain);
       entry.size = volume.SizeOf(own);
       entry.problem = own.problem;
+      entry.shared = Chain(own.shared);
       entries.push_back(std::move(entry));
     }
   }
