@@ -213,9 +213,7 @@ TEST(Fat8Volume, WhatIsNoFat8DiskSaysWhyAndOneOddCopyIsOutvoted) {
       {"its own track free",
        [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 0x4A, 0xFF); },
        "the FAT does not reserve its own track (cluster 0x4A holds 0xFF)", ""},
-      {"an entry at a free cluster",
-       [](d88sample::Disk* d, const fat8::Layout& l) { SetFat(d, l, 1, 0xFF); },
-       "directory entry 0 points at cluster 0x01, which the FAT marks free", ""},
+
       {"no metadata track",
        [](d88sample::Disk* d, const fat8::Layout& l) {
          d->tracks[d88sample::Fat8MetaTrack(l)].clear();
@@ -239,6 +237,49 @@ TEST(Fat8Volume, WhatIsNoFat8DiskSaysWhyAndOneOddCopyIsOutvoted) {
       EXPECT_EQ(read.volume.notes[0], c.note);
     }
   }
+}
+
+// A stale entry is its own damage, not the disk's: what an interrupted
+// KILL leaves (a first cluster the FAT marks free), a reserved or an
+// out-of-disk first cluster. The directory ends at its first entry never
+// used; a put that takes that end moves it on, so nothing beyond becomes an
+// entry.
+TEST(Fat8Volume, AStaleEntryIsItsOwnDamageAndTheDirectoryEndsAtItsEnd) {
+  const fat8::Layout& layout = Layout("PC-8801 2D");
+  d88sample::Disk disk =
+      d88sample::Fat8Disk(layout, {{"FREED DAT", 0, Pattern(300, 1), {10}, false},
+                                   {"RESVD DAT", 0, Pattern(300, 2), {11}, false},
+                                   {"OUT   DAT", 0, Pattern(300, 3), {12}, false},
+                                   {"GOOD  DAT", 0, Pattern(300, 4), {13}, false},
+                                   {"GONE  DAT", 0, Pattern(300, 5), {14}, false}});
+  SetFat(&disk, layout, 10, 0xFF);
+  SetFat(&disk, layout, 11, 0xFE);
+  Bytes& directory = disk.tracks[d88sample::Fat8MetaTrack(layout)][0].data;
+  directory[2 * 16 + 10] = 0xA5;  // OUT's first cluster
+  directory[4 * 16] = 0xFF;       // the directory ends before GONE
+  directory[5 * 16] = 'X';        // and bytes after it are no entry
+  const Bytes container = disk.Build();
+  Reading read(container);
+  ASSERT_EQ(read.why, "");
+  ASSERT_EQ(read.volume.entries.size(), 4u);
+  EXPECT_EQ(read.volume.entries[0].problem,
+            "its chain leads to cluster 0x0A, which the FAT marks free");
+  EXPECT_EQ(read.volume.entries[1].problem,
+            "its chain leads to cluster 0x0B, which the FAT marks reserved");
+  EXPECT_EQ(read.volume.entries[2].problem, "its chain leads to cluster 0xA5, outside the disk");
+  EXPECT_EQ(read.volume.entries[3].problem, "");
+  EXPECT_EQ(read.FileBytes("GOOD  DAT"), Padded(Pattern(300, 4)));
+
+  fat8::Editor editor(read.image, read.volume, false);
+  fat8::Done done;
+  ASSERT_EQ(editor.Put(Stored("NEW   DAT"), Pattern(10, 6), -1, &done).message, "");
+  Bytes made = container;
+  Apply(&made, WritesInto(editor, made));
+  Reading after(made);
+  ASSERT_EQ(after.why, "");
+  ASSERT_EQ(after.volume.entries.size(), 5u);
+  EXPECT_EQ(after.volume.entries[4].slot, 4);
+  EXPECT_EQ(after.FileBytes("NEW   DAT"), Padded(Pattern(10, 6)));
 }
 
 TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {

@@ -11,7 +11,7 @@ namespace {
 
 // How far a layout's checks got on an image: the reason of the one that got
 // furthest is the image's.
-enum Stage { kNoTrack, kTrackRead, kCopiesAgree, kTrackReserved, kEntriesPoint, kVolume };
+enum Stage { kNoTrack, kTrackRead, kCopiesAgree, kTrackReserved, kVolume };
 
 struct Attempt {
   Stage stage = kNoTrack;
@@ -94,25 +94,16 @@ Attempt TryLayout(disk::View& image, const Layout& layout, int32_t stride, Volum
   }
   attempt.stage = kTrackReserved;
 
+  // The directory ends at its first entry never used, as the machines read
+  // it: what lies after is no entry. An entry whose chain is broken (a
+  // first cluster that the FAT marks free, as an interrupted KILL leaves
+  // it, reserved, or outside the disk) is that entry's damage, said on it.
   volume->entries.clear();
   for (int32_t slot = 0; slot < layout.Entries(); ++slot) {
     Entry entry;
     entry.slot = slot;
     std::copy_n(volume->meta.begin() + slot * kEntrySize, kEntrySize, entry.raw.begin());
-    if (entry.raw[0] == kEntryUnused) continue;
-    if (!entry.Deleted()) {
-      const int32_t first = entry.FirstCluster();
-      if (first >= clusters || volume->fat[first] == kFatFree ||
-          volume->fat[first] == kFatReserved) {
-        attempt.why = "directory entry " + std::to_string(slot) + " points at cluster " +
-                      Hex2(first) + ", which " +
-                      (first >= clusters
-                           ? std::string("is outside the disk")
-                           : "the FAT marks " +
-                                 std::string(volume->fat[first] == kFatFree ? "free" : "reserved"));
-        return attempt;
-      }
-    }
+    if (entry.raw[0] == kEntryUnused) break;
     volume->entries.push_back(entry);
   }
   attempt.stage = kVolume;

@@ -81,6 +81,7 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
 
   Entry entry;
   std::vector<uint8_t> chain;
+  bool endTaken = false;  // the new entry takes the directory's end
   if (index >= 0) {
     entry = now.entries[static_cast<size_t>(index)];
     if (!entry.problem.empty()) {
@@ -88,11 +89,16 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
     }
     chain = entry.chain;
   } else {
-    // A slot never used first, then a deleted one.
+    // A slot never used first (the directory's end), then a deleted one
+    // before it.
     int32_t slot = -1;
     for (const uint8_t mark : {kEntryUnused, kEntryDeleted}) {
       for (int32_t s = 0; s < layout.Entries() && slot < 0; ++s) {
         if (now.meta[static_cast<size_t>(s * kEntrySize)] == mark) slot = s;
+      }
+      if (slot >= 0) {
+        endTaken = mark == kEntryUnused;
+        break;
       }
     }
     if (slot < 0) {
@@ -152,6 +158,12 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   entry.lastSectors = static_cast<int32_t>(lastUsed);
   entry.problem.clear();
   std::copy(entry.raw.begin(), entry.raw.end(), now.meta.begin() + entry.slot * kEntrySize);
+  // The directory ends at the slot after: what lay beyond its old end
+  // (bytes no machine took as entries) must not become entries now.
+  const auto next = static_cast<size_t>((entry.slot + 1) * kEntrySize);
+  if (endTaken && entry.slot + 1 < layout.Entries() && now.meta[next] != kEntryUnused) {
+    now.meta[next] = kEntryUnused;
+  }
   if (index >= 0) {
     now.entries[static_cast<size_t>(index)] = entry;
   } else {
