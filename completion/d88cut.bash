@@ -116,10 +116,10 @@ _d88cut() {
       options='-h --help --version --'
       _d88fs "$cur" "$options" \
         'ls:image:--image= --json -a --all' \
-        'get:image name...:--image= -C= --directory= -n --no-clobber -a --all --text' \
+        'get:image name...:--image= -C= --directory= -n --no-clobber -a --all --text --fill=' \
         'put:image image file...:--image= --as= --attr= --text --force' \
         'rm:image image name...:--image= --force' \
-        'cat:image name...:--image= --text' \
+        'cat:image name...:--image= --text --fill=' \
         'mv:image image name newname:--image= --force' \
         'attr:image image name:--image= --attr= --read-only --writable --force'
       return

@@ -68,7 +68,7 @@ offers 'd88fs -' '--help --version -h '
 # Each verb its own options, and the ones of every command.
 offers 'd88fs ls --' '--all --help --image --json --version '
 offers 'd88fs ls -' '--all --help --image --json --version -a -h '
-offers 'd88fs get --' '--all --directory --help --image --no-clobber --text --version '
+offers 'd88fs get --' '--all --directory --fill --help --image --no-clobber --text --version '
 offers 'd88fs put --' '--as --attr --force --help --image --text --version '
 offers 'd88fs rm --' '--force --help --image --version '
 offers 'd88fs put --attr ' 'ascii basic machine '

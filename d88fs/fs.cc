@@ -68,6 +68,14 @@ std::string PadLeft(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+std::string PlacesJson(const std::vector<disk::SectorPlace>& places) {
+  std::string json = "[";
+  for (size_t i = 0; i < places.size(); ++i) {
+    json += (i > 0 ? ",{" : "{") + disks::PlaceJson(places[i]) + "}";
+  }
+  return json + "]";
+}
+
 std::string JsonTextOrNull(const std::string& text) {
   return text.empty() ? "null" : text::JsonString(text);
 }
@@ -284,7 +292,7 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
         if (c > 0) json += ",";
         json += Number(entry.chain[c]);
       }
-      const fs::FileRead read = volume.Read(Image(), entry);
+      const fs::FileRead read = volume.Read(Image(), entry, 0);
       if (read.error != 0 && readError == 0) readError = read.error;
       text::Digests digests;
       digests.Add(read.bytes.data(), read.bytes.size());
@@ -295,6 +303,7 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
       }
       json += "],\"problem\":" + JsonTextOrNull(entry.problem) +
               ",\"missing\":" + JsonTextOrNull(read.missing) +
+              ",\"filled\":" + PlacesJson(read.filled) +
               ",\"flagged\":" + disks::FlaggedJson(read.flagged) +
               ",\"whole\":" + (read.whole ? "true" : "false") +
               ",\"bytes\":" + Number(static_cast<long long>(read.bytes.size())) +
@@ -340,14 +349,15 @@ fs::FileRead Fs::AsGiven(const std::string& shown, fs::FileRead read, const FsOp
 }
 
 void Fs::SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
-                   int64_t expected) {
+                   uint8_t fillByte) {
   const std::string taken = Bytes(static_cast<long long>(read.bytes.size())) + " taken";
   if (!entry.problem.empty()) {
     printer.ErrText("d88fs: " + shown + ": damaged: " + entry.problem + "; " + taken + "\n");
   }
   if (!read.missing.empty()) {
-    printer.ErrText("d88fs: " + shown + ": " + read.missing + "; " + taken + " of " +
-                    Number(expected) + "\n");
+    char fill[8];
+    std::snprintf(fill, sizeof fill, "0x%02X", fillByte);
+    printer.ErrText("d88fs: " + shown + ": " + read.missing + "; filled with " + fill + "\n");
   }
   if (!read.flagged.empty()) {
     const disk::FlaggedPiece& first = read.flagged.front();
@@ -453,10 +463,10 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
         Recover(volume, entry, apart ? own : folder, shown, name, options);
         continue;
       }
-      const fs::FileRead read = volume.Read(Image(), entry);
+      const fs::FileRead read = volume.Read(Image(), entry, options.fill);
       if (read.error != 0 && readError == 0) readError = read.error;
       if (WriteFile(apart ? own : folder, shown, name, AsGiven(shown, read, options), options)) {
-        SayDamage(shown, entry, read, entry.size);
+        SayDamage(shown, entry, read, options.fill);
       }
     }
   }
@@ -538,10 +548,10 @@ sys::Status Fs::Cat(const char* imagePath, const std::vector<const char*>& names
                           "the first is written\n");
           continue;
         }
-        const fs::FileRead read = volume.Read(Image(), *entry);
+        const fs::FileRead read = volume.Read(Image(), *entry, options.fill);
         if (read.error != 0 && readError == 0) readError = read.error;
         printer.OutBytes(AsGiven(shown, read, options).bytes);
-        SayDamage(shown, *entry, read, entry->size);
+        SayDamage(shown, *entry, read, options.fill);
       }
     }
   }
@@ -759,7 +769,7 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
       bool unchanged =
           same != nowEntries.end() && same->raw == entry.raw && same->chain == entry.chain;
       if (unchanged) {
-        const fs::FileRead read = now->Read(Check(), *same);
+        const fs::FileRead read = now->Read(Check(), *same, 0);
         unchanged = read.whole && read.bytes == *bytes;
       }
       if (!unchanged) {
@@ -837,7 +847,7 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
     Image().SelectDisk(found.index);
     for (const fs::Entry& entry : found.volume->Entries()) {
       if (entry.deleted) continue;
-      fs::FileRead read = found.volume->Read(Image(), entry);
+      fs::FileRead read = found.volume->Read(Image(), entry, 0);
       if (read.whole) wholeBefore[{found.index, entry.slot}] = std::move(read.bytes);
     }
   }

@@ -34,6 +34,7 @@ struct FsOptions {
   int readOnly = -1;  // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
   bool text = false;  // get, cat, put: text in the host's form (fs/text_form.h)
   bool utf8 = false;  // with text: UTF-8 on the host, Shift-JIS on the disk
+  uint8_t fill = 0;   // get, cat: what a sector that cannot be read is given as
 };
 
 class Fs {
@@ -83,13 +84,13 @@ class Fs {
   // Reads the volumes among the chosen images of `source`, the others'
   // reasons into `others`; false (the lines kept) when there is none.
   bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Found>* volumes);
-  // Says what of a file that was written is amiss on the disk; `expected`
-  // is the size its chain gives it.
   // The file's bytes as --text gives them to the host, and a line for what
   // that form drops; `read` as it is without --text.
   fs::FileRead AsGiven(const std::string& shown, fs::FileRead read, const FsOptions& options);
+  // Says what of a file that was written is amiss on the disk; `fillByte`
+  // is what filled the sectors that could not be read.
   void SayDamage(const std::string& shown, const fs::Entry& entry, const fs::FileRead& read,
-                 int64_t expected);
+                 uint8_t fillByte);
   void SayNotes(const Found& found);
   // get -a: writes what is left of the deleted `entry`, and says what is lost.
   void Recover(const fs::Volume& volume, const fs::Entry& entry, const sys::Folder& folder,

@@ -19,6 +19,7 @@ enum OptionId {
   kReadOnly,
   kWritable,
   kText,
+  kFill,
 };
 
 inline constexpr cli::Option kOptions[] = {
@@ -40,6 +41,9 @@ inline constexpr cli::Option kOptions[] = {
     {kText, "--text", 0, cli::Takes::kOptionalText, "[=utf-8]",
      "get, cat, put: text with LF line ends on the host, CR LF\nand an end mark on the disk; "
      "=utf-8: in UTF-8 on the\nhost, Shift-JIS on the disk"},
+    {kFill, "--fill", 0, cli::Takes::kText, "BYTE",
+     "get, cat: give a sector that cannot be read as 256\nBYTEs (0x00 unless given; 0-255 "
+     "or 0x00-0xFF)"},
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
      "put, rm, mv: replace, remove or rename read-only files\ntoo; put, rm, mv, attr: write "
      "into a write-protected\nimage"},
@@ -50,22 +54,23 @@ inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 struct Verb {
   const char* name;
   const char* operands;  // for the usage line
-  OptionId takes[5];
+  OptionId takes[6];
   int count;
 };
 inline constexpr Verb kVerbs[] = {
     {"ls", "[--image N] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll}, 3},
     {"get",
-     "[--image N] [-C DIR] [-n] [-a] [--text] IMAGE.d88 [NAME...]",
-     {kImage, kDirectory, kNoClobber, kAll, kText},
-     5},
+     "[--image N] [-C DIR] [-n] [-a] [--text] [--fill BYTE] IMAGE.d88\n"
+     "          [NAME...]",
+     {kImage, kDirectory, kNoClobber, kAll, kText, kFill},
+     6},
     {"put",
      "[--image N] [--as NAME] [--attr ascii|machine|basic] [--text] [--force]\n"
      "          IMAGE.d88 NEW.d88 FILE...",
      {kImage, kAs, kAttr, kText, kForce},
      5},
     {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce}, 2},
-    {"cat", "[--image N] [--text] IMAGE.d88 NAME...", {kImage, kText}, 2},
+    {"cat", "[--image N] [--text] [--fill BYTE] IMAGE.d88 NAME...", {kImage, kText, kFill}, 3},
     {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce}, 2},
     {"attr",
      "[--image N] [--attr ascii|machine|basic] [--read-only|--writable] [--force]\n"

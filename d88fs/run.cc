@@ -95,6 +95,23 @@ std::string Kinds() {
   return words;
 }
 
+// 0-255 in decimal, or 0x00-0xFF; -1 for anything else.
+int ByteOf(const std::string& text) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = hex ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 3) return -1;
+  int value = 0;
+  for (const char c : digits) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return -1;
+    value = value * (hex ? 16 : 10) + digit;
+  }
+  return value <= 255 ? value : -1;
+}
+
 bool KnownKind(const std::string& word) {
   for (const fs::FileSystem* system : fs::FileSystems()) {
     for (const char* kind : system->kinds) {
@@ -128,6 +145,14 @@ int Run(int argc, char** argv) {
     if (given.id == kNoClobber) options.noClobber = true;
     if (given.id == kAs) options.as = given.value;
     if (given.id == kForce) options.force = true;
+    if (given.id == kFill) {
+      const int byte = ByteOf(given.value);
+      if (byte < 0) {
+        return opening.UsageError("--fill: " + text::ShowUtf8(given.value) +
+                                  " is no byte (0-255, 0x00-0xFF)");
+      }
+      options.fill = static_cast<uint8_t>(byte);
+    }
     if (given.id == kText) {
       if (!given.value.empty() && given.value != "utf-8") {
         return opening.UsageError("--text=" + text::ShowUtf8(given.value) +

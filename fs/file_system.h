@@ -67,10 +67,12 @@ struct Entry {
 
 // The bytes a file's chain gives it, as read.
 struct FileRead {
+  // Every sector of the chain in order, one that cannot be read filled.
   std::vector<uint8_t> bytes;
-  std::vector<disk::Extent> sectors;  // where each sector read lies in the file
-  std::vector<disk::FlaggedPiece> flagged;
-  // "" when every sector of the chain was read; otherwise where the read stopped.
+  std::vector<disk::Extent> sectors;        // where each sector read lies in the file
+  std::vector<disk::FlaggedPiece> flagged;  // `piece` counts in `sectors`
+  std::vector<disk::SectorPlace> filled;    // the sectors missing or short, filled
+  // "" when every sector of the chain was read; otherwise which were not.
   std::string missing;
   int error = 0;  // a failed read of the file
   // True when the file is all its entry and FAT say: its chain whole, every
@@ -116,8 +118,9 @@ class Volume {
   // In use and deleted, in slot order.
   virtual const std::vector<Entry>& Entries() const = 0;
 
-  // Reads the sectors of `entry`'s chain from the current disk of `view`.
-  virtual FileRead Read(disk::View& view, const Entry& entry) const = 0;
+  // Reads the sectors of `entry`'s chain from the current disk of `view`,
+  // each one that cannot be read given as a sector of `fill` bytes.
+  virtual FileRead Read(disk::View& view, const Entry& entry, uint8_t fill) const = 0;
   // What can still be read of the deleted `entry`: the sectors it points to
   // that no file in use holds, with `missing` saying what is lost. Nothing
   // where another file holds them now.

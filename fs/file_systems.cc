@@ -122,7 +122,7 @@ sys::Status Detect(const FileSystem& system, disk::View& view, int64_t position,
   if (position < 0) return {};
   for (const Entry& entry : volume->Entries()) {
     if (entry.deleted) continue;
-    for (const disk::Extent& sector : volume->Read(view, entry).sectors) {
+    for (const disk::Extent& sector : volume->Read(view, entry, 0).sectors) {
       if (position >= sector.position && position - sector.position < sector.length) {
         found->holder = system.hostName(entry.name);
         return {};

@@ -38,8 +38,8 @@ void CheckVolume(d88::D88Image& reader, const fat8::Volume& volume, const uint8_
       Check(static_cast<int64_t>(read.bytes.size()) == volume.SizeOf(entry),
             "a whole file is its chain's sectors");
     }
-    Check(read.sectors.size() * fat8::kSectorSize == read.bytes.size(),
-          "each sector read has its place");
+    Check((read.sectors.size() + read.filled.size()) * fat8::kSectorSize == read.bytes.size(),
+          "each sector read has its place, and each other is filled");
     for (const disk::Extent& sector : read.sectors) {
       Check(sector.position >= 0 && static_cast<uint64_t>(sector.position) + sector.length <= size,
             "a sector lies in the container");

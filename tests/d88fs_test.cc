@@ -92,7 +92,7 @@ TEST_F(FsTest, JsonGivesEachFileAndTheImageTheirDigests) {
           "{\"name\":\"HELLO.BAS\",\"name_hex\":\"48454c4c4f20424153\",\"slot\":0,"
           "\"deleted\":false,\"attribute\":0,\"attribute_words\":\"ascii\","
           "\"first_cluster\":1,\"size\":256,\"chain\":[1],\"shared_clusters\":[],\"problem\":null,"
-          "\"missing\":null,\"flagged\":[],\"whole\":true,\"bytes\":256,"),
+          "\"missing\":null,\"filled\":[],\"flagged\":[],\"whole\":true,\"bytes\":256,"),
       std::string::npos)
       << ls.out;
   EXPECT_NE(ls.out.find("]}],\"not_volumes\":[]}\n"), std::string::npos) << ls.out;
@@ -660,9 +660,20 @@ TEST_F(FsTest, DamageOfTheDiskIsSaidAndFailsNothing) {
   WriteFile(Path("gap.d88"), disk.Build());
   const ToolResult gap = Fs({"get", "gap.d88"});
   EXPECT_EQ(gap.status, 0) << gap.err;
-  EXPECT_EQ(gap.err,
-            "d88fs: GAP.DAT: sector track 5 (C 2 H 1 R 9) is missing; 2048 bytes taken of 4096\n");
-  EXPECT_EQ(ReadFile(Path("GAP.DAT")), Bytes(2048, 'g'));
+  // Every sector that can be read is taken, the one missing given as zeros
+  // (or the byte --fill names).
+  EXPECT_EQ(gap.err, "d88fs: GAP.DAT: sector track 5 (C 2 H 1 R 9) is missing; filled with 0x00\n");
+  Bytes gapped(4096, 'g');
+  std::fill(gapped.begin() + 2048, gapped.begin() + 2304, 0);
+  EXPECT_EQ(ReadFile(Path("GAP.DAT")), gapped);
+  fs::remove(Path("GAP.DAT"));
+  const ToolResult filled = Fs({"get", "--fill", "0xE5", "gap.d88"});
+  EXPECT_EQ(filled.status, 0);
+  EXPECT_EQ(filled.err,
+            "d88fs: GAP.DAT: sector track 5 (C 2 H 1 R 9) is missing; filled with 0xE5\n");
+  std::fill(gapped.begin() + 2048, gapped.begin() + 2304, 0xE5);
+  EXPECT_EQ(ReadFile(Path("GAP.DAT")), gapped);
+  EXPECT_EQ(Fs({"get", "--fill", "256", "gap.d88"}).status, 1);
   const ToolResult put = Fs({"put", "loop.d88", "new.d88", "LOOP.DAT"});
   EXPECT_EQ(put.status, 1);
   EXPECT_EQ(put.err,

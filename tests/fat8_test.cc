@@ -362,7 +362,7 @@ TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {
   const fat8::FileRead b =
       fat8::ReadFile(read.image, read.volume, *read.volume.Find(Stored("B     DAT")));
   EXPECT_EQ(b.missing, "sector track 10 (C 5 H 0 R 1) is missing");
-  EXPECT_TRUE(b.bytes.empty());
+  EXPECT_EQ(b.bytes, Bytes(256, 0));  // the sector it lacks, filled
 }
 
 // Random files in scattered chains, and deleted entries, on `layout`.

@@ -62,7 +62,7 @@ TEST(FileSystemsTest, Fat8ThroughTheTableIsWhatItsOwnReaderReads) {
     EXPECT_EQ(entry.size, own.SizeOf(its));
     EXPECT_EQ(volume->System().hostName(entry.name), fat8::HostName(its.Name()));
     if (!entry.deleted) {
-      EXPECT_EQ(volume->Read(*opened.image, entry).bytes,
+      EXPECT_EQ(volume->Read(*opened.image, entry, 0).bytes,
                 fat8::ReadFile(*opened.image, own, its).bytes);
     }
   }
@@ -172,7 +172,7 @@ TEST(FileSystemsTest, AnEditThroughTheTableReadsBackAsPut) {
     EXPECT_EQ(entry->kind, c.words);
     Bytes padded = bytes;
     padded.resize(768);
-    EXPECT_EQ(reread->Read(*after.image, *entry).bytes, padded);
+    EXPECT_EQ(reread->Read(*after.image, *entry, 0).bytes, padded);
     EXPECT_EQ(editor->Now().Find(Named(system, c.host))->chain, entry->chain);
   }
 }

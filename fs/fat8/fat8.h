@@ -130,7 +130,9 @@ sys::Status ReadVolume(disk::View& image, Volume* volume);
 using FileRead = fs::FileRead;
 
 // Reads the sectors of `entry`'s chain from the current image.
-FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry);
+// A sector that is missing or short is given as 256 bytes of `fill`, and
+// the read goes on with the next.
+FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry, uint8_t fill = 0);
 
 // Reads the whole cluster `cluster`'s sectors: true with their places in
 // *sectors when every one is there, 256 bytes, unflagged.

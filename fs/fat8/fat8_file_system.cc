@@ -56,11 +56,11 @@ class FsVolume final : public fs::Volume {
   const std::vector<std::string>& Notes() const override { return volume.notes; }
   const std::vector<fs::Entry>& Entries() const override { return entries; }
 
-  fs::FileRead Read(disk::View& view, const fs::Entry& entry) const override {
+  fs::FileRead Read(disk::View& view, const fs::Entry& entry, uint8_t fill) const override {
     const auto own = std::find_if(volume.entries.begin(), volume.entries.end(),
                                   [&](const Entry& e) { return e.slot == entry.slot; });
     if (own == volume.entries.end()) return {};
-    return ReadFile(view, volume, *own);
+    return ReadFile(view, volume, *own, fill);
   }
   fs::FileRead Recover(disk::View& view, const fs::Entry& entry) const override {
     fs::FileRead read;
