@@ -286,24 +286,27 @@ TEST_F(FsTest, GetAllRecoversWhatIsLeftOfADeletedFile) {
   fs::create_directory(Path("out"));
   const ToolResult get = Fs({"get", "-a", "-C", "out", "gone.d88"});
   EXPECT_EQ(get.status, 0) << get.err;
-  EXPECT_EQ(get.out, "wrote out/%00LD.DAT (2048 bytes)\nwrote out/KEPT.DAT (256 bytes)\n");
-  EXPECT_EQ(get.err,
-            "d88fs: out/%00LD.DAT: deleted: recovered its first cluster 0x0A; its size and the "
-            "rest of its chain went with its FAT entries (2048 bytes taken)\n");
+  EXPECT_EQ(get.out, "wrote out" + kSeparator + "%00LD.DAT (2048 bytes)\nwrote out" + kSeparator +
+                         "KEPT.DAT (256 bytes)\n");
+  EXPECT_EQ(get.err, "d88fs: out" + kSeparator +
+                         "%00LD.DAT: deleted: recovered its first cluster 0x0A; its size and the "
+                         "rest of its chain went with its FAT entries (2048 bytes taken)\n");
   const Bytes recovered = ReadFile(Path("out/%00LD.DAT"));
   ASSERT_EQ(recovered.size(), 2048u);
   EXPECT_TRUE(std::equal(old.begin(), old.end(), recovered.begin()));
   // Without -a, and where a file in use holds the cluster now, nothing.
   fs::remove_all(Path("out"));
   fs::create_directory(Path("out"));
-  EXPECT_EQ(Fs({"get", "-C", "out", "gone.d88"}).out, "wrote out/KEPT.DAT (256 bytes)\n");
+  EXPECT_EQ(Fs({"get", "-C", "out", "gone.d88"}).out,
+            "wrote out" + kSeparator + "KEPT.DAT (256 bytes)\n");
   WriteFile(Path("fat8.d88"), sample);
   const ToolResult taken = Fs({"get", "-a", "-C", "out", "fat8.d88", "%00LD.BAS"});
   EXPECT_EQ(taken.status, 0);
   EXPECT_EQ(taken.out, "");
   EXPECT_EQ(taken.err,
-            "d88fs: out/%00LD.BAS: deleted: its first cluster 0x04 is another file's now, or no "
-            "cluster of the disk: nothing recovered\n");
+            "d88fs: out" + kSeparator +
+                "%00LD.BAS: deleted: its first cluster 0x04 is another file's now, or no "
+                "cluster of the disk: nothing recovered\n");
 }
 
 // --text: the disk's text with LF lines on the host, and back exactly
@@ -326,11 +329,13 @@ TEST_F(FsTest, TextGoesToTheHostWithLfLinesAndBack) {
   fs::create_directory(Path("out"));
   const ToolResult get = Fs({"get", "--text", "-C", "out", "text.d88"});
   EXPECT_EQ(get.status, 0);
-  EXPECT_EQ(get.err,
-            "d88fs: out/MIXED.TXT: as text it does not keep which lines end in CR LF (1) and "
-            "which in CR (1)\n"
-            "d88fs: out/TAIL.TXT: as text it does not keep 251 bytes other than zero after its "
-            "end mark (a put keeps them)\n");
+  EXPECT_EQ(get.err, "d88fs: out" + kSeparator +
+                         "MIXED.TXT: as text it does not keep which lines end in CR LF (1) and "
+                         "which in CR (1)\n"
+                         "d88fs: out" +
+                         kSeparator +
+                         "TAIL.TXT: as text it does not keep 251 bytes other than zero after its "
+                         "end mark (a put keeps them)\n");
   EXPECT_EQ(ReadFile(Path("out/CRLF.TXT")), text("A\nB\n"));
   EXPECT_EQ(ReadFile(Path("out/CR.TXT")), text("A\nB\n"));
   EXPECT_EQ(ReadFile(Path("out/TAIL.TXT")), text("OLD\n"));
@@ -515,7 +520,8 @@ TEST_F(FsTest, NamesMatchAsStoredAndPatternsChoose) {
       {{"get", "fat8.d88", "*.TXT"}, 1, "", "d88fs: *.TXT: no file in fat8.d88 matches it\n"},
       {{"get", "-C", "out", "fat8.d88", "G*", "*.BAS", "HELLO.BAS"},
        0,
-       "wrote out/HELLO.BAS (256 bytes)\nwrote out/GAME.BIN (768 bytes)\n",
+       "wrote out" + kSeparator + "HELLO.BAS (256 bytes)\nwrote out" + kSeparator +
+           "GAME.BIN (768 bytes)\n",
        ""},
       {{"rm", "fat8.d88", "new.d88", "hello.bas"},
        1,

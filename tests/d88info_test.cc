@@ -817,6 +817,7 @@ TEST_F(InfoTest, NamesTheLayoutOfADiskBasicDiskAndOfNoOther) {
       << result.out;
   const Bytes empty = d88sample::Fat8Disk(fat8::kLayouts[2], {}).Build();
   result = InfoOn(empty);
+  std::erase(result.out, '\r');
   EXPECT_NE(result.out.find(", no known disk\n  FAT8: a PC-8801 2D disk BASIC disk, 0 files"),
             std::string::npos)
       << result.out;
