@@ -204,6 +204,7 @@ void Fs::ListText(const std::vector<Found>& volumes, const FsOptions& options) {
   for (const Found& found : volumes) {
     sayOthers(found.index);
     const fs::Volume& volume = *found.volume;
+    Image().SelectDisk(found.index);
     const int32_t files = volume.Files();
     printer.OutText("image " + Number(found.index) + ": " + volume.Layout() + ", " + Number(files) +
                     (files == 1 ? " file, " : " files, ") + Number(volume.FreeClusters()) + " of " +
@@ -222,6 +223,16 @@ void Fs::ListText(const std::vector<Found>& volumes, const FsOptions& options) {
       printer.OutText("  " + PadRight(name, 14) + " " + PadRight(entry.kind, 22) + " " +
                       PadLeft(Number(entry.size), 7) + "  " + ClusterWords(entry.chain) + "\n");
       if (!entry.problem.empty()) printer.OutText("    damaged: " + entry.problem + "\n");
+      // What the sectors say, as get would: the disk's damage is listed too.
+      const fs::FileRead read = volume.Read(Image(), entry, 0);
+      if (read.error != 0 && readError == 0) readError = read.error;
+      if (!read.missing.empty()) printer.OutText("    damaged: " + read.missing + "\n");
+      if (!read.flagged.empty()) {
+        const disk::FlaggedPiece& first = read.flagged.front();
+        printer.OutText("    flagged: " + Number(static_cast<long long>(read.flagged.size())) +
+                        (read.flagged.size() == 1 ? " sector, " : " sectors, the first ") +
+                        disk::ToString(first.place) + " (" + disks::FlagText(first.flags) + ")\n");
+      }
     }
   }
   sayOthers(INT32_MAX);

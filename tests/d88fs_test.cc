@@ -664,6 +664,9 @@ TEST_F(FsTest, DamageOfTheDiskIsSaidAndFailsNothing) {
   disk.tracks[d88sample::Fat8TrackOf(layout, 11)].erase(
       disk.tracks[d88sample::Fat8TrackOf(layout, 11)].begin() + 8);
   WriteFile(Path("gap.d88"), disk.Build());
+  EXPECT_NE(
+      Fs({"ls", "gap.d88"}).out.find("    damaged: sector track 5 (C 2 H 1 R 9) is missing\n"),
+      std::string::npos);
   const ToolResult gap = Fs({"get", "gap.d88"});
   EXPECT_EQ(gap.status, 0) << gap.err;
   // Every sector that can be read is taken, the one missing given as zeros
@@ -694,6 +697,12 @@ TEST_F(FsTest, JsonListsAFlaggedSectorAsD88infoDoes) {
   d88sample::Sector& second = disk.tracks[d88sample::Fat8TrackOf(layout, 10)][1];
   second.status = disk::kStatusDataCrcError;
   WriteFile(Path("crc.d88"), disk.Build());
+  // The text listing says it too.
+  const ToolResult text = Fs({"ls", "crc.d88"});
+  EXPECT_NE(text.out.find("  CRC.DAT        ascii                      512  0x0A\n"
+                          "    flagged: 1 sector, track 5 (C 2 H 1 R 2) (data CRC error)\n"),
+            std::string::npos)
+      << text.out;
   const ToolResult ls = Fs({"ls", "--json", "crc.d88"});
   ASSERT_EQ(ls.status, 0) << ls.err;
   const std::string flagged =
