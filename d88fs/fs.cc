@@ -421,15 +421,16 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   Reset();
   const std::string folderName = text::ShowUtf8(options.folder);
   sys::Folder folder;
+  // The host's denial of the folder is its failure, not a refusal.
   if (const int error = folder.Open(options.folder.c_str())) {
     Say((options.folder.empty() ? std::string("the current directory") : folderName) + ": " +
         sys::ErrorText(error));
-    return Said(kRefused, error);
+    return Said(sys::IsDenial(error) ? kFailed : kRefused, error);
   }
   if (const int error = folder.CheckWritable()) {
     Say((options.folder.empty() ? std::string("the current directory") : folderName) + ": " +
         sys::ErrorText(error));
-    return Said(kRefused, error);
+    return Said(sys::IsDenial(error) ? kFailed : kRefused, error);
   }
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
@@ -445,6 +446,8 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   for (size_t v = 0; v < volumes.size(); ++v) {
     const Found& found = volumes[v];
     const fs::Volume& volume = *found.volume;
+    // An image that holds none of the files asked for gets no folder.
+    if (!names.empty() && wanted[v].empty()) continue;
     SayNotes(found);
     Image().SelectDisk(found.index);
     const std::string sub = "image-" + Number(found.index);
@@ -807,6 +810,7 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   std::vector<Found> volumes;
   std::unique_ptr<fs::Editor> editor;
   put::Command command;
+  command.deniedFails = true;
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
     if (file.empty()) return sys::Status();

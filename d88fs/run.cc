@@ -43,7 +43,7 @@ constexpr char kStatus[] =
     "Exit status: 0 when all was done (damage of the disk is said, and fails\n"
     "nothing); 1 for a usage error or a refusal, nothing to put among them: nothing\n"
     "was written; 2 when IMAGE.d88 could not be read whole, a file or NEW.d88 not\n"
-    "written, or a line was lost.\n";
+    "written, the host denied NEW.d88's folder or DIR, or a line was lost.\n";
 constexpr cli::Command kCommand = {"d88fs", kOptions, kOptionCount, kHelp, kStatus};
 
 // The usage lines after the program's name: one for each verb.
@@ -143,7 +143,10 @@ int Run(int argc, char** argv) {
     if (given.id == kAll) options.all = true;
     if (given.id == kDirectory) options.folder = given.value;
     if (given.id == kNoClobber) options.noClobber = true;
-    if (given.id == kAs) options.as = given.value;
+    if (given.id == kAs) {
+      if (given.value.empty()) return opening.UsageError("--as: the name is empty");
+      options.as = given.value;
+    }
     if (given.id == kForce) options.force = true;
     if (given.id == kFill) {
       const int byte = ByteOf(given.value);

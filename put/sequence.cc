@@ -42,7 +42,11 @@ class Sequence {
  private:
   // The refusal of the new file that Check said in `checked`.
   sys::Status RefusedNew(const sys::WriteResult& checked) const {
-    return Refusal(checked, newShown, imageShown);
+    sys::Status refused = Refusal(checked, newShown, imageShown);
+    if (command.deniedFails && sys::IsDenial(checked.error)) {
+      refused.kind = sys::Status::Kind::kFailed;
+    }
+    return refused;
   }
 
   const char* newPath;

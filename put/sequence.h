@@ -45,6 +45,9 @@ struct Command {
   // commands read of the one given.
   std::function<sys::Status(sys::ByteSource& made)> check;
   BytesCheck bytesCheck = BytesCheck::kAfterPlan;
+  // True where the host's denial of NEW (no permission, a read-only file
+  // system) is a failure rather than a refusal.
+  bool deniedFails = false;
   bool write = true;  // false for a dry run: every check, nothing written
 };
 

@@ -5,6 +5,7 @@
 #ifndef SYS_FILE_H_
 #define SYS_FILE_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -37,6 +38,9 @@ inline constexpr const char* kSeparator = kBackslashSeparates ? "\\" : "/";
 
 // The text for an error number or one of the reasons above.
 const char* ErrorText(int error);
+
+// True for the host's denial of a write: no permission, a read-only file system.
+inline bool IsDenial(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // A folder opened once, so that every name in it is resolved against the
 // folder that was opened, whatever is renamed, removed or linked in its

@@ -7,6 +7,8 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -631,6 +633,8 @@ TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
       {{"attr", "--read-only", "--writable", "a.d88", "b.d88", "A"},
        "d88fs: --read-only and --writable are one or the other\n"},
       {{"ls", "--read-only", "a.d88"}, "d88fs: ls takes no --read-only\n"},
+      {{"put", "--as", "", "a.d88", "b.d88", "F"}, "d88fs: --as: the name is empty\n"},
+      {{"get", "--fill", "x", "a.d88"}, "d88fs: --fill: x is no byte (0-255, 0x00-0xFF)\n"},
       {{"cat", "a.d88"}, "d88fs: cat takes the image and the names of files\n"},
       {{"ls", "--force", "a"}, "d88fs: ls takes no --force\n"},
       {{"put", "--attr", "text", "a", "b", "c"},
@@ -711,6 +715,47 @@ TEST_F(FsTest, JsonListsAFlaggedSectorAsD88infoDoes) {
       std::to_string(disk::kStatusDataCrcError) +
       ",\"deleted\":false,\"density\":0,\"flag\":\"data CRC error\"}],\"whole\":false,";
   EXPECT_NE(ls.out.find(flagged), std::string::npos) << ls.out;
+}
+
+// The host's denial of NEW is its failure (status 2), not a refusal.
+TEST_F(FsTest, ADeniedNewFileIsStatusTwo) {
+  if (!d88test::HaveStrace(dir.path()))
+    GTEST_SKIP() << "strace is not installed here, or may not trace";
+  WriteFile(Path("fat8.d88"), sample);
+  WriteFile(Path("NEW.BAS"), Bytes(10, 'n'));
+  const std::vector<std::string> argv = {FsPath().string(), "put", "fat8.d88", "new.d88",
+                                         "NEW.BAS"};
+  // The check of NEW's folder, which answers for the user even as root.
+  const std::vector<std::string> options =
+      d88test::FailFirstCallOn("faccessat2", "\".\"", "EACCES", argv, dir.path(), false);
+  if (options.empty()) GTEST_SKIP() << "no faccessat2 here to fail (an older C library)";
+  fs::remove(Path("new.d88"));  // the run that found the call wrote it
+  const ToolResult result = RunProgram("strace", d88test::Traced(options, argv), dir.path());
+  EXPECT_EQ(result.status, 2) << result.err;
+  EXPECT_NE(result.err.find(std::strerror(EACCES)), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(Path("new.d88")));
+  // So is its denial of get's folder.
+  fs::create_directory(Path("out"));
+  const std::vector<std::string> get = {FsPath().string(), "get", "-C", "out", "fat8.d88"};
+  const std::vector<std::string> denied =
+      d88test::FailFirstCallOn("faccessat2", "\".\"", "EACCES", get, dir.path(), false);
+  ASSERT_FALSE(denied.empty());
+  fs::remove_all(Path("out"));
+  fs::create_directory(Path("out"));
+  const ToolResult got = RunProgram("strace", d88test::Traced(denied, get), dir.path());
+  EXPECT_EQ(got.status, 2) << got.err;
+  EXPECT_TRUE(fs::is_empty(Path("out")));
+}
+
+// Several images, and a name one of them holds: only its folder is made.
+TEST_F(FsTest, GetOfANameOverImagesMakesNoEmptyFolders) {
+  const Bytes other =
+      d88sample::Fat8Disk(fat8::kLayouts[2], {{"OTHER DAT", 0, Bytes(10, 'o'), {}, false}}).Build();
+  WriteFile(Path("two.d88"), d88sample::Concat({sample, other}));
+  const ToolResult get = Fs({"get", "two.d88", "OTHER.DAT"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out, "wrote image-1" + kSeparator + "OTHER.DAT (256 bytes)\n");
+  EXPECT_FALSE(fs::exists(Path("image-0")));
 }
 
 TEST_F(FsTest, AFailedReadOfTheContainerIsStatusTwo) {

@@ -118,10 +118,14 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   while (static_cast<int64_t>(chain.size()) < needed) {
     const int32_t k = FreeCluster(taken);
     if (k < 0) {
+      // Every free cluster it could use is in the chain by now; the others
+      // lack sectors on the image.
+      const int64_t unusable = now.FreeClusters() - std::count(taken.begin(), taken.end(), true);
       return fs::Refused("it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
-                         Clusters(static_cast<int64_t>(chain.size()) + now.FreeClusters() -
-                                  std::count(taken.begin(), taken.end(), true)) +
-                         " for it");
+                         Clusters(static_cast<int64_t>(chain.size())) + " for it" +
+                         (unusable > 0 ? " (" + Clusters(unusable) +
+                                             " more are free, but lack sectors on the image)"
+                                       : std::string()));
     }
     taken[static_cast<size_t>(k)] = true;
     chain.push_back(static_cast<uint8_t>(k));
