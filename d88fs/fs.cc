@@ -614,6 +614,19 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     if (const int error = sys::ReadWhole(file, file.Size(), bytes.data())) {
       return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
+    // A file that is no regular one (/proc/self/status) may hold more than
+    // its size says: read on to its end, no further than the disk could hold.
+    for (unsigned char piece[4096];;) {
+      int error = 0;
+      const int32_t got =
+          file.ReadPast(static_cast<int64_t>(bytes.size()), piece, sizeof piece, &error);
+      if (got < 0) return {kFailed, error, shown + ": " + sys::ErrorText(error)};
+      if (got == 0) break;
+      bytes.insert(bytes.end(), piece, piece + got);
+      if (static_cast<int64_t>(bytes.size()) > capacity) {
+        return fs::Refused(shown + ": larger than the whole disk");
+      }
+    }
     const fs::Entry* before = editor.Now().Find(stored);
     if (options.utf8) {
       sys::Cp932Encoder encoder;

@@ -53,6 +53,18 @@ bool InputFile::Unchanged(int* error) const {
   return *error == 0 && now == identity && nowSize == size && nowModified == modified;
 }
 
+int32_t InputFile::ReadPast(int64_t position, unsigned char* buffer, int32_t count, int* error) {
+  for (int failures = 0;;) {
+    const int64_t arrived = Planned(Call::kRead) != 0 ? -1 : ReadOnce(fd, position, buffer, count);
+    if (arrived >= 0) return static_cast<int32_t>(arrived);
+    const int reason = errno;
+    if (++failures == kAttempts) {
+      *error = reason;
+      return -1;
+    }
+  }
+}
+
 int32_t InputFile::ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) {
   int32_t got = 0;
   int failures = 0;

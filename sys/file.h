@@ -132,6 +132,10 @@ class InputFile final : public ByteSource {
   // Fewer bytes than asked only when a read still failed after kAttempts,
   // or the file has shrunk (kFileChanged).
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) override;
+  // Reads at most `count` bytes at `position`, which may lie past the size
+  // the file had when opened (a /proc file says 0): the bytes read, 0 at its
+  // end, or -1 with the reason in *error.
+  int32_t ReadPast(int64_t position, unsigned char* buffer, int32_t count, int* error);
 
  private:
   int fd = -1;

@@ -747,6 +747,17 @@ TEST_F(FsTest, ADeniedNewFileIsStatusTwo) {
   EXPECT_TRUE(fs::is_empty(Path("out")));
 }
 
+// A file whose size says 0 but holds bytes is read to its end.
+TEST_F(FsTest, AFileThatIsNoRegularOneIsReadToItsEnd) {
+  const fs::path status = "/proc/self/status";
+  if (!fs::exists(status)) GTEST_SKIP() << "no /proc/self/status here";
+  WriteFile(Path("fat8.d88"), sample);
+  const ToolResult put = Fs({"put", "--as", "STATUS", "fat8.d88", "new.d88", status.string()});
+  ASSERT_EQ(put.status, 0) << put.err;
+  const ToolResult cat = RunProgram(FsPath(), {"d88fs", "cat", "new.d88", "STATUS"}, dir.path());
+  EXPECT_NE(cat.out.find("Name:\t"), std::string::npos) << "the bytes past its size of 0";
+}
+
 // Several images, and a name one of them holds: only its folder is made.
 TEST_F(FsTest, GetOfANameOverImagesMakesNoEmptyFolders) {
   const Bytes other =
