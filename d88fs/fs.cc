@@ -76,6 +76,37 @@ std::string PlacesJson(const std::vector<disk::SectorPlace>& places) {
   return json + "]";
 }
 
+std::string FoldedCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+// `name` with its letters written %XX one after another, from the first,
+// until no name in `folded` is it without regard to case, and the file
+// system reads it back as `stored`; "" when none is. The form found is
+// added to `folded`.
+std::string DistinctName(const fs::FileSystem& system, const fs::StoredName& stored,
+                         std::string name, std::set<std::string>* folded) {
+  for (size_t at = 0; at < name.size(); ++at) {
+    const char c = name[at];
+    if (c == '%') {
+      at += 2;  // an escape already
+      continue;
+    }
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) continue;
+    char escape[4];
+    std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(c));
+    name.replace(at, 1, escape);
+    at += 2;
+    fs::StoredName back;
+    if (!system.storedName(name, &back).ok() || back != stored) return "";
+    if (folded->insert(FoldedCase(name)).second) return name;
+  }
+  return "";
+}
+
 std::string JsonTextOrNull(const std::string& text) {
   return text.empty() ? "null" : text::JsonString(text);
 }
@@ -460,19 +491,35 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
       }
     }
     std::set<fs::StoredName> written;
+    std::set<std::string> folded;  // the names written, as a host that folds case sees them
     for (const fs::Entry& entry : volume.Entries()) {
       if ((entry.deleted && !options.all) || (!names.empty() && wanted[v].count(&entry) == 0)) {
         continue;
       }
-      const std::string name = volume.System().hostName(entry.name);
-      const std::string shown =
+      std::string name = volume.System().hostName(entry.name);
+      const std::string prefix =
           (options.folder.empty() ? std::string() : folderName + sys::kSeparator) +
-          (apart ? sub + sys::kSeparator : std::string()) + name;
+          (apart ? sub + sys::kSeparator : std::string());
       if (!written.insert(entry.name).second) {
-        printer.ErrText("d88fs: " + shown + ": the disk holds another file of this name; only " +
-                        "the first is written\n");
+        printer.ErrText("d88fs: " + prefix + name + ": the disk holds another file of this name; " +
+                        "only the first is written\n");
         continue;
       }
+      // Windows and macOS would take hello.BAS for HELLO.BAS and replace the
+      // file written before: the second goes under a name that differs more.
+      if (!folded.insert(FoldedCase(name)).second) {
+        const std::string distinct = DistinctName(volume.System(), entry.name, name, &folded);
+        if (distinct.empty()) {
+          printer.ErrText("d88fs: " + prefix + name + ": differs from a file written before only " +
+                          "in case, and has no other name that reads back as it; left out\n");
+          continue;
+        }
+        printer.ErrText("d88fs: " + prefix + name +
+                        ": differs from a file written before only in " + "case; written as " +
+                        distinct + ", which put reads back as " + name + "\n");
+        name = distinct;
+      }
+      const std::string shown = prefix + name;
       if (entry.deleted) {
         Recover(volume, entry, apart ? own : folder, shown, name, options);
         continue;

@@ -747,6 +747,29 @@ TEST_F(FsTest, ADeniedNewFileIsStatusTwo) {
   EXPECT_TRUE(fs::is_empty(Path("out")));
 }
 
+// Names that a host folding case would take for one are written apart, in
+// a form that put reads back; a device name Windows keeps is escaped.
+TEST_F(FsTest, NamesThatDifferOnlyInCaseAreWrittenApart) {
+  WriteFile(Path("case.d88"),
+            d88sample::Fat8Disk(fat8::kLayouts[2], {{"HELLO BAS", 0, Bytes(10, 'A'), {}, false},
+                                                    {"hello BAS", 0, Bytes(10, 'b'), {}, false},
+                                                    {"CONIN$   ", 0, Bytes(10, 'c'), {}, false}})
+                .Build());
+  fs::create_directory(Path("out"));
+  const ToolResult get = Fs({"get", "-C", "out", "case.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(get.out, "wrote out" + kSeparator + "HELLO.BAS (256 bytes)\nwrote out" + kSeparator +
+                         "%68ello.BAS (256 bytes)\nwrote out" + kSeparator +
+                         "%43ONIN$ (256 bytes)\n");
+  EXPECT_EQ(get.err, "d88fs: out" + kSeparator +
+                         "hello.BAS: differs from a file written before only in case; written as "
+                         "%68ello.BAS, which put reads back as hello.BAS\n");
+  const ToolResult back =
+      Fs({"put", "case.d88", "new.d88", "out/HELLO.BAS", "out/%68ello.BAS", "out/%43ONIN$"});
+  EXPECT_EQ(back.status, 1);
+  EXPECT_EQ(back.err, "d88fs: nothing to put: every file reads as case.d88 holds it\n");
+}
+
 // A file whose size says 0 but holds bytes is read to its end.
 TEST_F(FsTest, AFileThatIsNoRegularOneIsReadToItsEnd) {
   const fs::path status = "/proc/self/status";

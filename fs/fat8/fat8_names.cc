@@ -17,7 +17,7 @@ bool Escaped(uint8_t byte) {
 
 // Names that Windows gives to devices, whatever the extension.
 bool Reserved(const std::string& base) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   std::string upper;
   for (const char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   for (const char* device : kDevices) {
