@@ -821,8 +821,8 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
     sys::Status why = fs::Refused("its header cannot be read");
     if (Check().SelectDisk(found.index)) why = system.open(Check(), &now);
     if (!why.ok()) {
-      changed = "image " + Number(found.index) + ", which would no longer read as a " +
-                system.title + " disk (" + why.message + ")";
+      changed = "leave image " + Number(found.index) + " no " + system.title + " disk (" +
+                why.message + ")";
       break;
     }
     const fs::Volume& expected = found.index == target ? editor.Now() : *found.volume;
@@ -847,7 +847,11 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
         unchanged = read.whole && read.bytes == *bytes;
       }
       if (!unchanged) {
-        changed = system.hostName(entry.name) + " of image " + Number(found.index);
+        const std::string what = same == nowEntries.end()     ? "lose its directory entry"
+                                 : same->raw != entry.raw     ? "change its directory entry"
+                                 : same->chain != entry.chain ? "change its clusters"
+                                                              : "change its bytes";
+        changed = what + ": " + system.hostName(entry.name) + " of image " + Number(found.index);
         break;
       }
     }
@@ -857,8 +861,11 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
   checker.Close();
   if (readError != 0) return CannotRead(readError);
   if (changed.empty()) return {};
-  Say(std::string(putting ? "the put" : "the change") + " would change " + changed +
-      ", whose sectors it writes: nothing was written");
+  // The container made, read again, is not what was planned: a fault of
+  // the disk's layout that the edit did not foresee, said as the file it
+  // would harm.
+  Say(std::string(putting ? "the put" : "the change") + " would " + changed +
+      ", which it does not mean to: nothing was written");
   return Said(kRefused);
 }
 
