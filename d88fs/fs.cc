@@ -847,11 +847,11 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
         unchanged = read.whole && read.bytes == *bytes;
       }
       if (!unchanged) {
-        const std::string what = same == nowEntries.end()     ? "lose its directory entry"
-                                 : same->raw != entry.raw     ? "change its directory entry"
-                                 : same->chain != entry.chain ? "change its clusters"
-                                                              : "change its bytes";
-        changed = what + ": " + system.hostName(entry.name) + " of image " + Number(found.index);
+        const std::string what = same == nowEntries.end()     ? "remove the directory entry of "
+                                 : same->raw != entry.raw     ? "change the directory entry of "
+                                 : same->chain != entry.chain ? "change the clusters of "
+                                                              : "change the bytes of ";
+        changed = what + system.hostName(entry.name) + " (image " + Number(found.index) + ")";
         break;
       }
     }
@@ -865,7 +865,7 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
   // the disk's layout that the edit did not foresee, said as the file it
   // would harm.
   Say(std::string(putting ? "the put" : "the change") + " would " + changed +
-      ", which it does not mean to: nothing was written");
+      ": nothing was written");
   return Said(kRefused);
 }
 
