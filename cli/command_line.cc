@@ -39,7 +39,8 @@ std::string HelpLines(const Option* table, int count) {
     if (option.letter != 0) names += std::string("-") + option.letter + ", ";
     names += option.name;
     if (option.valueName != nullptr) {
-      names += (option.takes == Takes::kOptionalText ? "" : " ") + std::string(option.valueName);
+      if (option.takes != Takes::kOptionalText) names += ' ';
+      names += option.valueName;
     }
     names += names.size() + 1 < kColumn ? std::string(kColumn - names.size(), ' ')
                                         : "\n" + std::string(kColumn, ' ');

@@ -71,7 +71,8 @@ std::string PadLeft(const std::string& text, size_t width) {
 std::string PlacesJson(const std::vector<disk::SectorPlace>& places) {
   std::string json = "[";
   for (size_t i = 0; i < places.size(); ++i) {
-    json += (i > 0 ? ",{" : "{") + disks::PlaceJson(places[i]) + "}";
+    json += i > 0 ? ",{" : "{";
+    json += disks::PlaceJson(places[i]) + "}";
   }
   return json + "]";
 }

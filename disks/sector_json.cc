@@ -15,8 +15,8 @@ std::string FlaggedJson(const std::vector<disk::FlaggedPiece>& flagged) {
   std::string json = "[";
   for (size_t i = 0; i < flagged.size(); ++i) {
     const disk::FlaggedPiece& piece = flagged[i];
-    if (i > 0) json += ",";
-    json += "{" + PlaceJson(piece.place) + ",\"status\":" + std::to_string(piece.flags.status) +
+    json += i > 0 ? ",{" : "{";
+    json += PlaceJson(piece.place) + ",\"status\":" + std::to_string(piece.flags.status) +
             ",\"deleted\":" + (piece.flags.deleted ? "true" : "false") +
             ",\"density\":" + std::to_string(piece.flags.density) +
             ",\"flag\":" + text::JsonString(FlagText(piece.flags)) + "}";

@@ -20,7 +20,8 @@ namespace fs {
 class Volume;
 
 // A file's name as the disk stores it, byte for byte (padding included).
-using StoredName = std::vector<uint8_t>;
+// Held as a string of bytes: sets and maps of names are ordered by it.
+using StoredName = std::string;
 
 struct FileSystem {
   const char* name;   // "fat8": how options and JSON keys name it

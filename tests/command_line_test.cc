@@ -340,7 +340,9 @@ TEST(CommandLineTest, TheCompletionsOfd88fsOfferEachVerbItsOwnOptions) {
   const std::string zsh = ReadText(source / "completion" / "_d88cut");
   for (const d88fs::Verb& verb : d88fs::kVerbs) {
     // bash's line for the verb, 'NAME:OPERANDS:OPTIONS'; zsh's verb_NAME.
-    const std::string line = "'" + std::string(verb.name) + ":";
+    std::string line = "'";
+    line += verb.name;
+    line += ':';
     const size_t at = bash.find(line);
     const std::string bashPart =
         at == std::string::npos ? std::string() : bash.substr(at, bash.find('\'', at + 1) - at);
