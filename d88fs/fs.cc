@@ -108,6 +108,24 @@ std::string DistinctName(const fs::FileSystem& system, const fs::StoredName& sto
   return "";
 }
 
+// Reads `file` whole into *bytes, and on past the size it was opened with
+// where it holds more (/proc/self/status says 0), to at most one byte more
+// than `limit`: 0, or the reason.
+int ReadToEnd(sys::InputFile& file, int64_t limit, std::vector<uint8_t>* bytes) {
+  bytes->assign(static_cast<size_t>(file.Size()), 0);
+  if (const int error = sys::ReadWhole(file, file.Size(), bytes->data())) return error;
+  unsigned char piece[4096];
+  while (static_cast<int64_t>(bytes->size()) <= limit) {
+    int error = 0;
+    const int32_t got =
+        file.ReadPast(static_cast<int64_t>(bytes->size()), piece, sizeof piece, &error);
+    if (got < 0) return error;
+    if (got == 0) break;
+    bytes->insert(bytes->end(), piece, piece + got);
+  }
+  return 0;
+}
+
 std::string JsonTextOrNull(const std::string& text) {
   return text.empty() ? "null" : text::JsonString(text);
 }
@@ -656,25 +674,28 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     }
     if (!seen.insert(stored).second) return fs::Refused(text::ShowUtf8(host) + ": given twice");
     sys::InputFile file;
-    if (const int error = file.Open(path)) return fs::Refused(shown + ": " + sys::ErrorText(error));
-    if (file.Size() > capacity) return fs::Refused(shown + ": larger than the whole disk");
-    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
-    if (const int error = sys::ReadWhole(file, file.Size(), bytes.data())) {
-      return {kFailed, error, shown + ": " + sys::ErrorText(error)};
-    }
-    // A file that is no regular one (/proc/self/status) may hold more than
-    // its size says: read on to its end, no further than the disk could hold.
-    for (unsigned char piece[4096];;) {
-      int error = 0;
-      const int32_t got =
-          file.ReadPast(static_cast<int64_t>(bytes.size()), piece, sizeof piece, &error);
-      if (got < 0) return {kFailed, error, shown + ": " + sys::ErrorText(error)};
-      if (got == 0) break;
-      bytes.insert(bytes.end(), piece, piece + got);
+    std::vector<uint8_t> bytes;
+    const int opened = file.Open(path);
+    if (opened == sys::kNotRegularFile) {
+      // A pipe or a FIFO (<(command)): read to its end, no further than the
+      // disk could hold.
+      if (const int error = sys::ReadStream(path, capacity, &bytes)) {
+        return {kFailed, error, shown + ": " + sys::ErrorText(error)};
+      }
       if (static_cast<int64_t>(bytes.size()) > capacity) {
         return fs::Refused(shown + ": larger than the whole disk");
       }
+    } else if (opened != 0) {
+      return fs::Refused(shown + ": " + sys::ErrorText(opened));
+    } else if (file.Size() > capacity) {
+      return fs::Refused(shown + ": larger than the whole disk");
+    } else if (const int error = ReadToEnd(file, capacity, &bytes); error != 0) {
+      return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
+    if (bytes.size() > static_cast<size_t>(capacity)) {
+      return fs::Refused(shown + ": larger than the whole disk");
+    }
+
     const fs::Entry* before = editor.Now().Find(stored);
     if (options.utf8) {
       sys::Cp932Encoder encoder;

@@ -53,6 +53,29 @@ bool InputFile::Unchanged(int* error) const {
   return *error == 0 && now == identity && nowSize == size && nowModified == modified;
 }
 
+int ReadStream(const char* path, int64_t limit, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  const int fd = OpenToStream(path);
+  if (fd < 0) return errno;
+  unsigned char piece[65536];
+  int error = 0;
+  for (int failures = 0; static_cast<int64_t>(bytes->size()) <= limit;) {
+    const int64_t arrived = ReadNext(fd, piece, sizeof piece);
+    if (arrived == 0) break;
+    if (arrived < 0) {
+      // As ReadAt: an interrupted or failed read is asked again, a few times.
+      if (++failures == InputFile::kAttempts) {
+        error = errno;
+        break;
+      }
+      continue;
+    }
+    bytes->insert(bytes->end(), piece, piece + arrived);
+  }
+  CloseDescriptor(fd);
+  return error;
+}
+
 int32_t InputFile::ReadPast(int64_t position, unsigned char* buffer, int32_t count, int* error) {
   for (int failures = 0;;) {
     const int64_t arrived = Planned(Call::kRead) != 0 ? -1 : ReadOnce(fd, position, buffer, count);

@@ -39,6 +39,11 @@ inline constexpr const char* kSeparator = kBackslashSeparates ? "\\" : "/";
 // The text for an error number or one of the reasons above.
 const char* ErrorText(int error);
 
+// Reads the file at `path` (UTF-8 on Windows) from its start to its end by
+// plain reads, as a pipe or a FIFO must be read, stopping once it holds more
+// than `limit` bytes: 0 and *bytes, or the reason.
+int ReadStream(const char* path, int64_t limit, std::vector<uint8_t>* bytes);
+
 // True for the host's denial of a write: no permission, a read-only file system.
 inline bool IsDenial(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 

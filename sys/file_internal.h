@@ -24,6 +24,14 @@ int Identify(int fd, FileIdentity* identity, int64_t* size, int64_t* modified);
 // or -1 with errno set.
 int64_t ReadOnce(int fd, int64_t position, unsigned char* buffer, int32_t count);
 
+// Opens `name` read-only to be read from its start to its end, waiting for
+// a writer where it is a FIFO; -1 with errno set.
+int OpenToStream(const char* name);
+
+// One read where the descriptor stands (a pipe has no position), waiting for
+// bytes to come: as ReadOnce.
+int64_t ReadNext(int fd, unsigned char* buffer, int32_t count);
+
 }  // namespace sys
 
 #endif  // SYS_FILE_INTERNAL_H_

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,18 @@ int Identify(int fd, FileIdentity* identity, int64_t* size, int64_t* modified) {
 
 int64_t ReadOnce(int fd, int64_t position, unsigned char* buffer, int32_t count) {
   return pread(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(position));
+}
+
+int OpenToStream(const char* name) { return open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC); }
+
+int64_t ReadNext(int fd, unsigned char* buffer, int32_t count) {
+  for (;;) {
+    const ssize_t arrived = read(fd, buffer, static_cast<size_t>(count));
+    if (arrived >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return arrived;
+    // Opened without blocking, as every file read is: wait for the writer.
+    pollfd ready = {fd, POLLIN, 0};
+    if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+  }
 }
 
 int64_t InputFile::DataFrom(int64_t at) const {

@@ -57,6 +57,14 @@ int64_t ReadOnce(int fd, int64_t position, unsigned char* buffer, int32_t count)
   return -1;
 }
 
+int OpenToStream(const char* name) { return OpenForReading(name); }
+
+int64_t ReadNext(int fd, unsigned char* buffer, int32_t count) {
+  const int arrived = _read(fd, buffer, static_cast<unsigned>(count));
+  if (arrived < 0 && errno == EPIPE) return 0;  // the writer of a pipe closed it
+  return arrived;
+}
+
 // Windows is not asked where a file's data lies: all of it counts as data.
 int64_t InputFile::DataFrom(int64_t at) const { return at; }
 

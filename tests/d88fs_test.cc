@@ -781,6 +781,24 @@ TEST_F(FsTest, AFileThatIsNoRegularOneIsReadToItsEnd) {
   EXPECT_NE(cat.out.find("Name:\t"), std::string::npos) << "the bytes past its size of 0";
 }
 
+// A pipe, as a shell gives <(command), is read to its end.
+TEST_F(FsTest, APipeIsReadToItsEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no process substitution under wine";
+#else
+  WriteFile(Path("fat8.d88"), sample);
+  const std::string command =
+      "'" + FsPath().string() + "' put --as PIPE fat8.d88 new.d88 <(printf 'piped\\r\\n\\032')";
+  const ToolResult put = RunProgram("bash", {"bash", "-c", command}, dir.path());
+  if (put.status == -1) GTEST_SKIP() << "bash is not here";
+  ASSERT_EQ(put.status, 0) << put.err;
+  const ToolResult cat = RunProgram(FsPath(), {"d88fs", "cat", "new.d88", "PIPE"}, dir.path());
+  Bytes expected = {'p', 'i', 'p', 'e', 'd', '\r', '\n', 0x1A};
+  expected.resize(256);
+  EXPECT_TRUE(Bytes(cat.out.begin(), cat.out.end()) == expected);
+#endif
+}
+
 // Several images, and a name one of them holds: only its folder is made.
 TEST_F(FsTest, GetOfANameOverImagesMakesNoEmptyFolders) {
   const Bytes other =
