@@ -787,8 +787,9 @@ TEST_F(FsTest, APipeIsReadToItsEnd) {
   GTEST_SKIP() << "no process substitution under wine";
 #else
   WriteFile(Path("fat8.d88"), sample);
-  const std::string command =
-      "'" + FsPath().string() + "' put --as PIPE fat8.d88 new.d88 <(printf 'piped\\r\\n\\032')";
+  std::string command = "'";
+  command += FsPath().string();
+  command += "' put --as PIPE fat8.d88 new.d88 <(printf 'piped\\r\\n\\032')";
   const ToolResult put = RunProgram("bash", {"bash", "-c", command}, dir.path());
   if (put.status == -1) GTEST_SKIP() << "bash is not here";
   ASSERT_EQ(put.status, 0) << put.err;
