@@ -10,7 +10,7 @@ namespace d88 {
 namespace {
 
 sys::Status Refused(const std::string& why) {
-  return {sys::Status::Kind::kRefused, 0, "cannot be written as D88: " + why};
+  return sys::Refused("cannot be written as D88: " + why);
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
   for (int32_t index = 0; index < count; ++index) {
     if (options.image >= 0 && index != options.image) continue;
     Found found{index, {}};
-    sys::Status why = fs::Refused("its header cannot be read");
+    sys::Status why = sys::Refused("its header cannot be read");
     if (Image().SelectDisk(index)) why = fs::OpenVolume(Image(), &found.volume);
     if (why.ok()) {
       volumes->push_back(std::move(found));
@@ -669,10 +669,10 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     const std::string host = options.as.empty() ? BaseName(path) : options.as;
     fs::StoredName stored;
     if (const sys::Status why = system.storedName(host, &stored); !why.ok()) {
-      return fs::Refused(text::ShowUtf8(host) + ": the disk cannot hold this name (" + why.message +
-                         ")");
+      return sys::Refused(text::ShowUtf8(host) + ": the disk cannot hold this name (" +
+                          why.message + ")");
     }
-    if (!seen.insert(stored).second) return fs::Refused(text::ShowUtf8(host) + ": given twice");
+    if (!seen.insert(stored).second) return sys::Refused(text::ShowUtf8(host) + ": given twice");
     sys::InputFile file;
     std::vector<uint8_t> bytes;
     const int opened = file.Open(path);
@@ -683,17 +683,17 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
         return {kFailed, error, shown + ": " + sys::ErrorText(error)};
       }
       if (static_cast<int64_t>(bytes.size()) > capacity) {
-        return fs::Refused(shown + ": larger than the whole disk");
+        return sys::Refused(shown + ": larger than the whole disk");
       }
     } else if (opened != 0) {
-      return fs::Refused(shown + ": " + sys::ErrorText(opened));
+      return sys::Refused(shown + ": " + sys::ErrorText(opened));
     } else if (file.Size() > capacity) {
-      return fs::Refused(shown + ": larger than the whole disk");
+      return sys::Refused(shown + ": larger than the whole disk");
     } else if (const int error = ReadToEnd(file, capacity, &bytes); error != 0) {
       return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
     if (bytes.size() > static_cast<size_t>(capacity)) {
-      return fs::Refused(shown + ": larger than the whole disk");
+      return sys::Refused(shown + ": larger than the whole disk");
     }
 
     const fs::Entry* before = editor.Now().Find(stored);
@@ -701,7 +701,7 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
       sys::Cp932Encoder encoder;
       std::string shiftJis;
       if (!encoder.Encode(std::string(bytes.begin(), bytes.end()), &shiftJis)) {
-        return fs::Refused(shown + ": is no UTF-8, or holds a character that Shift-JIS lacks");
+        return sys::Refused(shown + ": is no UTF-8, or holds a character that Shift-JIS lacks");
       }
       bytes.assign(shiftJis.begin(), shiftJis.end());
     }
@@ -758,7 +758,7 @@ sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& 
     if (fs::IsPattern(name)) {
       const std::vector<const fs::Entry*> matches = fs::Matching(editor.Now(), name);
       if (matches.empty()) {
-        return fs::Refused(text::ShowUtf8(name) + ": no file on the disk matches it");
+        return sys::Refused(text::ShowUtf8(name) + ": no file on the disk matches it");
       }
       for (const fs::Entry* entry : matches) {
         if (seen.insert(entry->name).second) chosen.emplace_back(name, entry->name);
@@ -767,10 +767,10 @@ sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& 
     }
     fs::StoredName stored;
     if (const sys::Status why = system.storedName(name, &stored); !why.ok()) {
-      return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
+      return sys::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
     }
     // A name that a pattern chose already is no second removal.
-    if (!named.insert(stored).second) return fs::Refused(text::ShowUtf8(name) + ": given twice");
+    if (!named.insert(stored).second) return sys::Refused(text::ShowUtf8(name) + ": given twice");
     if (seen.insert(stored).second) chosen.emplace_back(name, stored);
   }
   for (const auto& [name, stored] : chosen) {
@@ -792,12 +792,12 @@ sys::Status Fs::RemoveFiles(fs::Editor& editor, const std::vector<const char*>& 
 sys::Status Fs::OneFile(const fs::Editor& editor, const char* name, fs::StoredName* stored) {
   const fs::FileSystem& system = editor.Now().System();
   if (const sys::Status why = system.storedName(name, stored); !why.ok()) {
-    return fs::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
+    return sys::Refused(text::ShowUtf8(name) + ": no name a disk can hold (" + why.message + ")");
   }
   if (editor.Now().Find(*stored) != nullptr) return {};
   const std::string near = fs::Resembling(editor.Now(), name);
-  return fs::Refused(text::ShowUtf8(name) + ": no such file on the disk" +
-                     (near.empty() ? std::string() : "; did you mean " + near + "?"));
+  return sys::Refused(text::ShowUtf8(name) + ": no such file on the disk" +
+                      (near.empty() ? std::string() : "; did you mean " + near + "?"));
 }
 
 sys::Status Fs::RenameFile(fs::Editor& editor, const std::vector<const char*>& names,
@@ -807,8 +807,8 @@ sys::Status Fs::RenameFile(fs::Editor& editor, const std::vector<const char*>& n
   if (sys::Status why = OneFile(editor, names[0], &old); !why.ok()) return why;
   fs::StoredName to;
   if (const sys::Status why = system.storedName(names[1], &to); !why.ok()) {
-    return fs::Refused(text::ShowUtf8(names[1]) + ": the disk cannot hold this name (" +
-                       why.message + ")");
+    return sys::Refused(text::ShowUtf8(names[1]) + ": the disk cannot hold this name (" +
+                        why.message + ")");
   }
   fs::Done result;
   if (const sys::Status why = editor.Rename(old, to, &result); !why.ok()) {
@@ -840,7 +840,7 @@ sys::Status Fs::ChangesNothingElse(const std::vector<Found>& volumes, const fs::
   for (const Found& found : volumes) {
     const fs::FileSystem& system = found.volume->System();
     std::unique_ptr<fs::Volume> now;
-    sys::Status why = fs::Refused("its header cannot be read");
+    sys::Status why = sys::Refused("its header cannot be read");
     if (Check().SelectDisk(found.index)) why = system.open(Check(), &now);
     if (!why.ok()) {
       changed = "leave image " + Number(found.index) + " no " + system.title + " disk (" +
@@ -903,8 +903,8 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
     if (file.empty()) return sys::Status();
-    return fs::Refused(text::ShowUtf8(newPath) + " is " + file +
-                       ", one of the files to put: name another new file");
+    return sys::Refused(text::ShowUtf8(newPath) + " is " + file +
+                        ", one of the files to put: name another new file");
   };
   command.plan = [&](sys::ByteSource& source, std::vector<d88::Patch>* patches) {
     return PlanEdit(source, args, options, edits, &volumes, &editor, patches);

@@ -91,8 +91,8 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = PutFileAt(output);
     if (file.empty()) return sys::Status();
-    return sys::Status{
-        kRefused, 0, newName + " is " + file + ", one of the files to put: name another new file"};
+    return sys::Refused(newName + " is " + file +
+                        ", one of the files to put: name another new file");
   };
   command.plan = [&](sys::ByteSource& given, std::vector<d88::Patch>* patches) {
     return Plan(options, given, &expected, patches) ? sys::Status() : Refused();
@@ -119,7 +119,7 @@ sys::Status Putter::Run(const char* imagePath, const char* newPath, const PutOpt
 sys::Status Putter::OpenFolder(const PutOptions& options) {
   const int error = folder.Open(options.folder.c_str());
   if (error == 0) return {};
-  return {sys::Status::Kind::kRefused, error, folderName + ": " + sys::ErrorText(error)};
+  return sys::Refused(folderName + ": " + sys::ErrorText(error), error);
 }
 
 sys::Status Putter::Refused() {

@@ -23,9 +23,7 @@ bool PlausibleTrackTable(const disk::View& image) {
   return true;
 }
 
-sys::Status NotD88(const std::string& why) {
-  return {sys::Status::Kind::kRefused, 0, "not a D88 file: " + why};
-}
+sys::Status NotD88(const std::string& why) { return sys::Refused("not a D88 file: " + why); }
 
 }  // namespace
 

@@ -165,11 +165,6 @@ class Editor {
 // "0x2A", "0x1F3": a cluster or a FAT value, two hex digits at the least.
 std::string ClusterText(int32_t value);
 
-// A refusal with why.
-inline sys::Status Refused(std::string why) {
-  return {sys::Status::Kind::kRefused, 0, std::move(why)};
-}
-
 }  // namespace fs
 
 #endif  // FS_FILE_SYSTEM_H_

@@ -37,7 +37,7 @@ std::string LeftLine(const sys::WriteResult& written) {
 sys::Status Refusal(const sys::WriteResult& checked, const std::string& shown,
                     const std::string& imageShown) {
   const auto refused = [&](std::string line) {
-    return sys::Status{sys::Status::Kind::kRefused, checked.error, std::move(line)};
+    return sys::Refused(std::move(line), checked.error);
   };
   switch (checked.status) {
     case sys::WriteStatus::kWritten:

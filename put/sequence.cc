@@ -13,10 +13,6 @@ namespace {
 // The reader reads no position past this, so nothing larger can be put into.
 constexpr int64_t kMaxContainer = std::numeric_limits<int32_t>::max();
 
-sys::Status Refused(const std::string& line, int code = 0) {
-  return {sys::Status::Kind::kRefused, code, line};
-}
-
 // One run: its names as the lines show them, the image and the new file.
 class Sequence {
  public:
@@ -59,10 +55,10 @@ class Sequence {
 };
 
 sys::Status Sequence::Open(const char* imagePath, text::Printer& printer, bool* keptOff) {
-  if (newPath[0] == '\0') return Refused("the new file's name is empty");
+  if (newPath[0] == '\0') return sys::Refused("the new file's name is empty");
   if (sys::Status refusal = command.openOwn(); !refusal.ok()) return refusal;
   if (const int error = input.Open(imagePath)) {
-    return Refused(imageShown + ": " + sys::ErrorText(error));
+    return sys::Refused(imageShown + ": " + sys::ErrorText(error));
   }
   // A standard stream opened on the image gets nothing.
   *keptOff = printer.KeepOff({input.Identity()});
@@ -77,7 +73,7 @@ sys::Status Sequence::Open(const char* imagePath, text::Printer& printer, bool* 
   }
   if (sys::Status refusal = command.refuseNew(output); !refusal.ok()) return refusal;
   if (input.Size() > kMaxContainer) {
-    return Refused(imageShown + ": larger than 2 GiB, more than a container can hold");
+    return sys::Refused(imageShown + ": larger than 2 GiB, more than a container can hold");
   }
   return {};
 }

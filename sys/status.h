@@ -5,6 +5,7 @@
 #define SYS_STATUS_H_
 
 #include <string>
+#include <utility>
 
 namespace sys {
 
@@ -16,6 +17,11 @@ struct Status {
 
   bool ok() const { return kind == Kind::kOk; }
 };
+
+// A refusal with the words of why, and the system's reason where it gave one.
+inline Status Refused(std::string why, int code = 0) {
+  return {Status::Kind::kRefused, code, std::move(why)};
+}
 
 }  // namespace sys
 

@@ -276,7 +276,7 @@ sys::Status ReadVolume(disk::View& image, Volume* volume) {
       }
     }
   }
-  return fs::Refused(best.why);
+  return sys::Refused(best.why);
 }
 
 bool ClusterSectors(disk::View& image, const Volume& volume, int32_t cluster,

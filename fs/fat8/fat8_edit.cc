@@ -25,7 +25,7 @@ sys::Status Editor::Named(const Name& name, int32_t* index) const {
   int count = 0;
   const Entry* found = now.Find(name, &count);
   if (count > 1) {
-    return fs::Refused("the image holds " + std::to_string(count) + " files of this name");
+    return sys::Refused("the image holds " + std::to_string(count) + " files of this name");
   }
   if (found != nullptr) *index = static_cast<int32_t>(found - now.entries.data());
   return {};
@@ -33,7 +33,7 @@ sys::Status Editor::Named(const Name& name, int32_t* index) const {
 
 sys::Status Editor::Unlocked(const Entry& entry) const {
   if ((entry.Attribute() & kAttrReadOnly) == 0 || forced) return {};
-  return fs::Refused("it is read-only on the disk (--force lifts that)");
+  return sys::Refused("it is read-only on the disk (--force lifts that)");
 }
 
 bool Editor::Holds(const Entry& entry, const std::vector<uint8_t>& bytes, uint8_t attribute) const {
@@ -85,7 +85,7 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   if (index >= 0) {
     entry = now.entries[static_cast<size_t>(index)];
     if (!entry.problem.empty()) {
-      return fs::Refused("it is damaged on the disk (" + entry.problem + ")");
+      return sys::Refused("it is damaged on the disk (" + entry.problem + ")");
     }
     chain = entry.chain;
   } else {
@@ -102,8 +102,8 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
       }
     }
     if (slot < 0) {
-      return fs::Refused("the directory is full (" + std::to_string(layout.Entries()) +
-                         " entries)");
+      return sys::Refused("the directory is full (" + std::to_string(layout.Entries()) +
+                          " entries)");
     }
     entry.slot = slot;
     std::copy_n(now.meta.begin() + slot * kEntrySize, kEntrySize, entry.raw.begin());
@@ -121,11 +121,11 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
       // Every free cluster it could use is in the chain by now; the others
       // lack sectors on the image.
       const int64_t unusable = now.FreeClusters() - std::count(taken.begin(), taken.end(), true);
-      return fs::Refused("it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
-                         Clusters(static_cast<int64_t>(chain.size())) + " for it" +
-                         (unusable > 0 ? " (" + Clusters(unusable) +
-                                             " more are free, but lack sectors on the image)"
-                                       : std::string()));
+      return sys::Refused("it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
+                          Clusters(static_cast<int64_t>(chain.size())) + " for it" +
+                          (unusable > 0 ? " (" + Clusters(unusable) +
+                                              " more are free, but lack sectors on the image)"
+                                        : std::string()));
     }
     taken[static_cast<size_t>(k)] = true;
     chain.push_back(static_cast<uint8_t>(k));
@@ -139,7 +139,7 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
     const auto within = static_cast<size_t>(s % perCluster);
     if (within == 0) ClusterSectors(reader, now, k, &places);
     if (places.size() <= within) {
-      return fs::Refused("cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1));
+      return sys::Refused("cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1));
     }
     SectorWrite write{places[within], {}};
     const auto from = static_cast<size_t>(s * kSectorSize);
@@ -189,12 +189,12 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
 sys::Status Editor::Remove(const Name& name, Done* done) {
   int32_t index = -1;
   if (sys::Status why = Named(name, &index); !why.ok()) return why;
-  if (index < 0) return fs::Refused("no such file on the disk");
+  if (index < 0) return sys::Refused("no such file on the disk");
   if (sys::Status why = Unlocked(now.entries[static_cast<size_t>(index)]); !why.ok()) return why;
   Entry& entry = now.entries[static_cast<size_t>(index)];
   // Freeing a cluster that another file's chain reaches would take it from that file.
   if (!entry.shared.empty()) {
-    return fs::Refused("it is damaged on the disk (" + entry.problem + ")");
+    return sys::Refused("it is damaged on the disk (" + entry.problem + ")");
   }
   for (const uint8_t k : entry.chain) now.fat[k] = kFatFree;
   entry.raw[0] = kEntryDeleted;
@@ -209,10 +209,10 @@ sys::Status Editor::Remove(const Name& name, Done* done) {
 sys::Status Editor::Rename(const Name& name, const Name& to, Done* done) {
   int32_t index = -1;
   if (sys::Status why = Named(name, &index); !why.ok()) return why;
-  if (index < 0) return fs::Refused("no such file on the disk");
+  if (index < 0) return sys::Refused("no such file on the disk");
   int32_t taken = -1;
   if (!Named(to, &taken).ok() || taken >= 0) {
-    return fs::Refused("the disk holds a file of the new name already");
+    return sys::Refused("the disk holds a file of the new name already");
   }
   Entry& entry = now.entries[static_cast<size_t>(index)];
   if (sys::Status why = Unlocked(entry); !why.ok()) return why;
@@ -227,7 +227,7 @@ sys::Status Editor::Rename(const Name& name, const Name& to, Done* done) {
 sys::Status Editor::SetAttribute(const Name& name, int kind, int readOnly, Done* done) {
   int32_t index = -1;
   if (sys::Status why = Named(name, &index); !why.ok()) return why;
-  if (index < 0) return fs::Refused("no such file on the disk");
+  if (index < 0) return sys::Refused("no such file on the disk");
   Entry& entry = now.entries[static_cast<size_t>(index)];
   uint8_t attribute = KindKept(entry.Attribute(), kind);
   if (readOnly == 1) attribute |= kAttrReadOnly;

@@ -26,7 +26,7 @@ sys::Status KindBits(const std::string& kind, int* bits) {
   if (kind.empty()) return {};
   const auto* at =
       std::find_if(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return kind == k; });
-  if (at == std::end(kKinds)) return fs::Refused("no kind of file the disk knows: " + kind);
+  if (at == std::end(kKinds)) return sys::Refused("no kind of file the disk knows: " + kind);
   *bits = kKindBits[at - std::begin(kKinds)];
   return {};
 }
@@ -122,7 +122,7 @@ class FsEditor final : public fs::Editor {
   sys::Status Put(const fs::StoredName& stored, const std::vector<uint8_t>& bytes,
                   const std::string& kind, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return fs::Refused("not a name the disk can hold");
+    if (!ToName(stored, &name)) return sys::Refused("not a name the disk can hold");
     int attribute = -1;
     if (sys::Status why = KindBits(kind, &attribute); !why.ok()) return why;
     Done own;
@@ -133,7 +133,7 @@ class FsEditor final : public fs::Editor {
 
   sys::Status Remove(const fs::StoredName& stored, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return fs::Refused("no such file on the disk");
+    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
     Done own;
     if (sys::Status why = editor.Remove(name, &own); !why.ok()) return why;
     Report(own, done);
@@ -144,8 +144,8 @@ class FsEditor final : public fs::Editor {
                      fs::Done* done) override {
     Name name;
     Name to;
-    if (!ToName(stored, &name)) return fs::Refused("no such file on the disk");
-    if (!ToName(newName, &to)) return fs::Refused("not a name the disk can hold");
+    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    if (!ToName(newName, &to)) return sys::Refused("not a name the disk can hold");
     Done own;
     if (sys::Status why = editor.Rename(name, to, &own); !why.ok()) return why;
     Report(own, done);
@@ -155,7 +155,7 @@ class FsEditor final : public fs::Editor {
   sys::Status SetAttribute(const fs::StoredName& stored, const std::string& kind, int readOnly,
                            fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return fs::Refused("no such file on the disk");
+    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
     int attribute = -1;
     if (sys::Status why = KindBits(kind, &attribute); !why.ok()) return why;
     Done own;

@@ -76,7 +76,7 @@ sys::Status DecodePart(const std::string& host, uint8_t* out, int32_t room, int3
     if (c == '%') {
       const int high = i + 2 < host.size() ? HexDigit(host[i + 1]) : -1;
       const int low = i + 2 < host.size() ? HexDigit(host[i + 2]) : -1;
-      if (high < 0 || low < 0) return fs::Refused("a % that no two hex digits follow");
+      if (high < 0 || low < 0) return sys::Refused("a % that no two hex digits follow");
       byte = high * 16 + low;
       used = 3;
     } else if (c >= 0x20 && c <= 0x7E) {
@@ -90,10 +90,10 @@ sys::Status DecodePart(const std::string& host, uint8_t* out, int32_t room, int3
         used = 3;
       }
     }
-    if (byte < 0) return fs::Refused("a character that the disk's character set lacks");
+    if (byte < 0) return sys::Refused("a character that the disk's character set lacks");
     if (*length == room) {
-      return fs::Refused(std::string("longer than the disk's ") +
-                         (room == kNameLength ? "six" : "three") + " characters of " + what);
+      return sys::Refused(std::string("longer than the disk's ") +
+                          (room == kNameLength ? "six" : "three") + " characters of " + what);
     }
     out[(*length)++] = static_cast<uint8_t>(byte);
     i += used;
@@ -119,8 +119,8 @@ sys::Status StoredName(const std::string& host, Name* stored) {
   const size_t dot = host.find('.');
   const std::string name = host.substr(0, dot);
   const std::string extension = dot == std::string::npos ? std::string() : host.substr(dot + 1);
-  if (extension.find('.') != std::string::npos) return fs::Refused("more than one dot");
-  if (name.empty()) return fs::Refused("no name before the dot");
+  if (extension.find('.') != std::string::npos) return sys::Refused("more than one dot");
+  if (name.empty()) return sys::Refused("no name before the dot");
   int32_t length = 0;
   if (sys::Status why = DecodePart(name, stored->data(), kNameLength, &length, "name"); !why.ok()) {
     return why;
@@ -131,7 +131,7 @@ sys::Status StoredName(const std::string& host, Name* stored) {
     return why;
   }
   if ((*stored)[0] == kEntryDeleted || (*stored)[0] == kEntryUnused) {
-    return fs::Refused("a first byte that marks a directory entry deleted or unused");
+    return sys::Refused("a first byte that marks a directory entry deleted or unused");
   }
   return {};
 }
