@@ -77,13 +77,6 @@ std::string PlacesJson(const std::vector<disk::SectorPlace>& places) {
   return json + "]";
 }
 
-std::string FoldedCase(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 // `name` with its letters written %XX one after another, from the first,
 // until no name in `folded` is it without regard to case, and the file
 // system reads it back as `stored`; "" when none is. The form found is
@@ -103,7 +96,7 @@ std::string DistinctName(const fs::FileSystem& system, const fs::StoredName& sto
     at += 2;
     fs::StoredName back;
     if (!system.storedName(name, &back).ok() || back != stored) return "";
-    if (folded->insert(FoldedCase(name)).second) return name;
+    if (folded->insert(fs::FoldedCase(name)).second) return name;
   }
   return "";
 }
@@ -526,7 +519,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
       }
       // Windows and macOS would take hello.BAS for HELLO.BAS and replace the
       // file written before: the second goes under a name that differs more.
-      if (!folded.insert(FoldedCase(name)).second) {
+      if (!folded.insert(fs::FoldedCase(name)).second) {
         const std::string distinct = DistinctName(volume.System(), entry.name, name, &folded);
         if (distinct.empty()) {
           printer.ErrText("d88fs: " + prefix + name + ": differs from a file written before only " +

@@ -20,13 +20,6 @@ std::string Titles() {
 
 namespace {
 
-char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Folded(std::string text) {
-  for (char& c : text) c = Folded(c);
-  return text;
-}
-
 // The position after the UTF-8 character that starts at `at`.
 size_t NextCharacter(const std::string& text, size_t at) {
   ++at;
@@ -66,17 +59,24 @@ bool Globbed(const std::string& pattern, const std::string& text) {
 
 }  // namespace
 
+std::string FoldedCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
 bool IsPattern(const std::string& given) { return given.find_first_of("*?") != std::string::npos; }
 
 std::vector<const Entry*> Matching(const Volume& volume, const std::string& given, bool deleted) {
   const FileSystem& system = volume.System();
   std::vector<const Entry*> found;
   if (IsPattern(given)) {
-    const std::string pattern = system.foldsCase ? Folded(given) : given;
+    const std::string pattern = system.foldsCase ? FoldedCase(given) : given;
     for (const Entry& entry : volume.Entries()) {
       if (entry.deleted && !deleted) continue;
       const std::string host = system.hostName(entry.name);
-      if (Globbed(pattern, system.foldsCase ? Folded(host) : host)) found.push_back(&entry);
+      if (Globbed(pattern, system.foldsCase ? FoldedCase(host) : host)) found.push_back(&entry);
     }
     return found;
   }
@@ -99,7 +99,7 @@ std::string Resembling(const Volume& volume, const std::string& given) {
   for (const Entry& entry : volume.Entries()) {
     if (entry.deleted) continue;
     const std::string host = system.hostName(entry.name);
-    if (host != given && Folded(host) == Folded(given)) return host;
+    if (host != given && FoldedCase(host) == FoldedCase(given)) return host;
   }
   return "";
 }

@@ -24,6 +24,10 @@ std::string Titles();
 // row's reason).
 sys::Status OpenVolume(disk::View& view, std::unique_ptr<Volume>* volume);
 
+// `name` with its ASCII letters as capitals: how a host or a file system
+// that folds case compares names.
+std::string FoldedCase(std::string name);
+
 // True when `given` is a pattern: it holds `*` or `?`.
 bool IsPattern(const std::string& given);
 

@@ -62,7 +62,7 @@ Attempt TryLayout(disk::View& image, const Layout& layout, int32_t stride, Volum
       volume->fat[k] = b;
       odd = 0;
     } else {
-      attempt.why = "no FAT copy agrees with another at cluster " + Hex2(k);
+      attempt.why = "no FAT copy agrees with another at cluster " + fs::ClusterText(k);
       return attempt;
     }
     if (odd >= 0) {
@@ -76,7 +76,7 @@ Attempt TryLayout(disk::View& image, const Layout& layout, int32_t stride, Volum
     volume->notes.push_back(
         "FAT copy " + std::to_string(i + 1) + " (sector R " +
         std::to_string(layout.sectors - 2 + i) + ") differs from the other two at cluster " +
-        Hex2(firstDiffering[i]) +
+        fs::ClusterText(firstDiffering[i]) +
         (differing[i] > 1 ? " and " + std::to_string(differing[i] - 1) + " more" : std::string()) +
         "; the two that agree are taken");
   }
@@ -87,8 +87,8 @@ Attempt TryLayout(disk::View& image, const Layout& layout, int32_t stride, Volum
   for (int32_t part = 0; part < layout.clustersPerTrack; ++part) {
     const int32_t k = metaTrack * layout.clustersPerTrack + part;
     if (volume->fat[k] != kFatReserved) {
-      attempt.why = "the FAT does not reserve its own track (cluster " + Hex2(k) + " holds " +
-                    Hex2(volume->fat[k]) + ")";
+      attempt.why = "the FAT does not reserve its own track (cluster " + fs::ClusterText(k) +
+                    " holds " + fs::ClusterText(volume->fat[k]) + ")";
       return attempt;
     }
   }
@@ -121,17 +121,17 @@ void WalkChain(const Volume& volume, Entry* entry) {
   int32_t k = entry->FirstCluster();
   for (;;) {
     if (k >= clusters) {
-      entry->problem = "its chain leads to cluster " + Hex2(k) + ", outside the disk";
+      entry->problem = "its chain leads to cluster " + fs::ClusterText(k) + ", outside the disk";
       break;
     }
     if (seen[k]) {
-      entry->problem = "its chain loops back to cluster " + Hex2(k);
+      entry->problem = "its chain loops back to cluster " + fs::ClusterText(k);
       break;
     }
     const uint8_t value = volume.fat[k];
     if (value == kFatFree || value == kFatReserved) {
-      entry->problem = "its chain leads to cluster " + Hex2(k) + ", which the FAT marks " +
-                       (value == kFatFree ? "free" : "reserved");
+      entry->problem = "its chain leads to cluster " + fs::ClusterText(k) +
+                       ", which the FAT marks " + (value == kFatFree ? "free" : "reserved");
       break;
     }
     seen[k] = true;
@@ -140,8 +140,9 @@ void WalkChain(const Volume& volume, Entry* entry) {
     if (value >= kFatLast) {
       const int32_t used = value - kFatLast;
       if (used > perCluster) {
-        entry->problem = "its last cluster " + Hex2(k) + " claims " + std::to_string(used) +
-                         " sectors, more than a cluster's " + std::to_string(perCluster);
+        entry->problem = "its last cluster " + fs::ClusterText(k) + " claims " +
+                         std::to_string(used) + " sectors, more than a cluster's " +
+                         std::to_string(perCluster);
       } else {
         entry->lastSectors = used;
       }
@@ -172,7 +173,7 @@ void NoteSharedClusters(const Layout& layout, std::vector<Entry>* entries) {
     }
     for (const auto& [other, clusters] : byOther) {
       std::string words;
-      for (const uint8_t k : clusters) words += (words.empty() ? "" : ", ") + Hex2(k);
+      for (const uint8_t k : clusters) words += (words.empty() ? "" : ", ") + fs::ClusterText(k);
       entry.problem += std::string(entry.problem.empty() ? "" : "; ") + "it shares cluster" +
                        (clusters.size() == 1 ? " " : "s ") + words + " with " +
                        HostName((*entries)[other].Name());
@@ -181,12 +182,6 @@ void NoteSharedClusters(const Layout& layout, std::vector<Entry>* entries) {
 }
 
 }  // namespace
-
-std::string Hex2(int32_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(value) & 0xFFu);
-  return text;
-}
 
 std::string AttributeWords(uint8_t attribute) {
   std::string words = (attribute & kAttrBasic) != 0     ? "basic"
@@ -197,7 +192,7 @@ std::string AttributeWords(uint8_t attribute) {
   if ((attribute & kAttrProtected) != 0) words += ", protected";
   if ((attribute & kAttrVerify) != 0) words += ", verify";
   // Bits the manuals give no kind to are kept as stored, and shown so.
-  if (const int other = attribute & 0x0E) words += ", bits " + Hex2(other);
+  if (const int other = attribute & 0x0E) words += ", bits " + fs::ClusterText(other);
   return words;
 }
 

@@ -139,9 +139,6 @@ FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry, u
 bool ClusterSectors(disk::View& image, const Volume& volume, int32_t cluster,
                     std::vector<disk::Extent>* sectors);
 
-// "0x2A" for a cluster or a FAT value.
-std::string Hex2(int32_t value);
-
 }  // namespace fat8
 
 #endif  // FS_FAT8_FAT8_H_

@@ -139,7 +139,8 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
     const auto within = static_cast<size_t>(s % perCluster);
     if (within == 0) ClusterSectors(reader, now, k, &places);
     if (places.size() <= within) {
-      return sys::Refused("cluster " + Hex2(k) + " lacks its sector " + std::to_string(within + 1));
+      return sys::Refused("cluster " + fs::ClusterText(k) + " lacks its sector " +
+                          std::to_string(within + 1));
     }
     SectorWrite write{places[within], {}};
     const auto from = static_cast<size_t>(s * kSectorSize);

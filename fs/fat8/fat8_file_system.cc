@@ -65,7 +65,7 @@ class FsVolume final : public fs::Volume {
   fs::FileRead Recover(disk::View& view, const fs::Entry& entry) const override {
     fs::FileRead read;
     if (!entry.deleted) return read;
-    const std::string first = Hex2(entry.firstCluster);
+    const std::string first = fs::ClusterText(entry.firstCluster);
     if (!entry.firstFree) {
       read.missing = "its first cluster " + first +
                      " is another file's now, or no cluster of the "
