@@ -68,15 +68,6 @@ std::string PadLeft(const std::string& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string PlacesJson(const std::vector<disk::SectorPlace>& places) {
-  std::string json = "[";
-  for (size_t i = 0; i < places.size(); ++i) {
-    json += i > 0 ? ",{" : "{";
-    json += disks::PlaceJson(places[i]) + "}";
-  }
-  return json + "]";
-}
-
 // `name` with its letters written %XX one after another, from the first,
 // until no name in `folded` is it without regard to case, and the file
 // system reads it back as `stored`; "" when none is. The form found is
@@ -357,7 +348,7 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
       }
       json += "],\"problem\":" + JsonTextOrNull(entry.problem) +
               ",\"missing\":" + JsonTextOrNull(read.missing) +
-              ",\"filled\":" + PlacesJson(read.filled) +
+              ",\"filled\":" + disks::PlacesJson(read.filled) +
               ",\"flagged\":" + disks::FlaggedJson(read.flagged) +
               ",\"whole\":" + (read.whole ? "true" : "false") +
               ",\"bytes\":" + Number(static_cast<long long>(read.bytes.size())) +
@@ -464,16 +455,13 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   Reset();
   const std::string folderName = text::ShowUtf8(options.folder);
   sys::Folder folder;
-  // The host's denial of the folder is its failure, not a refusal.
-  if (const int error = folder.Open(options.folder.c_str())) {
+  int opened = folder.Open(options.folder.c_str());
+  if (opened == 0) opened = folder.CheckWritable();
+  if (opened != 0) {
     Say((options.folder.empty() ? std::string("the current directory") : folderName) + ": " +
-        sys::ErrorText(error));
-    return Said(sys::IsDenial(error) ? kFailed : kRefused, error);
-  }
-  if (const int error = folder.CheckWritable()) {
-    Say((options.folder.empty() ? std::string("the current directory") : folderName) + ": " +
-        sys::ErrorText(error));
-    return Said(sys::IsDenial(error) ? kFailed : kRefused, error);
+        sys::ErrorText(opened));
+    // The host's denial of the folder is its failure, not a refusal.
+    return Said(sys::IsDenial(opened) ? kFailed : kRefused, opened);
   }
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
@@ -674,9 +662,6 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
       // disk could hold.
       if (const int error = sys::ReadStream(path, capacity, &bytes)) {
         return {kFailed, error, shown + ": " + sys::ErrorText(error)};
-      }
-      if (static_cast<int64_t>(bytes.size()) > capacity) {
-        return sys::Refused(shown + ": larger than the whole disk");
       }
     } else if (opened != 0) {
       return sys::Refused(shown + ": " + sys::ErrorText(opened));

@@ -11,6 +11,15 @@ std::string PlaceJson(const disk::SectorPlace& place) {
          ",\"where\":" + text::JsonString(disk::ToString(place));
 }
 
+std::string PlacesJson(const std::vector<disk::SectorPlace>& places) {
+  std::string json = "[";
+  for (size_t i = 0; i < places.size(); ++i) {
+    json += i > 0 ? ",{" : "{";
+    json += PlaceJson(places[i]) + "}";
+  }
+  return json + "]";
+}
+
 std::string FlaggedJson(const std::vector<disk::FlaggedPiece>& flagged) {
   std::string json = "[";
   for (size_t i = 0; i < flagged.size(); ++i) {

@@ -14,6 +14,9 @@ namespace disks {
 // "where" ("cylinder 1, head 0, sector 3").
 std::string PlaceJson(const disk::SectorPlace& place);
 
+// A list of sectors, each an object of its place.
+std::string PlacesJson(const std::vector<disk::SectorPlace>& places);
+
 // A list of the flagged pieces, each its place with "status", "deleted",
 // "density" and "flag" (the flags in words).
 std::string FlaggedJson(const std::vector<disk::FlaggedPiece>& flagged);
