@@ -92,24 +92,6 @@ std::string DistinctName(const fs::FileSystem& system, const fs::StoredName& sto
   return "";
 }
 
-// Reads `file` whole into *bytes, and on past the size it was opened with
-// where it holds more (/proc/self/status says 0), to at most one byte more
-// than `limit`: 0, or the reason.
-int ReadToEnd(sys::InputFile& file, int64_t limit, std::vector<uint8_t>* bytes) {
-  bytes->assign(static_cast<size_t>(file.Size()), 0);
-  if (const int error = sys::ReadWhole(file, file.Size(), bytes->data())) return error;
-  unsigned char piece[4096];
-  while (static_cast<int64_t>(bytes->size()) <= limit) {
-    int error = 0;
-    const int32_t got =
-        file.ReadPast(static_cast<int64_t>(bytes->size()), piece, sizeof piece, &error);
-    if (got < 0) return error;
-    if (got == 0) break;
-    bytes->insert(bytes->end(), piece, piece + got);
-  }
-  return 0;
-}
-
 std::string JsonTextOrNull(const std::string& text) {
   return text.empty() ? "null" : text::JsonString(text);
 }
@@ -667,7 +649,7 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
       return sys::Refused(shown + ": " + sys::ErrorText(opened));
     } else if (file.Size() > capacity) {
       return sys::Refused(shown + ": larger than the whole disk");
-    } else if (const int error = ReadToEnd(file, capacity, &bytes); error != 0) {
+    } else if (const int error = sys::ReadToEnd(file, capacity, &bytes); error != 0) {
       return {kFailed, error, shown + ": " + sys::ErrorText(error)};
     }
     if (bytes.size() > static_cast<size_t>(capacity)) {

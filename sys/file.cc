@@ -53,6 +53,21 @@ bool InputFile::Unchanged(int* error) const {
   return *error == 0 && now == identity && nowSize == size && nowModified == modified;
 }
 
+int ReadToEnd(InputFile& file, int64_t limit, std::vector<uint8_t>* bytes) {
+  bytes->assign(static_cast<size_t>(file.Size()), 0);
+  if (const int error = ReadWhole(file, file.Size(), bytes->data())) return error;
+  unsigned char piece[4096];
+  while (static_cast<int64_t>(bytes->size()) <= limit) {
+    int error = 0;
+    const int32_t got =
+        file.ReadPast(static_cast<int64_t>(bytes->size()), piece, sizeof piece, &error);
+    if (got < 0) return error;
+    if (got == 0) break;
+    bytes->insert(bytes->end(), piece, piece + got);
+  }
+  return 0;
+}
+
 int ReadStream(const char* path, int64_t limit, std::vector<uint8_t>* bytes) {
   bytes->clear();
   const int fd = OpenToStream(path);

@@ -156,6 +156,11 @@ class InputFile final : public ByteSource {
 // failed.
 int ReadWhole(InputFile& file, int64_t size, unsigned char* bytes);
 
+// Reads `file` whole into *bytes, and on past the size it was opened with
+// where it holds more (/proc/self/status says 0), stopping once it holds
+// more than `limit` bytes: 0, or the reason.
+int ReadToEnd(InputFile& file, int64_t limit, std::vector<uint8_t>* bytes);
+
 // True when the open file `file` holds the bytes of `other`, which is as
 // large; false at the first that differs, or with the reason in *error when
 // a read fails. Read in small pieces, so that a file which differs early
