@@ -18,6 +18,9 @@ struct Disk {
   bool writeProtected = false;
   uint8_t mediaType = 0;      // as a D88 header holds it: 0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D
   std::vector<Track> tracks;  // by track index; an absent track is empty
+  // A comment the container keeps beside the disk (an IMD or NFD header's),
+  // as stored; "" for none. Like the name, not the disk's content.
+  std::string comment;
   bool operator==(const Disk& other) const = default;
 };
 
