@@ -24,4 +24,14 @@ std::string ClusterText(int32_t value) {
   return text;
 }
 
+std::string DateTimeText(const DateTime& when) {
+  if (!when.present) return "";
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", static_cast<int>(when.year),
+                static_cast<int>(when.month), static_cast<int>(when.day),
+                static_cast<int>(when.hour), static_cast<int>(when.minute),
+                static_cast<int>(when.second));
+  return text;
+}
+
 }  // namespace fs
