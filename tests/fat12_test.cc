@@ -20,6 +20,7 @@
 #include "fs/file_systems.h"
 #include "sample/fat12_builder.h"
 #include "sample/image_builder.h"
+#include "sys/file_time.h"
 #include "testing/run_tool.h"
 
 namespace {
@@ -391,6 +392,100 @@ TEST(Fat12Test, APutIsRefusedBeforeAnythingIsPlanned) {
   std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
   fs::Done done;
   EXPECT_EQ(editor->Remove(Stored("GAMES"), &done).message, "it is a folder that holds files");
+}
+
+}  // namespace
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The disk of `container`'s first image as a raw image, its logical
+// sectors in order, as mtools reads a disk.
+Bytes RawOf(const Bytes& container, const fat12::KnownGeometry& shape) {
+  Opened opened(container);
+  fat12::Volume volume;
+  EXPECT_TRUE(fat12::ReadVolume(*opened.image, &volume).ok());
+  const int32_t total = shape.cylinders * shape.heads * shape.sectorsPerTrack;
+  Bytes raw(static_cast<size_t>(total) * static_cast<size_t>(shape.sectorSize));
+  for (int32_t s = 0; s < total; ++s) {
+    const disk::RunRead read =
+        fat12::ReadLogical(*opened.image, volume, s, raw.data() + s * shape.sectorSize);
+    EXPECT_EQ(read.read, shape.sectorSize);
+  }
+  return raw;
+}
+
+// Every regular file under `root`, by its path from there, with its bytes.
+std::vector<std::pair<std::string, Bytes>> Tree(const stdfs::path& root) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const auto& item : stdfs::recursive_directory_iterator(root)) {
+    if (!item.is_regular_file()) continue;
+    files.emplace_back(stdfs::relative(item.path(), root).generic_string(),
+                       d88sample::ReadFile(item.path()));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// d88fs puts and removes on FAT12 disks; mtools, reading a raw copy of what
+// it wrote, sees the same files with the same bytes as d88fs gets.
+TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
+#ifdef _WIN32
+  GTEST_SKIP() << "mtools runs on Linux, not under wine";
+#else
+  const std::string mcopy = D88CUT_MCOPY;
+  if (mcopy.empty()) GTEST_SKIP() << "mtools (mcopy) not found";
+  // mtools reads a raw image whatever its size says of the geometry.
+  setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  for (const fat12::KnownGeometry* shape : {&kPc98, &k2dd}) {
+    SCOPED_TRACE(shape->layout);
+    d88test::ScratchDir dir;
+    const stdfs::path at = dir.path();
+    d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(*shape, SomeFiles()).Build());
+    d88sample::WriteFile(at / "NEW.BIN", Pattern(5000, 7));
+    // A time of even seconds, which DOS can hold, as the host's local time.
+    sys::Folder folder;
+    ASSERT_EQ(folder.Open(at.string().c_str()), 0);
+    ASSERT_EQ(sys::SetModifiedTime(folder, "NEW.BIN", {2001, 2, 3, 4, 5, 6}), 0);
+
+    d88sample::WriteFile(at / "notes.txt", Pattern(3, 8));
+    const auto fs = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), "d88fs");
+      return d88test::RunProgram(d88test::FsPath(), args, at);
+    };
+    d88test::ToolResult put = fs({"put", "--as", "GAMES/NEW.BIN", "dos.d88", "one.d88", "NEW.BIN"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    put = fs({"put", "one.d88", "two.d88", "notes.txt"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    // mtools gives a Shift-JIS name a host form of its own: that one goes.
+    const d88test::ToolResult rm =
+        fs({"rm", "two.d88", "three.d88", "EMPTY.DAT", "README.TXT", "\xE8\x95\x8B.TXT"});
+    ASSERT_EQ(rm.status, 0) << rm.err;
+    stdfs::create_directory(at / "ours");
+    const d88test::ToolResult get = fs({"get", "-C", "ours", "three.d88"});
+    ASSERT_EQ(get.status, 0) << get.err;
+
+    d88sample::WriteFile(at / "three.img", RawOf(d88sample::ReadFile(at / "three.d88"), *shape));
+    stdfs::create_directory(at / "theirs");
+    const d88test::ToolResult copied = d88test::RunProgram(
+        mcopy, {"mcopy", "-s", "-n", "-m", "-i", "three.img", "::*", "theirs"}, at);
+    ASSERT_EQ(copied.status, 0) << copied.err;
+
+    const auto ours = Tree(at / "ours");
+    EXPECT_EQ(Tree(at / "theirs"), ours);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : ours) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"GAMES/NEW.BIN", "GAMES/PLAY.COM", "NOTES.TXT"}));
+    EXPECT_EQ(d88sample::ReadFile(at / "ours" / "GAMES" / "NEW.BIN"), Pattern(5000, 7));
+    // The new file has the host file's time, and get gives it back.
+    EXPECT_EQ(stdfs::last_write_time(at / "ours" / "GAMES" / "NEW.BIN"),
+              stdfs::last_write_time(at / "NEW.BIN"));
+    const d88test::ToolResult ls = fs({"ls", "three.d88"});
+    EXPECT_NE(ls.out.find("  GAMES/NEW.BIN  file, archive "), std::string::npos) << ls.out;
+    EXPECT_NE(ls.out.find(" 5000  2001-02-03 04:05:06  0x"), std::string::npos) << ls.out;
+  }
+#endif
 }
 
 }  // namespace
