@@ -264,6 +264,7 @@ TEST(Fat12Test, NamesGoBothWaysAndWhatAHostCannotHoldIsEscaped) {
        "\xE8\x98\x82.COM"},  // 0x05 stands for 0xE5: 0xE5 0x41
       {"abc     TXT", "%61%62%63.TXT"},
       {"A%B     TXT", "A%25B.TXT"},
+      {"A+B;C   TXT", "A%2BB%3BC.TXT"},
       {"CON     SYS", "%43ON.SYS"},
       {" A      TXT", "%20A.TXT"},
       {"A\x01      TXT", "A%01.TXT"},

@@ -13,10 +13,13 @@ namespace {
 constexpr size_t kNameLength = 8;
 constexpr size_t kExtensionLength = 3;
 
+// What DOS keeps out of a name: a stored one that holds it is written %XX.
+constexpr char kNotInNames[] = "\"*+,/:;<=>?[\\]|";
+
 // Bytes written %XX although printable: the escape itself, the separator of
-// name and extension, what Windows keeps out of a name, and lower case.
+// name and extension, what DOS and Windows keep out of a name, and lower case.
 bool Escaped(uint8_t byte) {
-  return byte == '%' || byte == '.' || std::strchr("/\\:*?\"<>|", byte) != nullptr ||
+  return byte == '%' || byte == '.' || std::strchr(kNotInNames, byte) != nullptr ||
          (byte >= 'a' && byte <= 'z');
 }
 
@@ -100,7 +103,7 @@ sys::Status DecodePart(const std::string& host, size_t room, const char* what,
       bytes += static_cast<char>(high * 16 + low);
       i += 3;
     } else if (c >= 0x20 && c <= 0x7E) {
-      if (std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr) {
+      if (std::strchr(kNotInNames, c) != nullptr) {
         return sys::Refused(std::string("a character that DOS keeps out of names: ") +
                             static_cast<char>(c));
       }
