@@ -581,7 +581,9 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
                         distinct + ", which put reads back as " + name + "\n");
         name = distinct;
       }
-      const std::string shown = prefix + name;
+      std::string shownName = name;  // a folder's name and its file's, as the host joins them
+      std::replace(shownName.begin(), shownName.end(), '/', sys::kSeparator[0]);
+      const std::string shown = prefix + shownName;
       const sys::Folder& top = apart ? own : folder;
       // A folder of the disk is one on the host, and a file in it is written there.
       if (entry.directory && !entry.deleted) {

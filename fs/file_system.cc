@@ -7,8 +7,8 @@ namespace fs {
 
 int32_t Volume::Files() const {
   const std::vector<Entry>& entries = Entries();
-  return static_cast<int32_t>(
-      std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.deleted; }));
+  return static_cast<int32_t>(std::count_if(
+      entries.begin(), entries.end(), [](const Entry& e) { return !e.deleted && !e.directory; }));
 }
 
 const Entry* Volume::Find(const StoredName& name) const {

@@ -159,7 +159,7 @@ class Volume {
   // editor is used. `force` lets read-only files be replaced and removed.
   virtual std::unique_ptr<Editor> Edit(disk::View& view, bool force) const = 0;
 
-  // The entries in use.
+  // The files in use (folders are none).
   int32_t Files() const;
   // The entry in use whose stored name is `name`; nullptr for none.
   const Entry* Find(const StoredName& name) const;

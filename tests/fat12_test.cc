@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -19,6 +21,7 @@
 #include "fs/fat12/fat12_names.h"
 #include "fs/file_systems.h"
 #include "sample/fat12_builder.h"
+#include "sample/fat8_builder.h"
 #include "sample/image_builder.h"
 #include "sys/file_time.h"
 #include "testing/run_tool.h"
@@ -487,6 +490,114 @@ TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
     EXPECT_NE(ls.out.find(" 5000  2001-02-03 04:05:06  0x"), std::string::npos) << ls.out;
   }
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// A disk of random files in fragmented chains, some in folders, some
+// deleted, from `seed`.
+std::vector<Fat12File> RandomFiles(const fat12::KnownGeometry& shape, uint32_t seed) {
+  std::mt19937 random(seed);
+  const int total = shape.cylinders * shape.heads * shape.sectorsPerTrack;
+  const int dataStart = 1 + 2 * shape.fatSectors + shape.rootEntries * 32 / shape.sectorSize;
+  const int clusters = (total - dataStart) / shape.sectorsPerCluster;
+  std::vector<int> free;
+  for (int k = 2; k < clusters + 2; ++k) free.push_back(k);
+  std::shuffle(free.begin(), free.end(), random);
+  const int clusterBytes = shape.sectorSize * shape.sectorsPerCluster;
+  std::vector<Fat12File> files;
+  std::vector<std::string> folders = {""};
+  const int count = 3 + static_cast<int>(random() % 12);
+  for (int f = 0; f < count; ++f) {
+    Fat12File file;
+    file.name = "F" + std::to_string(f) + std::string(10 - std::to_string(f).size(), ' ');
+    file.folder = folders[random() % folders.size()];
+    if (random() % 5 == 0 && file.folder.empty()) {
+      file.name = "D" + file.name.substr(1, 7) + "   ";
+      file.attribute = fat12::kAttrDirectory;
+      file.chain = {free.back()};
+      free.pop_back();
+      folders.push_back(file.name);
+    } else {
+      const size_t size = random() % (static_cast<size_t>(clusterBytes) * 6);
+      file.data = Pattern(size, static_cast<uint8_t>(random()));
+      for (size_t c = 0; c * static_cast<size_t>(clusterBytes) < size; ++c) {
+        file.chain.push_back(free.back());
+        free.pop_back();
+      }
+      file.deleted = random() % 6 == 0;
+    }
+    file.date = static_cast<uint16_t>(0x1000 + random() % 0x4000);
+    file.time = static_cast<uint16_t>(random() % 0xBF7F);
+    files.push_back(file);
+  }
+  return files;
+}
+
+// On generated disks: a changed file put and the original put back gives
+// the image's bytes exactly; a put of every file as get gives it changes
+// nothing; a changed file put reads back as put.
+TEST(Fat12Test, TheRoundTripHoldsOnGeneratedDisks) {
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    const fat12::KnownGeometry& shape =
+        fat12::kKnownGeometries[seed % std::size(fat12::kKnownGeometries)];
+    SCOPED_TRACE(std::string(shape.layout) + ", seed " + std::to_string(seed));
+    const Bytes container =
+        d88sample::Fat12Disk(shape, RandomFiles(shape, seed), seed % 3 != 0).Build();
+    std::unique_ptr<Opened> opened;
+    std::unique_ptr<fs::Volume> volume;
+    ASSERT_TRUE(Open(container, &volume, &opened).ok());
+    fs::Done done;
+    std::unique_ptr<fs::Editor> all = volume->Edit(*opened->image, false);
+    for (const fs::Entry& entry : volume->Entries()) {
+      if (entry.deleted || entry.directory) continue;
+      const Bytes original = volume->Read(*opened->image, entry, 0).bytes;
+      ASSERT_TRUE(all->Put(entry.name, original, "", &done).ok());
+      if (original.empty()) continue;
+      Bytes changed = original;
+      changed[changed.size() / 2] ^= 0x5A;
+      std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+      ASSERT_TRUE(editor->Put(entry.name, changed, "", &done).ok());
+      const Bytes once = Written(container, *editor);
+      ASSERT_NE(once, container);
+      std::unique_ptr<Opened> reopened;
+      std::unique_ptr<fs::Volume> now;
+      ASSERT_TRUE(Open(once, &now, &reopened).ok());
+      EXPECT_EQ(now->Read(*reopened->image, *now->Find(entry.name), 0).bytes, changed);
+      std::unique_ptr<fs::Editor> back = now->Edit(*reopened->image, false);
+      ASSERT_TRUE(back->Put(entry.name, original, "", &done).ok());
+      EXPECT_EQ(Written(once, *back), container) << volume->System().hostName(entry.name);
+    }
+    EXPECT_EQ(Written(container, *all), container);
+  }
+}
+
+// An image that two file systems read is no one's until --fs says which.
+TEST(Fat12Test, AnImageThatTwoFileSystemsReadWaitsForFs) {
+  d88sample::Disk disk = d88sample::Fat12Disk(kPc98, SomeFiles());
+  const d88sample::Disk fat8 = d88sample::Fat8Disk(fat8::kLayouts[0], {});
+  disk.tracks[70] = fat8.tracks[70];  // the FAT8 2HD disk's metadata track
+  d88test::ScratchDir dir;
+  d88sample::WriteFile(dir.path() / "both.d88", disk.Build());
+  const auto fs = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "d88fs");
+    d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, dir.path());
+    std::erase(result.out, '\r');
+    std::erase(result.err, '\r');
+    return result;
+  };
+  const d88test::ToolResult both = fs({"ls", "both.d88"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err,
+            "d88fs: both.d88 image 0 reads as fat8 and fat12 alike: choose one with --fs NAME\n");
+  const d88test::ToolResult chosen = fs({"ls", "--fs", "fat12", "both.d88"});
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_EQ(chosen.out.rfind("image 0: PC-9801 2HD, 4 files, ", 0), 0u) << chosen.out;
+  const d88test::ToolResult other = fs({"ls", "--fs", "fat8", "both.d88"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(other.out.rfind("image 0: PC-9801 2HD, 0 files, ", 0), 0u) << other.out;
 }
 
 }  // namespace
