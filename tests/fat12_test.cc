@@ -601,3 +601,67 @@ TEST(Fat12Test, AnImageThatTwoFileSystemsReadWaitsForFs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Some X1 and MSX-style system disks keep another machine's boot record in
+// short sectors of track 0 and no BPB: the other tracks give the shape.
+TEST(Fat12Test, ADiskWhoseFirstTrackIsAnotherMachinesReadsByItsOtherTracks) {
+  const fat12::KnownGeometry& shape = fat12::kKnownGeometries[3];  // 640 KB 2DD
+  d88sample::Disk disk = d88sample::Fat12Disk(shape, SomeFiles(), false);
+  disk.tracks[0][0] = d88sample::MakeSector(0, 0, 1, Bytes(256, 0xC3), 1);
+  disk.tracks[0].push_back(d88sample::MakeSector(0, 0, 10, Bytes(256, 0), 1));
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(disk.Build(), &volume, &opened).ok());
+  EXPECT_STREQ(volume->Layout(), "640 KB 2DD");
+  EXPECT_EQ(volume->Files(), 4);
+  EXPECT_EQ(volume->Notes(), (std::vector<std::string>{
+                                 "no BPB: the shape of a 640 KB 2DD disk, as its tracks and its "
+                                 "FAT's media byte give it"}));
+  // A media byte that is not the tracks' shape's is no such disk.
+  disk.tracks[0][1].data[0] = 0xF9;
+  std::unique_ptr<Opened> other;
+  EXPECT_EQ(Open(disk.Build(), &volume, &other).message,
+            "its FAT's media byte 0xF9 is not the 0xFB of its tracks' shape");
+}
+
+// A flagged directory or FAT sector is said, and no edit rewrites it.
+TEST(Fat12Test, FlaggedMetadataIsSaidAndNotRewritten) {
+  for (const size_t r : {1u, 5u}) {  // copy 1 of the FAT, the root directory
+    SCOPED_TRACE(r);
+    d88sample::Disk disk = d88sample::Fat12Disk(kPc98, SomeFiles());
+    disk.tracks[0][r].status = 0xB0;  // a data CRC error
+    std::unique_ptr<Opened> opened;
+    std::unique_ptr<fs::Volume> volume;
+    ASSERT_TRUE(Open(disk.Build(), &volume, &opened).ok());
+    ASSERT_EQ(volume->Notes().size(), 1u);
+    EXPECT_NE(volume->Notes()[0].find("is flagged"), std::string::npos) << volume->Notes()[0];
+    std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+    fs::Done done;
+    const sys::Status why = editor->Put(Stored("NEW.TXT"), Bytes(10, 1), "", &done);
+    EXPECT_NE(why.message.find("is flagged or cannot be read, and a write would rewrite it"),
+              std::string::npos)
+        << why.message;
+  }
+}
+
+// get gives each file its entry's date, and says of an impossible one
+// that it is left alone.
+TEST(Fat12Test, GetSaysOfAnImpossibleDateThatItIsLeftAlone) {
+  std::vector<Fat12File> files = SomeFiles();
+  files[0].date = static_cast<uint16_t>((13 << 9) | (13 << 5) | 1);  // 1993-13-01
+  d88test::ScratchDir dir;
+  d88sample::WriteFile(dir.path() / "dos.d88", d88sample::Fat12Disk(kPc98, files).Build());
+  const d88test::ToolResult get =
+      d88test::RunProgram(d88test::FsPath(), {"d88fs", "get", "dos.d88", "README.TXT"}, dir.path());
+  EXPECT_EQ(get.status, 0);
+  std::string err = get.err;
+  std::erase(err, '\r');
+  EXPECT_EQ(err,
+            "d88fs: README.TXT: its date 1993-13-01 12:00:00 is no possible date; its time is "
+            "left as the host gave it\n");
+  EXPECT_EQ(d88sample::ReadFile(dir.path() / "README.TXT"), Pattern(1500, 1));
+}
+
+}  // namespace
