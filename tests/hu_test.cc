@@ -80,7 +80,7 @@ const hu::Entry* Named(const hu::Volume& volume, const std::string& stored) {
 TEST(HuTest, TheSampleReadsAsItsEntriesRecordIt) {
   Opened opened(d88sample::HuSampleDisk().Build());
   const hu::Volume volume = Read(opened);
-  EXPECT_STREQ(volume.layout->name, "X1 2D");
+  EXPECT_STREQ(volume.layout->name, "Sharp X1 2D");
   EXPECT_EQ(volume.Files(), 5);
   EXPECT_TRUE(volume.notes.empty());
 
@@ -258,7 +258,7 @@ TEST(HuTest, DamageIsTheEntrysOrSaysWhyTheDiskIsNone) {
       {"no directory sector", [](d88sample::Disk& d) { d.tracks[1][3].r = 40; },
        "its directory lacks logical sector 19 (track 1 (C 0 H 1 R 4))", nullptr, nullptr, 0},
       {"no last track", [](d88sample::Disk& d) { d.tracks[79].clear(); },
-       "it lacks track 79, where a X1 2D disk's last cluster lies", nullptr, nullptr, 0},
+       "it lacks track 79, where a Sharp X1 2D disk's last cluster lies", nullptr, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -535,5 +535,92 @@ class HuFsTest : public ::testing::Test {
   d88test::ScratchDir dir;
   const Bytes sample = d88sample::HuSampleDisk().Build();
 };
+
+// "ﾃｽﾄ.DAT" and "漢字.TXT" as the host names them.
+const std::string kKana = "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84.DAT";
+const std::string kKanji = "\xE6\xBC\xA2\xE5\xAD\x97.TXT";
+
+TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
+  d88sample::WriteFile(Path("hu.d88"), sample);
+  const std::string files =
+      "  HELLO.BAS      ascii                       33  0x02\n"
+      "  GAME.BIN       binary                     700  0x03\n"
+      "  " +
+      kKana + "        binary                    5000  0x04-0x05\n";
+  const std::string rest = "  " + kKanji +
+                           "         ascii, read-only            19  0x06\n"
+                           "  GAMES          directory                 4096  0x07\n";
+  d88test::ToolResult ls = Fs({"ls", "hu.d88"});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_EQ(ls.out, "image 0: Sharp X1 2D, 5 files, 71 of 80 clusters free\n" + files + rest);
+  ls = Fs({"ls", "-a", "hu.d88"});
+  EXPECT_EQ(ls.out, "image 0: Sharp X1 2D, 5 files, 71 of 80 clusters free\n" + files +
+                        "  OLD.BAS        deleted, no kind             -  0x06 (in use)\n" + rest);
+
+  // Each file to its recorded size; the text that records none to its end mark.
+  d88test::ToolResult get = Fs({"get", "hu.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadText(Path("HELLO.BAS")), "10 PRINT \"HELLO, X1\"\r20 GOTO 10\r\x1A");
+  EXPECT_EQ(d88sample::ReadFile(Path("GAME.BIN")).size(), 700u);
+  std::filesystem::create_directory(Path("text"));
+  get = Fs({"get", "--text", "-C", "text", "hu.d88", "HELLO.BAS"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadText(Path("text") / "HELLO.BAS"),
+            "10 PRINT \"HELLO, X1\"\n20 GOTO 10\n");
+
+  // Everything put back as it was got changes nothing.
+  d88test::ToolResult put =
+      Fs({"put", "--force", "hu.d88", "new.d88", "HELLO.BAS", "GAME.BIN", kKana, kKanji, "GAMES"});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_EQ(put.err, "d88fs: nothing to put: every file reads as hu.d88 holds it\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("new.d88")));
+
+  // A changed file, then the original: the image's bytes again.
+  const Bytes game = d88sample::ReadFile(Path("GAME.BIN"));
+  Bytes changed = game;
+  changed.resize(650, 0x77);
+  d88sample::WriteFile(Path("GAME.BIN"), changed);
+  put = Fs({"put", "hu.d88", "new.d88", "GAME.BIN"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out, "replaced GAME.BIN (binary, 650 bytes, clusters 0x03)\nwrote new.d88\n");
+  d88sample::WriteFile(Path("GAME.BIN"), game);
+  put = Fs({"put", "new.d88", "back.d88", "GAME.BIN"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(d88sample::ReadFile(Path("back.d88")), sample);
+
+  put = Fs({"put", "--as", "NEW.BIN", "hu.d88", "added.d88", "GAME.BIN"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out,
+            "added NEW.BIN (binary, 700 bytes, clusters 0x09), the kind its bytes show\n"
+            "wrote added.d88\n");
+  const d88test::ToolResult rm = Fs({"rm", "added.d88", "removed.d88", "NEW.BIN", kKana});
+  EXPECT_EQ(rm.status, 0) << rm.err;
+  EXPECT_EQ(rm.out, "removed NEW.BIN (clusters 0x09 freed)\nremoved " + kKana +
+                        " (clusters 0x04-0x05 freed)\nwrote removed.d88\n");
+  ls = Fs({"ls", "removed.d88"});
+  EXPECT_EQ(ls.out.rfind("image 0: Sharp X1 2D, 4 files, 73 of 80 clusters free\n", 0), 0u);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"put", "--as", kKanji, "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: " + kKanji + ": it is read-only on the disk (--force lifts that)\n"},
+      {{"put", "--as", "GAMES", "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: GAMES: it is a directory on the disk\n"},
+      {{"rm", "hu.d88", "new2.d88", "GAMES"}, "d88fs: GAMES: it is a directory on the disk\n"},
+      {{"put", "--as", "\xE2\x82\xAC.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: \xE2\x82\xAC.BIN: the disk cannot hold this name (a character that Shift-JIS "
+       "lacks)\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[2]);
+    const d88test::ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(Path("new2.d88")));
+  }
+  EXPECT_EQ(d88sample::ReadFile(Path("hu.d88")), sample);
+}
 
 }  // namespace

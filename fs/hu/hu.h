@@ -23,7 +23,7 @@ namespace hu {
 // track index, cylinder * 2 + head), R = L % sectors + 1; cluster k is
 // logical sectors 16k to 16k + 15.
 struct Layout {
-  const char* name;  // "X1 2D": how lines and the JSON name it
+  const char* name;  // "Sharp X1 2D": how lines and the JSON name it
   int32_t cylinders, heads, sectors;
   int32_t clusters;
   int32_t fatSector, fatSectors;  // logical sectors of the FAT
@@ -37,9 +37,9 @@ struct Layout {
 // where a larger one's do, but its tracks end before the larger's clusters. 2HD: 77 x 2 x 26 =
 // 4,004 sectors make 250 whole clusters, the last four sectors none's.
 inline constexpr Layout kLayouts[] = {
-    {"X1 2HD", 77, 2, 26, 250, 28, 2, 32, 3, 0x20},
-    {"X1 2DD", 80, 2, 16, 160, 14, 2, 16, 2, 0x10},
-    {"X1 2D", 40, 2, 16, 80, 14, 1, 16, 2, 0x00},
+    {"Sharp X1 2HD", 77, 2, 26, 250, 28, 2, 32, 3, 0x20},
+    {"Sharp X1 2DD", 80, 2, 16, 160, 14, 2, 16, 2, 0x10},
+    {"Sharp X1 2D", 40, 2, 16, 80, 14, 1, 16, 2, 0x00},
 };
 
 inline constexpr int32_t kSectorSize = 256;
