@@ -16,6 +16,7 @@
 #include "fs/file_systems.h"
 #include "fs/hu/hu_edit.h"
 #include "fs/hu/hu_names.h"
+#include "sample/fat8_builder.h"
 #include "sample/hu_builder.h"
 #include "sample/image_builder.h"
 #include "testing/run_tool.h"
@@ -416,8 +417,9 @@ TEST(HuTest, RefusalsComeBeforeAnythingIsPlanned) {
   // A full directory: 128 entries.
   std::vector<HuFile> many;
   for (int i = 0; i < 128; ++i) {
-    many.push_back(
-        {"F" + std::to_string(i), hu::kModeBinary, Text("x"), {}, 0, 0, {}, {}, false, -1});
+    std::string name = "F";
+    name += std::to_string(i);
+    many.push_back({name, hu::kModeBinary, Text("x"), {}, 0, 0, {}, {}, false, -1});
   }
   Opened opened(d88sample::HuDisk(k2HD, many).Build());
   const hu::Volume volume = Read(opened);
@@ -519,6 +521,63 @@ TEST(HuTest, PuttingFilesBackGivesTheImageAgain) {
       EXPECT_EQ(Applied(back, middle), original);
     }
   }
+}
+
+// Each row takes its own disks and says why the other's are none, so that
+// d88info names one file system of each.
+TEST(HuTest, FatEightAndHuBasicDisksAreEachOnlyTheirOwn) {
+  const fs::FileSystem* fat8 = fs::FileSystems()[0];
+  const fs::FileSystem* basic = fs::FileSystems()[1];
+  ASSERT_STREQ(basic->name, "hu");
+  for (const fat8::Layout& layout : fat8::kLayouts) {
+    SCOPED_TRACE(layout.name);
+    Opened opened(
+        d88sample::Fat8Disk(layout, {{"ONE   DAT", 0, Bytes(300, 1), {}, false}}).Build());
+    fs::Detected found;
+    EXPECT_TRUE(fs::Detect(*fat8, *opened.image, -1, &found).ok());
+    EXPECT_EQ(fs::Detect(*basic, *opened.image, -1, &found).kind, sys::Status::Kind::kRefused);
+  }
+  for (const hu::Layout& layout : hu::kLayouts) {
+    SCOPED_TRACE(layout.name);
+    Opened opened(
+        d88sample::HuDisk(layout,
+                          {{"ONE", hu::kModeBinary, Bytes(300, 1), {}, 0, 0, {}, {}, false, -1}})
+            .Build());
+    fs::Detected found;
+    EXPECT_EQ(fs::Detect(*fat8, *opened.image, -1, &found).kind, sys::Status::Kind::kRefused);
+    EXPECT_TRUE(fs::Detect(*basic, *opened.image, -1, &found).ok());
+    EXPECT_STREQ(found.layout, layout.name);
+  }
+}
+
+// A removal frees the chain but leaves the entry's size: what is left of a
+// deleted file is its first cluster, cut to that size.
+TEST(HuTest, WhatIsLeftOfADeletedFileIsItsFirstClusterToItsSize) {
+  const std::vector<HuFile> files = {
+      {"SMALL        BIN", hu::kModeBinary, Pattern(300, 1), {}, 0, 0, {}, {2}, true, -1},
+      {"LARGE        BIN", hu::kModeBinary, Pattern(5000, 2), {}, 0, 0, {}, {3, 6}, true, -1},
+      {"TAKEN        BIN", hu::kModeBinary, Pattern(10, 3), {}, 0, 0, {}, {4}, true, -1},
+      {"NOW          BIN", hu::kModeBinary, Pattern(10, 4), {}, 0, 0, {}, {4}, false, -1},
+  };
+  Opened opened(d88sample::HuDisk(k2D, files).Build());
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(fs::OpenVolume(*opened.image, &volume).ok());
+  ASSERT_EQ(volume->Entries().size(), 4u);
+  const fs::FileRead small = volume->Recover(*opened.image, volume->Entries()[0]);
+  EXPECT_EQ(small.bytes, Pattern(300, 1));
+  EXPECT_EQ(small.missing, "recovered its first cluster 0x02");
+  const fs::FileRead large = volume->Recover(*opened.image, volume->Entries()[1]);
+  Bytes first = Pattern(5000, 2);
+  first.resize(4096);
+  EXPECT_EQ(large.bytes, first);
+  EXPECT_EQ(large.missing,
+            "recovered its first cluster 0x03; the rest of its chain went with its FAT entries");
+  // TAKEN's first cluster is NOW's since.
+  const fs::FileRead taken = volume->Recover(*opened.image, volume->Entries()[2]);
+  EXPECT_TRUE(taken.bytes.empty());
+  EXPECT_EQ(taken.missing,
+            "its first cluster 0x04 is another file's now, or no cluster of the disk: nothing "
+            "recovered");
 }
 
 class HuFsTest : public ::testing::Test {
