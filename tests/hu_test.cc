@@ -198,6 +198,34 @@ TEST(HuTest, NamesGoToTheHostAndBack) {
   }
 }
 
+TEST(HuTest, AStampIsADateWhereItsDigitsMakeOne) {
+  const struct {
+    std::array<uint8_t, 5> bytes;
+    bool date;
+    hu::Civil civil;
+  } cases[] = {
+      {{0x86, 0x43, 0x21, 0x12, 0x34}, true, {1986, 4, 21, 12, 34}},
+      {{0x05, 0xC0, 0x31, 0x23, 0x59}, true, {2005, 12, 31, 23, 59}},
+      {{0x79, 0x16, 0x01, 0x00, 0x00}, true, {2079, 1, 1, 0, 0}},
+      {{0x00, 0x00, 0x00, 0x00, 0x00}, false, {}},  // none kept
+      {{0x8A, 0x40, 0x01, 0x00, 0x00}, false, {}},  // a digit past 9
+      {{0x86, 0xD0, 0x01, 0x00, 0x00}, false, {}},  // month 13
+      {{0x86, 0x40, 0x32, 0x00, 0x00}, false, {}},
+      {{0x86, 0x40, 0x01, 0x24, 0x00}, false, {}},
+      {{0x86, 0x40, 0x01, 0x00, 0x60}, false, {}},
+  };
+  for (const auto& c : cases) {
+    hu::Civil civil{};
+    EXPECT_EQ(hu::CivilOf({c.bytes}, &civil), c.date);
+    if (!c.date) continue;
+    EXPECT_EQ(civil.year, c.civil.year);
+    EXPECT_EQ(civil.month, c.civil.month);
+    EXPECT_EQ(civil.day, c.civil.day);
+    EXPECT_EQ(civil.hour, c.civil.hour);
+    EXPECT_EQ(civil.minute, c.civil.minute);
+  }
+}
+
 // Two files on a 2D disk: A.BIN in clusters 0x02-0x04, B.BIN in 0x05.
 d88sample::Disk TwoFiles() {
   return d88sample::HuDisk(

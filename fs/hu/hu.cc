@@ -295,6 +295,30 @@ Stamp Entry::Date() const {
   return stamp;
 }
 
+namespace {
+
+// The value of BCD byte `byte`, or -1 where a digit is past 9.
+int32_t FromBcd(uint8_t byte) {
+  if ((byte >> 4) > 9 || (byte & 0x0F) > 9) return -1;
+  return (byte >> 4) * 10 + (byte & 0x0F);
+}
+
+}  // namespace
+
+bool CivilOf(const Stamp& stamp, Civil* civil) {
+  const int32_t year = FromBcd(stamp.bytes[0]);
+  const int32_t month = stamp.bytes[1] >> 4;
+  const int32_t day = FromBcd(stamp.bytes[2]);
+  const int32_t hour = FromBcd(stamp.bytes[3]);
+  const int32_t minute = FromBcd(stamp.bytes[4]);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59) {
+    return false;
+  }
+  *civil = {year < 80 ? 2000 + year : 1900 + year, month, day, hour, minute};
+  return true;
+}
+
 int32_t Entry::FirstCluster() const {
   const uint8_t top = raw[0x1D], lowest = raw[0x1E], middle = raw[0x1F];
   if (((top | lowest | middle) & 0x80) != 0) return -1;

@@ -84,6 +84,18 @@ struct Stamp {
   std::array<uint8_t, 5> bytes = {};
 };
 
+// A stamp's date and time as a calendar gives them.
+struct Civil {
+  int32_t year, month, day, hour, minute;
+};
+
+// The date and time `stamp` records: true and *civil, or false where it is
+// no date (a digit past 9, month 0 or past 12, day 0 or past 31, hour past
+// 23, minute past 59; a stamp of zeros, as a writer that keeps none leaves
+// it, is none either). The month is a binary nibble, not BCD, as the notes
+// and independent readers agree; a two-digit year below 80 is 20xx.
+bool CivilOf(const Stamp& stamp, Civil* civil);
+
 // One directory entry, with the chain its first cluster leads to.
 struct Entry {
   int32_t slot = 0;     // its index in its directory
