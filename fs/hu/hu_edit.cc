@@ -251,10 +251,10 @@ sys::Status Editor::Remove(const Name& name, Done* done) {
     now.low[static_cast<size_t>(k)] = 0;
     now.high[static_cast<size_t>(k)] = 0;
   }
+  done->mode = entry.Mode();
   entry.raw[0] = kEntryDeleted;
   Store(entry);
   done->kind = Done::Kind::kRemoved;
-  done->mode = was.rootBytes[static_cast<size_t>(entry.slot * kEntrySize)];
   done->chain = entry.chain;
   entry.chain.clear();
   return {};
