@@ -9,6 +9,7 @@
 #include "fs/fat8/fat8.h"
 #include "sample/fat12_builder.h"
 #include "sample/fat8_builder.h"
+#include "sample/hu_builder.h"
 #include "testing/image_builder.h"
 
 namespace {
@@ -56,6 +57,19 @@ int main(int argc, char** argv) {
         };
         WriteFile(folder / name, d88sample::Fat12Disk(shape, files, bpb).Build());
       }
+    }
+    // A Hu-BASIC disk of each layout, with a subdirectory and a deleted file.
+    for (const hu::Layout& layout : hu::kLayouts) {
+      std::string name = std::string("hu-") + layout.name;
+      std::replace(name.begin(), name.end(), ' ', '-');
+      const std::vector<d88sample::HuFile> files = {
+          {"ONE          DAT", hu::kModeBinary, Bytes(300, 1), {}, 0, 0, {}, {}, false, -1},
+          {"TWO          ASC", hu::kModeAscii, Bytes(5000, 2), 0, 0, 0, {}, {}, false, -1},
+          {"OLD          DAT", hu::kModeBinary, Bytes(10, 3), {}, 0, 0, {}, {}, true, -1},
+          {"SUB", hu::kModeDirectory, {}, {}, 0, 0, {}, {}, false, -1},
+          {"IN           BIN", hu::kModeBinary, Bytes(20, 4), {}, 0, 0, {}, {}, false, 3},
+      };
+      WriteFile(folder / name, d88sample::HuDisk(layout, files).Build());
     }
     WriteFile(folder / "excite", FormattedDisk(kExciteDiskSignature, 2, 7).Build());
     WriteFile(folder / "multi", Concat({FormattedDisk(kUserDiskSignature, 3, 3).Build(),
