@@ -117,11 +117,11 @@ _d88cut() {
       _d88fs "$cur" "$options" \
         'ls:image:--image= --json -a --all' \
         'get:image name...:--image= -C= --directory= -n --no-clobber -a --all --text --fill=' \
-        'put:image image file...:--image= --as= --attr= --text --force' \
-        'rm:image image name...:--image= --force' \
+        'put:image image file...:--image= --as= --attr= --text --force --rewrite-flagged' \
+        'rm:image image name...:--image= --force --rewrite-flagged' \
         'cat:image name...:--image= --text --fill=' \
-        'mv:image image name newname:--image= --force' \
-        'attr:image image name:--image= --attr= --read-only --writable --force'
+        'mv:image image name newname:--image= --force --rewrite-flagged' \
+        'attr:image image name:--image= --attr= --read-only --writable --force --rewrite-flagged'
       return
       ;;
     *) options='--tracks --json -h --help --version --' ;;

@@ -20,6 +20,7 @@ enum OptionId {
   kWritable,
   kText,
   kFill,
+  kRewriteFlagged,
 };
 
 inline constexpr cli::Option kOptions[] = {
@@ -47,6 +48,9 @@ inline constexpr cli::Option kOptions[] = {
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
      "put, rm, mv: replace, remove or rename read-only files\ntoo; put, rm, mv, attr: write "
      "into a write-protected\nimage"},
+    {kRewriteFlagged, "--rewrite-flagged", 0, cli::Takes::kNothing, nullptr,
+     "put, rm, mv, attr: rewrite a directory or FAT sector\nthat the image flags (a CRC error, "
+     "deleted data),\nwith its flag cleared"},
 };
 inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -66,17 +70,23 @@ inline constexpr Verb kVerbs[] = {
      6},
     {"put",
      "[--image N] [--as NAME] [--attr ascii|machine|basic] [--text] [--force]\n"
-     "          IMAGE.d88 NEW.d88 FILE...",
-     {kImage, kAs, kAttr, kText, kForce},
-     5},
-    {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce}, 2},
+     "          [--rewrite-flagged] IMAGE.d88 NEW.d88 FILE...",
+     {kImage, kAs, kAttr, kText, kForce, kRewriteFlagged},
+     6},
+    {"rm",
+     "[--image N] [--force] [--rewrite-flagged] IMAGE.d88 NEW.d88 NAME...",
+     {kImage, kForce, kRewriteFlagged},
+     3},
     {"cat", "[--image N] [--text] [--fill BYTE] IMAGE.d88 NAME...", {kImage, kText, kFill}, 3},
-    {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce}, 2},
+    {"mv",
+     "[--image N] [--force] [--rewrite-flagged] IMAGE.d88 NEW.d88 OLD NEWNAME",
+     {kImage, kForce, kRewriteFlagged},
+     3},
     {"attr",
      "[--image N] [--attr ascii|machine|basic] [--read-only|--writable] [--force]\n"
-     "          IMAGE.d88 NEW.d88 NAME",
-     {kImage, kAttr, kReadOnly, kWritable, kForce},
-     5},
+     "          [--rewrite-flagged] IMAGE.d88 NEW.d88 NAME",
+     {kImage, kAttr, kReadOnly, kWritable, kForce, kRewriteFlagged},
+     6},
 };
 
 }  // namespace d88fs
