@@ -397,7 +397,8 @@ std::vector<d88sample::Fat8File> RandomFiles(const fat8::Layout& layout, std::mt
 // entries share one chain of clusters: reading the volume and every file,
 // as ls does, walks that chain once, not once for each cluster of each file.
 TEST(Fat8Volume, TracksSharingOneLongChainAreWalkedOnce) {
-  Reading disk(d88sample::Fat8SharedChain(61000, 150));
+  const Bytes container = d88sample::Fat8SharedChain(61000, 150);
+  Reading disk(container);
   ASSERT_EQ(disk.why, "");
   ASSERT_EQ(disk.volume.Files(), 192);
   for (const fat8::Entry& entry : disk.volume.entries) {
