@@ -40,6 +40,7 @@ Attempt TryLayout(disk::View& image, const Layout& layout, int32_t stride, Volum
   volume->layout = &layout;
   volume->trackStride = stride;
   volume->metaSectors = read.pieces;
+  volume->metaFlagged = read.flagged;
 
   // The three copies of the FAT are the track's last three sectors.
   const int32_t clusters = layout.Clusters();
