@@ -22,7 +22,11 @@ constexpr uint8_t kFirstMfmMode = 3;
 constexpr uint8_t kCylinderMap = 0x80;
 constexpr uint8_t kHeadMap = 0x40;
 constexpr uint8_t kSizeTable = 0xFF;
-constexpr uint8_t kMaxCodeByte = 6;  // a size code byte names 128 to 8,192 bytes
+// ImageDisk writes size code bytes 0-6 (128 to 8,192 bytes); samdisk reads
+// 7 too. A file that has 7 is read, and such a sector written through the
+// size table, which samdisk reads.
+constexpr uint8_t kMaxCodeByte = 6;
+constexpr uint8_t kMaxCodeByteRead = 7;
 constexpr int32_t kMaxSizeCode = 8;  // a size table's 16-bit entries name up to 32,768
 constexpr size_t kMaxSectors = 255;  // the sector count is a byte
 
@@ -95,10 +99,10 @@ sys::Status ReadTrack(const std::vector<uint8_t>& bytes, size_t* at, disk::Disk*
     what += " is none of 0-5";
     return Refuse(index, what);
   }
-  if (sizeByte > kMaxCodeByte && sizeByte != kSizeTable) {
+  if (sizeByte > kMaxCodeByteRead && sizeByte != kSizeTable) {
     std::string what = "size code ";
     what += std::to_string(sizeByte);
-    what += " is none of 0-6 or 0xFF";
+    what += " is none of 0-7 or 0xFF";
     return Refuse(index, what);
   }
   if (disk->tracks.size() <= index) disk->tracks.resize(index + 1);
