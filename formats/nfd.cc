@@ -250,13 +250,25 @@ void PutResults(const disk::Sector& sector, size_t head, uint8_t* st) {
 
 uint8_t PdaOf(const disk::Disk& disk) { return disk.mediaType == 0x20 ? kPda2hd : kPda2dd; }
 
+// The sectors of `track` that a file holds: the first 26, less (in revision
+// 0) those of ID C 0xFF, which a reader takes for unused records.
+std::vector<const disk::Sector*> Held(const disk::Disk& disk, size_t track, bool revision0) {
+  std::vector<const disk::Sector*> held;
+  if (track >= disk.tracks.size()) return held;
+  const std::vector<disk::Sector>& sectors = disk.tracks[track].sectors;
+  for (size_t slot = 0; slot < sectors.size() && slot < kSectorsPerTrack; ++slot) {
+    if (!revision0 || sectors[slot].c != 0xFF) held.push_back(&sectors[slot]);
+  }
+  return held;
+}
+
 // The first 12 bytes of a sector record; `retry` (revision 1) before the media byte.
 void PutRecord(const disk::Sector& sector, size_t track, uint8_t pda, bool revision1,
                uint8_t* record) {
   record[0] = sector.c;
   record[1] = sector.h;
   record[2] = sector.r;
-  record[3] = sector.n;
+  record[3] = static_cast<uint8_t>(std::min<int32_t>(sector.n, kMaxSizeCode));
   record[4] = sector.flags.density == disk::kDensityFm ? 0 : 1;
   record[5] = sector.flags.deleted != 0 ? 1 : 0;
   record[6] = sector.flags.status;
@@ -377,21 +389,18 @@ sys::Status WriteNfd(const std::vector<disk::Disk>& disks, std::vector<uint8_t>*
   PutHeader(disk, kSignatureR0, kR0HeaderSize, header);
   const uint8_t pda = PdaOf(disk);
   for (size_t track = 0; track < static_cast<size_t>(kR0Tracks); ++track) {
-    const size_t held = track < disk.tracks.size() ? disk.tracks[track].sectors.size() : 0;
+    const std::vector<const disk::Sector*> held = Held(disk, track, true);
     for (size_t slot = 0; slot < static_cast<size_t>(kSectorsPerTrack); ++slot) {
       uint8_t* record = header + kR0Records + (track * kSectorsPerTrack + slot) * kRecordSize;
-      if (slot < held) {
-        PutRecord(disk.tracks[track].sectors[slot], track, pda, false, record);
+      if (slot < held.size()) {
+        PutRecord(*held[slot], track, pda, false, record);
       } else {
         std::memset(record, 0xFF, 4);
       }
     }
   }
-  for (size_t track = 0; track < std::min<size_t>(disk.tracks.size(), kR0Tracks); ++track) {
-    const std::vector<disk::Sector>& sectors = disk.tracks[track].sectors;
-    for (size_t slot = 0; slot < sectors.size() && slot < kSectorsPerTrack; ++slot) {
-      PutData(sectors[slot], bytes);
-    }
+  for (size_t track = 0; track < static_cast<size_t>(kR0Tracks); ++track) {
+    for (const disk::Sector* sector : Held(disk, track, true)) PutData(*sector, bytes);
   }
   return {};
 }
@@ -399,10 +408,9 @@ sys::Status WriteNfd(const std::vector<disk::Disk>& disks, std::vector<uint8_t>*
 sys::Status WriteNfdR1(const std::vector<disk::Disk>& disks, std::vector<uint8_t>* bytes) {
   if (sys::Status one = CheckOne(disks); !one.ok()) return one;
   const disk::Disk& disk = disks[0];
-  const size_t tracks = std::min<size_t>(disk.tracks.size(), kR1Tracks);
   size_t headerSize = kR1Fixed;
-  for (size_t track = 0; track < tracks; ++track) {
-    const size_t held = std::min<size_t>(disk.tracks[track].sectors.size(), kSectorsPerTrack);
+  for (size_t track = 0; track < static_cast<size_t>(kR1Tracks); ++track) {
+    const size_t held = Held(disk, track, false).size();
     if (held != 0) headerSize += kRecordSize * (held + 1);
   }
   const size_t start = bytes->size();
@@ -411,22 +419,18 @@ sys::Status WriteNfdR1(const std::vector<disk::Disk>& disks, std::vector<uint8_t
   PutHeader(disk, kSignatureR1, headerSize, header);
   const uint8_t pda = PdaOf(disk);
   size_t block = kR1Fixed;
-  for (size_t track = 0; track < tracks; ++track) {
-    const std::vector<disk::Sector>& sectors = disk.tracks[track].sectors;
-    const size_t held = std::min<size_t>(sectors.size(), kSectorsPerTrack);
-    if (held == 0) continue;
+  for (size_t track = 0; track < static_cast<size_t>(kR1Tracks); ++track) {
+    const std::vector<const disk::Sector*> held = Held(disk, track, false);
+    if (held.empty()) continue;
     d88::PutLE32(header + kR1Offsets + track * 4, static_cast<uint32_t>(block));
-    d88::PutLE16(header + block, static_cast<uint32_t>(held));
-    for (size_t slot = 0; slot < held; ++slot) {
-      PutRecord(sectors[slot], track, pda, true, header + block + kRecordSize * (slot + 1));
+    d88::PutLE16(header + block, static_cast<uint32_t>(held.size()));
+    for (size_t slot = 0; slot < held.size(); ++slot) {
+      PutRecord(*held[slot], track, pda, true, header + block + kRecordSize * (slot + 1));
     }
-    block += kRecordSize * (held + 1);
+    block += kRecordSize * (held.size() + 1);
   }
-  for (size_t track = 0; track < tracks; ++track) {
-    const std::vector<disk::Sector>& sectors = disk.tracks[track].sectors;
-    for (size_t slot = 0; slot < sectors.size() && slot < kSectorsPerTrack; ++slot) {
-      PutData(sectors[slot], bytes);
-    }
+  for (size_t track = 0; track < static_cast<size_t>(kR1Tracks); ++track) {
+    for (const disk::Sector* sector : Held(disk, track, false)) PutData(*sector, bytes);
   }
   return {};
 }

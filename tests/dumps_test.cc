@@ -537,6 +537,15 @@ TEST(DumpsTest, WhatAFormatCannotHoldIsNamedWithItsPlace) {
   for (const Losses& loss : cases) {
     SCOPED_TRACE(loss.what);
     EXPECT_EQ(loss.codec->losses(loss.disk), loss.losses);
+    // What is written anyway is a file of the format that holds the rest.
+    Bytes bytes;
+    ASSERT_TRUE(loss.codec->write({loss.disk}, &bytes).ok());
+    std::vector<disk::Disk> back;
+    const sys::Status read = Read(*loss.codec, bytes, &back);
+    ASSERT_TRUE(read.ok()) << read.message;
+    EXPECT_EQ(loss.codec->losses(back[0]), std::vector<Loss>{});
+    // A track past the faults: a sector left out shifts no other.
+    EXPECT_EQ(back[0].tracks[20], loss.disk.tracks[20]);
   }
 }
 
