@@ -37,7 +37,9 @@ constexpr size_t kR1Offsets = 0x120;
 constexpr int32_t kR1Tracks = 164;
 constexpr size_t kR1Fixed = 0x3C0;
 
-constexpr int32_t kMaxSizeCode = 7;  // 16,384 bytes, the largest sector the records name
+// Size code 7 is 16,384 bytes, more than any track holds; a larger code is
+// refused before its size is reckoned.
+constexpr int32_t kMaxSizeCode = 7;
 
 // The media byte (PDA) of a record: 0x90 2HD at 360 rpm, 0x30 2HD at 300
 // rpm, 0x10 2DD and 2D.
