@@ -22,8 +22,13 @@ sys::Status ReadDump(sys::ByteSource& source, const char* format, std::vector<ui
   int64_t at = 0;
   while (at < size) {
     const int32_t count = static_cast<int32_t>(std::min<int64_t>(size - at, 1 << 20));
+    // A read that fails is asked again, twice, before it counts, as the D88
+    // reader asks: a passing fault of the device costs nothing.
     int error = 0;
-    const int32_t got = source.ReadAt(at, bytes->data() + at, count, &error);
+    int32_t got = 0;
+    for (int attempt = 0; attempt < 3 && got != count; ++attempt) {
+      got = source.ReadAt(at, bytes->data() + at, count, &error);
+    }
     if (got != count) {
       std::string why = format;
       why += ": a read failed: ";

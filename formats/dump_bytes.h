@@ -19,8 +19,8 @@ namespace formats {
 // anything of it is held.
 inline constexpr int64_t kMaxDumpSize = 64 * 1024 * 1024;
 
-// The whole of `source` in *bytes; a failed read is a failure with its
-// reason, a file larger than kMaxDumpSize a refusal. `format` ("DCP") begins
+// The whole of `source` in *bytes; a read that fails three times is a
+// failure with its reason, a file larger than kMaxDumpSize a refusal. `format` ("DCP") begins
 // each message.
 sys::Status ReadDump(sys::ByteSource& source, const char* format, std::vector<uint8_t>* bytes);
 

@@ -4,6 +4,7 @@
 // cannot hold is named.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "formats/dcp.h"
 #include "formats/imd.h"
 #include "formats/nfd.h"
+#include "sys/file.h"
+#include "testing/fake_source.h"
 
 namespace {
 
@@ -573,6 +576,32 @@ TEST(DumpsTest, EachFormatHoldsOneDisk) {
     const sys::Status status = codec->write({disk, disk}, &bytes);
     EXPECT_EQ(status.kind, sys::Status::Kind::kRefused);
     EXPECT_NE(status.message.find("holds one disk, not 2"), std::string::npos);
+  }
+}
+
+TEST(DumpsTest, AReadThatFailsOnceCostsNothingAndOneThatFailsForGoodIsAFailure) {
+  const struct {
+    const Codec* codec;
+    Bytes bytes;
+  } cases[] = {{&kDcp, SmallDcp()}, {&kNfd, SmallNfd()}, {&kImd, SmallImd()}};
+  for (const auto& file : cases) {
+    SCOPED_TRACE(file.codec->name);
+    d88test::FakeSource once(file.bytes);
+    once.FailReads(0, 1, EIO);
+    std::vector<disk::Disk> disks;
+    EXPECT_TRUE(file.codec->read(once, &disks).ok());
+    EXPECT_EQ(disks.size(), 1u);
+    d88test::FakeSource always(file.bytes);
+    always.FailReads(0, 3, EIO);
+    disks.clear();
+    const sys::Status status = file.codec->read(always, &disks);
+    EXPECT_EQ(status.kind, sys::Status::Kind::kFailed);
+    EXPECT_EQ(status.code, EIO);
+    std::string expected(file.codec->name, 3);
+    expected += ": a read failed: ";
+    expected += sys::ErrorText(EIO);
+    EXPECT_EQ(status.message, expected);
+    EXPECT_TRUE(disks.empty());
   }
 }
 
