@@ -26,9 +26,10 @@ struct DumpCodec {
 
 inline void CheckRoundTrip(const DumpCodec& codec, const uint8_t* data, size_t size) {
   d88::MemorySource source(data, size);
-  codec.recognise(source);
+  const int sure = codec.recognise(source);
   std::vector<disk::Disk> disks;
   const sys::Status read = codec.read(source, &disks);
+  Check(sure > 0 || !read.ok(), "what reads is recognised");
   Check(read.ok() != disks.empty(), "a read gives one disk, a refusal none");
   Check(read.ok() || !read.message.empty(), "a refusal says why");
   if (!read.ok()) return;
@@ -42,6 +43,9 @@ inline void CheckRoundTrip(const DumpCodec& codec, const uint8_t* data, size_t s
   std::vector<disk::Disk> back;
   Check(codec.read(written, &back).ok(), "what was written reads");
   Check(back == disks, "what was written reads back as the disks read");
+  std::vector<uint8_t> again;
+  Check(codec.write(back, &again).ok() && again == bytes,
+        "what is written once stays the same bytes");
 }
 
 }  // namespace d88fuzz

@@ -155,6 +155,9 @@ TEST(DumpsTest, AGeneratedDiskReadsBackAsItWasWritten) {
     ASSERT_TRUE(read.ok()) << read.message;
     ASSERT_EQ(back.size(), 1u);
     EXPECT_TRUE(back[0] == disk);
+    Bytes again;
+    ASSERT_TRUE(trip.codec->write(back, &again).ok());
+    EXPECT_TRUE(again == bytes) << "the same disk is written as the same bytes";
   }
 }
 
