@@ -605,3 +605,97 @@ TEST(FbasicEdit, PutsRoundTripExactlyOnGeneratedDisks) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class FbasicFsTest : public ::testing::Test {
+ protected:
+  // The result with the lines ended by '\n' alone, as on Windows the C
+  // runtime ends them otherwise.
+  d88test::ToolResult Fs(std::vector<std::string> args) {
+    args.insert(args.begin(), "d88fs");
+    d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, dir.path());
+    std::erase(result.out, '\r');
+    std::erase(result.err, '\r');
+    return result;
+  }
+  stdfs::path Path(const std::string& name) const { return dir.path() / name; }
+
+  d88test::ScratchDir dir;
+  const Bytes sample = d88sample::FbasicSample();
+};
+
+// "ﾃｽﾄ" as the host names it.
+const std::string kKana = "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84";
+
+TEST_F(FbasicFsTest, LsGetPutAndRmAsAUserRunsThem) {
+  d88sample::WriteFile(Path("fm7.d77"), sample);
+  d88test::ToolResult ls = Fs({"ls", "-a", "fm7.d77"});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_EQ(ls.out,
+            "image 0: FM-7 2D, 4 files, 148 of 152 clusters free\n"
+            "  HELLO          basic, ascii               256  0x00\n"
+            "  TOKENS         basic                      256  0x01\n"
+            "  GAME           machine                   2048  0x02\n"
+            "  %00LD          deleted, basic, ascii        -  0x03 (in use)\n"
+            "  " +
+                kKana + "            data, ascii                512  0x03\n");
+
+  stdfs::create_directory(Path("out"));
+  d88test::ToolResult get = Fs({"get", "-C", "out", "fm7.d77"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "GAME").size(), 2048u);
+  const Bytes hello = d88sample::ReadFile(Path("out") / "HELLO");
+  ASSERT_EQ(hello.size(), 256u);
+  EXPECT_EQ(std::string(hello.begin(), hello.begin() + 10), "\r\n10 PRINT");
+
+  // Everything got, put back, changes nothing, and says so.
+  const std::vector<std::string> all = {"out/HELLO", "out/TOKENS", "out/GAME", "out/" + kKana};
+  std::vector<std::string> putAll = {"put", "fm7.d77", "same.d77"};
+  putAll.insert(putAll.end(), all.begin(), all.end());
+  d88test::ToolResult put = Fs(putAll);
+  EXPECT_EQ(put.status, 1);
+  EXPECT_FALSE(stdfs::exists(Path("same.d77")));
+
+  // A changed file put, then the original put back, gives the image's bytes.
+  Bytes changed = d88sample::ReadFile(Path("out") / "GAME");
+  for (uint8_t& byte : changed) byte ^= 0x5A;
+  d88sample::WriteFile(Path("GAME"), changed);
+  put = Fs({"put", "fm7.d77", "changed.d77", "GAME"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out, "replaced GAME (machine, 2048 bytes, clusters 0x02)\nwrote changed.d77\n");
+  // A larger one grows from its chain.
+  d88sample::WriteFile(Path("GAME"), Pattern(5000, 7));
+  put = Fs({"put", "fm7.d77", "grown.d77", "GAME"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out,
+            "replaced GAME (machine, 5120 bytes, clusters 0x02, 0x04-0x05)\nwrote grown.d77\n");
+  put = Fs({"put", "changed.d77", "back.d77", "out/GAME"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(d88sample::ReadFile(Path("back.d77")), sample);
+
+  // A new text file is ASCII BASIC; a new binary one machine code.
+  d88sample::WriteFile(Path("LIST"), Bytes{'1', '0', ' ', 'E', 'N', 'D', '\r', '\n', 0x1A});
+  d88sample::WriteFile(Path("CODE"), Bytes{0x86, 0x00, 0x39});
+  put = Fs({"put", "fm7.d77", "new.d77", "LIST", "CODE"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out,
+            "added LIST (basic, ascii, 256 bytes, clusters 0x04), the kind its bytes show\n"
+            "added CODE (machine, 256 bytes, clusters 0x05), the kind its bytes show\n"
+            "wrote new.d77\n");
+  d88test::ToolResult rm = Fs({"rm", "new.d77", "removed.d77", "LIST", "CODE"});
+  EXPECT_EQ(rm.status, 0) << rm.err;
+  Reading removed(d88sample::ReadFile(Path("removed.d77")));
+  ASSERT_EQ(removed.why, "");
+  EXPECT_EQ(removed.volume->Files(), 4);
+  EXPECT_EQ(removed.volume->FreeClusters(), 148);
+
+  // Refusals write nothing.
+  put = Fs({"put", "fm7.d77", "long.d77", "out/GAME", "--as", "NINECHARS"});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_FALSE(stdfs::exists(Path("long.d77")));
+}
+
+}  // namespace
