@@ -123,6 +123,13 @@ sys::Status StoredName(const std::string& host, fs::StoredName* stored) {
 
 sys::Status ReadVolume(disk::View& view, Volume* volume) {
   *volume = Volume();
+  // The public notes describe F-BASIC's 2D disks alone: a 2DD or 2HD disk
+  // is not read as one, whatever its cylinder 1 holds.
+  const int32_t media = view.GetMediaType();
+  if (media == 0x10 || media == 0x20) {
+    return sys::Refused(std::string("its media type is ") + (media == 0x10 ? "2DD" : "2HD") +
+                        ", and F-BASIC disks are read as 2D only");
+  }
   // The ID sector first: what tells an F-BASIC disk from others whose
   // cylinder 1 holds bytes that could pass for a FAT.
   uint8_t id[kSectorSize];
