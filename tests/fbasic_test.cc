@@ -439,6 +439,19 @@ TEST(FbasicVolume, AFlaggedFatIsNotedAndNotRewritten) {
   EXPECT_EQ(editor->Put(Stored("C"), Bytes(10, 'c'), "", &done).message, refused);
   // A rename rewrites the directory alone.
   EXPECT_TRUE(editor->Rename(Stored("B"), Stored("D"), &done).ok());
+
+  // A flagged directory sector: a file's new bytes in its own chain are
+  // written, a change of its entry is not.
+  d88sample::Disk flaggedDirectory = FbasicDisk({{"A", 0, 0xFF, 0, Bytes(10, 'a'), {}, false, 0}});
+  flaggedDirectory.tracks[2][3].deleted = 0x10;
+  Reading second(flaggedDirectory.Build());
+  ASSERT_EQ(second.volume->Notes().size(), 1u);
+  std::unique_ptr<fs::Editor> again = second.volume->Edit(*second.image, false);
+  ASSERT_TRUE(again->Put(Stored("A"), Bytes(20, 'z'), "", &done).ok());
+  EXPECT_EQ(again->Rename(Stored("A"), Stored("E"), &done).message,
+            "it would rewrite sector C1 H0 R4, which is flagged on the image (an error status or "
+            "a deleted-data mark)");
+  EXPECT_EQ(Reading(Applied(*again, second)).FileBytes("A"), Padded(Bytes(20, 'z')));
 }
 
 TEST(FbasicEdit, PutsRemovalsRenamesAndKindsAsTheDiskKeepsThem) {

@@ -109,9 +109,10 @@ class FsEditor final : public fs::Editor {
   // The entry in use named `name`: ok and its index in the entries (-1 for
   // none), or refused where several have the name.
   sys::Status Named(const fs::StoredName& name, int32_t* index) const;
-  // Refused where the slot's directory sector, or (with `fat`) the FAT
-  // sector, is flagged on the image: such a sector is not rewritten.
-  sys::Status Rewritable(int32_t slot, bool fat) const;
+  // Refused where the slot's directory sector (with `directory`) or the FAT
+  // sector (with `fat`), which the edit would rewrite, is flagged on the
+  // image: such a sector is not rewritten.
+  sys::Status Rewritable(int32_t slot, bool directory, bool fat) const;
   // True when `entry` reads whole as `bytes` padded to its sectors with
   // zeros, of `attribute`: a put of them would change nothing.
   bool Holds(const fs::Entry& entry, const std::vector<uint8_t>& bytes, int32_t attribute) const;
@@ -145,10 +146,10 @@ sys::Status FsEditor::Named(const fs::StoredName& name, int32_t* index) const {
   return {};
 }
 
-sys::Status FsEditor::Rewritable(int32_t slot, bool fat) const {
+sys::Status FsEditor::Rewritable(int32_t slot, bool directory, bool fat) const {
   const size_t sector = static_cast<size_t>(slot * kEntrySize / kSectorSize);
-  const bool directoryFlagged =
-      sector < now.volume.directoryFlagged.size() && now.volume.directoryFlagged[sector];
+  const bool directoryFlagged = directory && sector < now.volume.directoryFlagged.size() &&
+                                now.volume.directoryFlagged[sector];
   if (!directoryFlagged && !(fat && now.volume.fatFlagged)) return {};
   const disk::SectorPlace place = directoryFlagged ? DirectorySector(static_cast<int32_t>(sector))
                                                    : disk::SectorPlace{2, 1, 0, 1};
@@ -265,8 +266,6 @@ sys::Status FsEditor::Put(const fs::StoredName& name, const std::vector<uint8_t>
     }
     entry.raw.assign(kEntrySize, pad);
   }
-  if (sys::Status why = Rewritable(entry.slot, true); !why.ok()) return why;
-
   std::vector<bool> taken(kClusters, false);
   std::vector<int32_t> freed;
   while (static_cast<int64_t>(chain.size()) > needed) {
@@ -290,7 +289,36 @@ sys::Status FsEditor::Put(const fs::StoredName& name, const std::vector<uint8_t>
     chain.push_back(k);
   }
 
-  // Where each sector goes, before anything is planned.
+  // The FAT and the entry as they become, and where each sector goes,
+  // before anything is planned.
+  std::vector<uint8_t> fat = now.volume.fatSector;
+  const auto fatOf = [&fat](int32_t k) -> uint8_t& {
+    return fat[static_cast<size_t>(kFatOffset + k)];
+  };
+  for (const int32_t k : freed) fatOf(k) = kFatFree;
+  for (size_t i = 0; i + 1 < chain.size(); ++i)
+    fatOf(chain[i]) = static_cast<uint8_t>(chain[i + 1]);
+  // The last cluster's value as real disks show it, kFatLast + 7 for a
+  // whole one; kFatLastNone only for a file of no sector.
+  const int64_t lastUsed = sectors - (needed - 1) * kSectorsPerCluster;
+  fatOf(chain.back()) =
+      lastUsed == 0 ? kFatLastNone : static_cast<uint8_t>(kFatLast + lastUsed - 1);
+  const std::vector<uint8_t> rawWas = entry.raw;
+  std::copy(name.begin(), name.end(), entry.raw.begin());
+  SetAttributeBytes(attribute, &entry.raw);
+  entry.raw[kFirstClusterAt] = static_cast<uint8_t>(chain.front());
+  if (sys::Status why =
+          Rewritable(entry.slot, index < 0 || entry.raw != rawWas, fat != now.volume.fatSector);
+      !why.ok()) {
+    return why;
+  }
+  // The directory ends at the slot after: what lay beyond its old end
+  // (bytes no machine took as entries) must not become entries now.
+  const auto next = static_cast<size_t>((entry.slot + 1) * kEntrySize);
+  const bool endMoves =
+      endTaken && next < now.volume.directory.size() && now.volume.directory[next] != kEntryUnused;
+  if (sys::Status why = Rewritable(entry.slot + 1, endMoves, false); !why.ok()) return why;
+
   std::vector<fs::SectorWrite> writes;
   std::vector<disk::Extent> places;  // the sectors of the cluster that sector s is in
   for (int64_t s = 0; s < sectors; ++s) {
@@ -309,26 +337,9 @@ sys::Status FsEditor::Put(const fs::StoredName& name, const std::vector<uint8_t>
   }
 
   data.insert(data.end(), writes.begin(), writes.end());
-  for (const int32_t k : freed) FatOf(k) = kFatFree;
-  for (size_t i = 0; i + 1 < chain.size(); ++i)
-    FatOf(chain[i]) = static_cast<uint8_t>(chain[i + 1]);
-  // The last cluster's value as real disks show it, kFatLast + 7 for a
-  // whole one; kFatLastNone only for a file of no sector.
-  const int64_t lastUsed = sectors - (needed - 1) * kSectorsPerCluster;
-  FatOf(chain.back()) =
-      lastUsed == 0 ? kFatLastNone : static_cast<uint8_t>(kFatLast + lastUsed - 1);
-
-  std::copy(name.begin(), name.end(), entry.raw.begin());
-  SetAttributeBytes(attribute, &entry.raw);
-  entry.raw[kFirstClusterAt] = static_cast<uint8_t>(chain.front());
+  now.volume.fatSector = std::move(fat);
   Store(entry);
-  // The directory ends at the slot after: what lay beyond its old end
-  // (bytes no machine took as entries) must not become entries now.
-  const auto next = static_cast<size_t>((entry.slot + 1) * kEntrySize);
-  if (endTaken && next < now.volume.directory.size() &&
-      now.volume.directory[next] != kEntryUnused) {
-    now.volume.directory[next] = kEntryUnused;
-  }
+  if (endMoves) now.volume.directory[next] = kEntryUnused;
   const auto stored = std::find_if(now.volume.entries.begin(), now.volume.entries.end(),
                                    [&](const fs::Entry& e) { return e.slot == entry.slot; });
   Report(index >= 0 ? fs::Done::Kind::kReplaced : fs::Done::Kind::kAdded, *stored, done);
@@ -344,7 +355,7 @@ sys::Status FsEditor::Remove(const fs::StoredName& name, fs::Done* done) {
   if (!entry.shared.empty()) {
     return sys::Refused("it is damaged on the disk (" + entry.problem + ")");
   }
-  if (sys::Status why = Rewritable(entry.slot, !entry.chain.empty()); !why.ok()) return why;
+  if (sys::Status why = Rewritable(entry.slot, true, !entry.chain.empty()); !why.ok()) return why;
   for (const int32_t k : entry.chain) FatOf(k) = kFatFree;
   Report(fs::Done::Kind::kRemoved, entry, done);
   entry.raw[0] = kEntryDeleted;
@@ -364,7 +375,7 @@ sys::Status FsEditor::Rename(const fs::StoredName& name, const fs::StoredName& t
     return sys::Refused("the disk holds a file of the new name already");
   }
   fs::Entry entry = now.volume.entries[static_cast<size_t>(index)];
-  if (sys::Status why = Rewritable(entry.slot, false); !why.ok()) return why;
+  if (sys::Status why = Rewritable(entry.slot, true, false); !why.ok()) return why;
   std::copy(to.begin(), to.end(), entry.raw.begin());
   Store(entry);
   Report(fs::Done::Kind::kChanged, now.volume.entries[static_cast<size_t>(index)], done);
@@ -381,7 +392,7 @@ sys::Status FsEditor::SetAttribute(const fs::StoredName& name, const std::string
   if (sys::Status why = KindAttribute(kind, &attribute); !why.ok()) return why;
   fs::Entry entry = now.volume.entries[static_cast<size_t>(index)];
   if (attribute >= 0 && attribute != entry.attribute) {
-    if (sys::Status why = Rewritable(entry.slot, false); !why.ok()) return why;
+    if (sys::Status why = Rewritable(entry.slot, true, false); !why.ok()) return why;
     SetAttributeBytes(attribute, &entry.raw);
     Store(entry);
   }
