@@ -368,7 +368,9 @@ TEST(FbasicVolume, EveryChainFormAndDamageIsTheEntrysOwn) {
 TEST(FbasicVolume, TheDirectoryEndsAtItsFirstNeverUsedEntryAndDamageIsNoted) {
   std::vector<FbasicFile> files;
   for (int i = 0; i < 160; ++i) {
-    files.push_back({"F" + std::to_string(i), 1, 0xFF, 0, {}, {i % 152}, false, 0});
+    std::string name = "F";
+    name += std::to_string(i);
+    files.push_back({name, 1, 0xFF, 0, {}, {i % 152}, false, 0});
   }
   // Slots past the writers' 152 are read where the directory runs on.
   d88sample::Disk full = FbasicDisk({});
@@ -379,7 +381,9 @@ TEST(FbasicVolume, TheDirectoryEndsAtItsFirstNeverUsedEntryAndDamageIsNoted) {
     Bytes& sector = full.tracks[3][6].data;
     for (int e = 0; e < 8; ++e) {
       std::fill_n(sector.begin() + e * 32, 32, 0xFF);
-      const std::string name = "X" + std::to_string(e) + "      ";
+      std::string name = "X";
+      name += std::to_string(e);
+      name.resize(8, ' ');
       std::copy_n(name.begin(), 8, sector.begin() + e * 32);
       sector[static_cast<size_t>(e * 32 + fbasic::kTypeAt)] = 2;
       sector[static_cast<size_t>(e * 32 + fbasic::kAsciiAt)] = 0;

@@ -45,8 +45,13 @@ bool FatCode(uint8_t value) {
 }  // namespace
 
 std::string PlaceWords(const disk::SectorPlace& place) {
-  return "C" + std::to_string(place.c) + " H" + std::to_string(place.h) + " R" +
-         std::to_string(place.r);
+  std::string words = "C";
+  words += std::to_string(place.c);
+  words += " H";
+  words += std::to_string(place.h);
+  words += " R";
+  words += std::to_string(place.r);
+  return words;
 }
 
 int32_t Attribute(const std::vector<uint8_t>& raw) {
