@@ -196,6 +196,33 @@ TEST(FbasicVolume, TheSampleReadsAsItWasMade) {
   EXPECT_EQ(reading.FileBytes("GAME"), machine);
 }
 
+// What is left of a killed file: its first cluster, where no file took it.
+TEST(FbasicVolume, ADeletedFileGivesBackItsFirstClusterWhereNoFileTookIt) {
+  const Bytes data = Pattern(3000, 5);
+  Reading reading(FbasicDisk({{"KEEP", 2, 0, 0, Bytes(10, 1), {}, false, 0},
+                              {"GONE", 2, 0, 0, data, {7, 9}, true, 0},
+                              {"TAKEN", 2, 0, 0, Bytes(10, 2), {20}, true, 0},
+                              {"OVER", 2, 0, 0, Bytes(10, 3), {20}, false, 0}})
+                      .Build());
+  ASSERT_EQ(reading.why, "");
+  const fs::Entry& gone = reading.volume->Entries()[1];
+  ASSERT_TRUE(gone.deleted);
+  EXPECT_TRUE(gone.firstFree);
+  const fs::FileRead recovered = reading.volume->Recover(*reading.image, gone);
+  EXPECT_EQ(recovered.bytes, Bytes(data.begin(), data.begin() + 2048));
+  EXPECT_FALSE(recovered.whole);
+  EXPECT_EQ(recovered.missing,
+            "recovered its first cluster 0x07; its size and the rest of its chain went with its "
+            "FAT entries");
+  const fs::Entry& taken = reading.volume->Entries()[2];
+  EXPECT_FALSE(taken.firstFree);
+  const fs::FileRead lost = reading.volume->Recover(*reading.image, taken);
+  EXPECT_TRUE(lost.bytes.empty());
+  EXPECT_EQ(lost.missing,
+            "its first cluster 0x14 is another file's now, or no cluster of the disk: nothing "
+            "recovered");
+}
+
 // Detection: an F-BASIC disk is none of FAT8's, a FAT8 disk none of
 // F-BASIC's, and each damage that leaves no F-BASIC volume says so.
 TEST(FbasicVolume, WhatIsNoFbasicDiskSaysWhy) {
