@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fs/filled_read.h"
 #include "fs/host_names.h"
 
 namespace fbasic {
@@ -289,47 +290,16 @@ bool ClusterSectors(disk::View& view, int32_t cluster, std::vector<disk::Extent>
 }
 
 fs::FileRead ReadFile(disk::View& view, const fs::Entry& entry, uint8_t fill) {
-  fs::FileRead result;
   view.SetSectorRange(1, kSectors);
-  uint8_t bytes[kSectorsPerCluster * kSectorSize];
+  fs::FilledRead read(view, 1, fill);
   int64_t sectorsLeft = entry.size / kSectorSize;
-  bool firstShort = false;
-  for (size_t i = 0; i < entry.chain.size() && result.error == 0 && sectorsLeft > 0; ++i) {
-    disk::SectorPlace place = ClusterStart(entry.chain[i]);
-    auto left = static_cast<int32_t>(std::min<int64_t>(kSectorsPerCluster, sectorsLeft));
-    sectorsLeft -= left;
-    // Each pass reads up to the next sector that cannot be read, and fills it.
-    while (left > 0) {
-      const disk::RunRead read = view.ReadRun(place, 1, bytes, left * kSectorSize);
-      const auto piecesBefore = static_cast<int32_t>(result.sectors.size());
-      result.bytes.insert(result.bytes.end(), bytes, bytes + read.read);
-      result.sectors.insert(result.sectors.end(), read.pieces.begin(), read.pieces.end());
-      for (disk::FlaggedPiece flagged : read.flagged) {
-        flagged.piece += piecesBefore;
-        result.flagged.push_back(flagged);
-      }
-      if (read.error != 0) {
-        result.error = read.error;
-        break;
-      }
-      const int32_t got = read.read / kSectorSize;
-      if (got >= left) break;
-      if (result.filled.empty()) firstShort = read.stopHeld > 0;
-      result.filled.push_back(read.stop);
-      result.bytes.insert(result.bytes.end(), kSectorSize, fill);
-      place.r += got + 1;
-      left -= got + 1;
-    }
+  for (size_t i = 0; i < entry.chain.size() && sectorsLeft > 0; ++i) {
+    const auto count = static_cast<int32_t>(std::min<int64_t>(kSectorsPerCluster, sectorsLeft));
+    read.Append(ClusterStart(entry.chain[i]), count);
+    sectorsLeft -= count;
   }
-  if (result.filled.size() == 1) {
-    result.missing =
-        "sector " + disk::ToString(result.filled[0]) + (firstShort ? " is short" : " is missing");
-  } else if (!result.filled.empty()) {
-    result.missing = std::to_string(result.filled.size()) +
-                     " sectors are missing or short, the first " + disk::ToString(result.filled[0]);
-  }
-  result.whole = entry.problem.empty() && result.missing.empty() && result.flagged.empty() &&
-                 result.error == 0;
+  fs::FileRead result = read.Take();
+  result.whole = result.whole && entry.problem.empty();
   return result;
 }
 
