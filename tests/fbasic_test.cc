@@ -575,6 +575,32 @@ TEST(FbasicEdit, PutsRemovalsRenamesAndKindsAsTheDiskKeepsThem) {
   EXPECT_EQ(killed.raw, was);
 }
 
+// A new entry's bytes beside its fields are as the disk's entries have them.
+TEST(FbasicEdit, ANewEntryIsPaddedAsTheDisksOthersAre) {
+  for (const uint8_t pad : {uint8_t{0x00}, uint8_t{0xFF}}) {
+    SCOPED_TRACE(static_cast<int>(pad));
+    for (const bool empty : {false, true}) {
+      std::vector<FbasicFile> files;
+      if (!empty) files.push_back({"OLD", 0, 0xFF, 0, Bytes(10, 'o'), {}, false, 0});
+      Reading reading(FbasicDisk(files, 0xE5, pad).Build());
+      ASSERT_EQ(reading.why, "");
+      std::unique_ptr<fs::Editor> editor = reading.volume->Edit(*reading.image, false);
+      fs::Done done;
+      ASSERT_TRUE(editor->Put(Stored("NEW"), Bytes(10, 'n'), "machine", &done).ok());
+      Reading after(Applied(*editor, reading));
+      const fs::Entry* entry = after.Find("NEW");
+      ASSERT_NE(entry, nullptr);
+      Bytes expected(32, empty ? uint8_t{0xFF} : pad);
+      std::copy_n("NEW     ", 8, expected.begin());
+      expected[fbasic::kTypeAt] = fbasic::kTypeMachine;
+      expected[fbasic::kAsciiAt] = 0;
+      expected[fbasic::kRandomAt] = 0;
+      expected[fbasic::kFirstClusterAt] = empty ? 0 : 1;
+      EXPECT_EQ(entry->raw, expected);
+    }
+  }
+}
+
 // Random disks of fragmented chains and deleted entries: every file put
 // back as it reads changes nothing; a changed file put and the original put
 // back gives the image's bytes exactly; a file of another size reads back.
