@@ -15,9 +15,11 @@
 
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
+#include "fs/fat12/fat12.h"
 #include "fs/fat8/fat8.h"
 #include "fs/fbasic/fbasic_file_system.h"
 #include "fs/file_systems.h"
+#include "sample/fat12_builder.h"
 #include "sample/fat8_builder.h"
 #include "sample/fbasic_builder.h"
 #include "testing/run_tool.h"
@@ -275,6 +277,17 @@ TEST(FbasicVolume, WhatIsNoFbasicDiskSaysWhy) {
   fat8Marked.tracks[2][0].data.assign(256, 0xE5);
   Reading marked(fat8Marked.Build());
   EXPECT_EQ(marked.why, "its FAT holds 0xE5 at cluster 0x00, a value F-BASIC never writes");
+
+  // MS-DOS disks, with their BPB and without, are none either way.
+  fat12::Volume asFat12;
+  EXPECT_EQ(fat12::ReadVolume(*fbasicDisk.image, &asFat12).kind, sys::Status::Kind::kRefused);
+  for (const fat12::KnownGeometry& shape : fat12::kKnownGeometries) {
+    for (const bool bpb : {true, false}) {
+      SCOPED_TRACE(std::string(shape.layout) + (bpb ? "" : ", no BPB"));
+      Reading dos(d88sample::Fat12Disk(shape, {}, bpb).Build());
+      EXPECT_NE(dos.why, "");
+    }
+  }
 }
 
 // Every form a last cluster takes, and every damage of a chain: what the
