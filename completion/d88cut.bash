@@ -69,7 +69,7 @@ _d88fs() {
   [[ $index =~ ^[0-9]+$ ]] || index=''
   case $value_of in
     --attr) mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic file hidden system' -- "$cur") ;;
-    --fs) mapfile -t COMPREPLY < <(compgen -W 'fat8 fat12' -- "$cur") ;;
+    --fs) mapfile -t COMPREPLY < <(compgen -W 'fat8 fat12 fbasic' -- "$cur") ;;
     --image) mapfile -t COMPREPLY < <(compgen -W "$(echo {0..63})" -- "$cur") ;;
     -C | --directory) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
   esac

@@ -53,7 +53,7 @@ offers 'd88put --d' '--directory --dry-run '
 offers 'd88put -C cut game.d88 ' 'GAME2.D88 cut disks game.d88 '
 offers 'd88fs ' 'attr cat get ls mv put rm '
 offers 'd88fs put --attr ' 'ascii basic file hidden machine system '
-offers 'd88fs ls --fs ' 'fat12 fat8 '
+offers 'd88fs ls --fs ' 'fat12 fat8 fbasic '
 offers 'd88fs ls --j' '--json '
 offers 'd88fs ls ' 'GAME2.D88 cut disks game.d88 '
 # Each verb its own options, and the ones of every command; before the

@@ -72,7 +72,7 @@ offers 'd88fs get --' '--all --directory --fill --fs --help --image --no-clobber
 offers 'd88fs put --' '--as --attr --force --fs --help --image --text --version '
 offers 'd88fs rm --' '--force --fs --help --image --version '
 offers 'd88fs put --attr ' 'ascii basic file hidden machine system '
-offers 'd88fs ls --fs ' 'fat12 fat8 '
+offers 'd88fs ls --fs ' 'fat12 fat8 fbasic '
 offers 'd88fs get -C ' 'cut disks '
 # The operands: the image, put's and rm's NEW, put's files of the folder.
 offers 'd88fs ls ' 'GAME2.D88 cut disks game.d88 '
