@@ -68,8 +68,8 @@ _d88fs() {
   done
   [[ $index =~ ^[0-9]+$ ]] || index=''
   case $value_of in
-    --attr) mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic file hidden system binary' -- "$cur") ;;
-    --fs) mapfile -t COMPREPLY < <(compgen -W 'fat8 fat12 hu' -- "$cur") ;;
+    --attr) mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic file hidden system binary data random' -- "$cur") ;;
+    --fs) mapfile -t COMPREPLY < <(compgen -W 'fat8 fat12 hu fbasic' -- "$cur") ;;
     --image) mapfile -t COMPREPLY < <(compgen -W "$(echo {0..63})" -- "$cur") ;;
     -C | --directory) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
   esac

@@ -52,8 +52,8 @@ offers 'd88info --' '-- --help --json --tracks --version '
 offers 'd88put --d' '--directory --dry-run '
 offers 'd88put -C cut game.d88 ' 'GAME2.D88 cut disks game.d88 '
 offers 'd88fs ' 'attr cat get ls mv put rm '
-offers 'd88fs put --attr ' 'ascii basic binary file hidden machine system '
-offers 'd88fs ls --fs ' 'fat12 fat8 hu '
+offers 'd88fs put --attr ' 'ascii basic binary data file hidden machine random system '
+offers 'd88fs ls --fs ' 'fat12 fat8 fbasic hu '
 offers 'd88fs ls --j' '--json '
 offers 'd88fs ls ' 'GAME2.D88 cut disks game.d88 '
 # Each verb its own options, and the ones of every command; before the
@@ -72,8 +72,8 @@ offers 'd88fs --image 0 ' 'attr cat get ls mv put rm '
 # The values of options, wherever they stand.
 offers 'd88fs get -C ' 'cut disks '
 offers 'd88fs get --image 6' '6 60 61 62 63 '
-offers 'd88fs --attr ' 'ascii basic binary file hidden machine system '
-offers 'd88fs put --attr = ' 'ascii basic binary file hidden machine system '
+offers 'd88fs --attr ' 'ascii basic binary data file hidden machine random system '
+offers 'd88fs put --attr = ' 'ascii basic binary data file hidden machine random system '
 offers 'd88fs put --image = 0 ' 'GAME2.D88 cut disks game.d88 '
 # The operands: the image, put's and rm's NEW, put's files of the folder;
 # nothing after ls's one image.

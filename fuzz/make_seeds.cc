@@ -13,8 +13,10 @@
 #include "formats/imd.h"
 #include "formats/nfd.h"
 #include "fs/fat8/fat8.h"
+#include "fs/fbasic/fbasic.h"
 #include "sample/fat12_builder.h"
 #include "sample/fat8_builder.h"
+#include "sample/fbasic_builder.h"
 #include "sample/hu_builder.h"
 #include "testing/image_builder.h"
 
@@ -88,6 +90,23 @@ int main(int argc, char** argv) {
           {"OLD   DAT", 0, Bytes(10, 3), {}, true},
       };
       WriteFile(folder / name, d88sample::Fat8Disk(layout, files).Build());
+    }
+    // F-BASIC disks: the sample, and one of fragmented, cross-linked and
+    // looping chains and each last-cluster form.
+    WriteFile(folder / "fbasic", d88sample::FbasicSample());
+    {
+      d88sample::Disk disk = d88sample::FbasicDisk({
+          {"FRAG", 2, 0, 0, Bytes(5000, 1), {9, 3, 7}, false, 0},
+          {"WHOLE", 2, 0, 0, Bytes(2048, 2), {10}, false, 0xBF},
+          {"NONE", 1, 0xFF, 0, Bytes(2048, 3), {11, 12}, false, 0},
+          {"CROSS", 0, 0xFF, 0, Bytes(3000, 4), {13, 7}, false, 0},
+          {"LOOP", 0, 0, 0, Bytes(3000, 5), {14, 15}, false, 0},
+          {"KILLED", 0, 0, 0, Bytes(100, 6), {16}, true, 0},
+      });
+      Bytes& fat = disk.tracks[d88sample::kFbasicMetaTrack][d88sample::kFbasicFatSector].data;
+      fat[fbasic::kFatOffset + 12] = fbasic::kFatLastNone;
+      fat[fbasic::kFatOffset + 15] = 14;
+      WriteFile(folder / "fbasic-damaged", disk.Build());
     }
     // An MS-DOS disk of each geometry, with a BPB and without one: a file, a
     // folder with a file in it, a deleted file.

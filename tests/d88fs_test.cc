@@ -604,7 +604,7 @@ TEST_F(FsTest, RefusalsWriteNothing) {
        "copy, a view): it is never replaced; remove it or name another file\n"},
       {{"rm", "fat8.d88", "new.d88", "NONE.BAS"}, "d88fs: NONE.BAS: no such file on the disk\n"},
       {{"ls", "known.d88"},
-       "d88fs: no image of known.d88 is a FAT8, FAT12 or Hu-BASIC disk\n"
+       "d88fs: no image of known.d88 is a FAT8, FAT12, Hu-BASIC or F-BASIC disk\n"
        "d88fs: image 0: no FAT copy agrees with another at cluster 0x02\n"
        "d88fs: image 1: no FAT copy agrees with another at cluster 0x02\n"},
       {{"ls", "short.d88"},
@@ -641,8 +641,9 @@ TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
       {{"cat", "a.d88"}, "d88fs: cat takes the image and the names of files\n"},
       {{"ls", "--force", "a"}, "d88fs: ls takes no --force\n"},
       {{"put", "--attr", "text", "a", "b", "c"},
-       "d88fs: --attr: text is none of ascii, machine, basic, file, hidden, system, binary\n"},
-      {{"ls", "--fs", "cpm", "a"}, "d88fs: --fs: cpm is none of fat8, fat12, hu\n"},
+       "d88fs: --attr: text is none of ascii, machine, basic, file, hidden, system, binary, "
+       "data, random\n"},
+      {{"ls", "--fs", "cpm", "a"}, "d88fs: --fs: cpm is none of fat8, fat12, hu, fbasic\n"},
       {{"put", "--as", "X", "a", "b", "c", "d"}, "d88fs: --as takes one FILE only\n"},
       {{"rm", "a", "b"},
        "d88fs: rm takes the image, the new file's name and the files to remove\n"},
