@@ -374,8 +374,10 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
                         ",\"date_possible\":" + (entry.stamp.possible ? "true" : "false") + "," +
                         text::JsonString(volume.System().name) + ":{";
       for (size_t f = 0; f < entry.extra.size(); ++f) {
-        own +=
-            (f > 0 ? "," : "") + text::JsonString(entry.extra[f].key) + ":" + entry.extra[f].json;
+        if (f > 0) own += ',';
+        own += text::JsonString(entry.extra[f].key);
+        own += ':';
+        own += entry.extra[f].json;
       }
       own += "}";
       if (entry.deleted) {
