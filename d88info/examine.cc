@@ -138,8 +138,16 @@ FileReport Examiner::OpenFile(const char* path) {
   walks.clear();
   FileReport report;
   report.path = path;
-  if (const int error = input.Open(path)) {
+  formats::Reading reading;
+  reading.anyFormat = true;
+  if (const int error = input.Open(path, reading)) {
     report.error = error;
+    return report;
+  }
+  report.format = input.GetFormat().name;
+  if (!input.Refusal().ok()) {
+    report.notD88 = true;
+    report.problems.push_back(Cat({"not a ", report.format, " file: ", input.Refusal().message}));
     return report;
   }
   disk::View& image = input.GetView();
@@ -218,6 +226,11 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
       const disks::SectorRun run = disks::RunOf(*entry);
       report.files.push_back({entry, run, disks::ReadRun(image, run, buffer.data())});
     }
+  }
+  {
+    const disk::Disk whole = disk::ReadDisk(image);
+    report.contentSha1 = formats::ContentDigest(whole);
+    report.rawDump = formats::RawDumpDigests(whole);
   }
   // Last, since it reads the image by the file systems' sector ranges.
   for (const fs::FileSystem* system : fs::FileSystems()) {
