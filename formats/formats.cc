@@ -40,6 +40,38 @@ sys::Status ReadD88(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
 // D88 holds every sector as read; what its records cannot hold its writer refuses.
 std::vector<Loss> LossesD88(const disk::Disk&) { return {}; }
 
+// The first bytes of an input, read once, served to the recognisers with
+// the input's size: a failed read is then the input's failure, reported,
+// not a "no" that would read the file as another format.
+class Prefix final : public sys::ByteSource {
+ public:
+  static constexpr int32_t kBytes = 4096;
+
+  explicit Prefix(sys::ByteSource& of) : source(of) {}
+  // Reads the prefix: 0, or the failed read's reason.
+  int Read() {
+    length = static_cast<int32_t>(std::min<int64_t>(source.Size(), kBytes));
+    int error = 0;
+    if (source.ReadAt(0, bytes, length, &error) != length) return error != 0 ? error : EIO;
+    return 0;
+  }
+  int64_t Size() const override { return source.Size(); }
+  sys::FileIdentity Identity() const override { return source.Identity(); }
+  int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count, int* error) override {
+    if (position < 0 || count < 0 || position + count > length) {
+      *error = EIO;
+      return 0;
+    }
+    std::memcpy(buffer, bytes + position, static_cast<size_t>(count));
+    return count;
+  }
+
+ private:
+  sys::ByteSource& source;
+  unsigned char bytes[kBytes];
+  int32_t length = 0;
+};
+
 }  // namespace
 
 const std::vector<Format>& Formats() {
@@ -103,8 +135,13 @@ int Input::Open(sys::ByteSource& source, const Reading& reading) {
   format = &D88Format();
   if (reading.anyFormat) {
     int best = 0;
+    Prefix prefix(source);
+    if (const int error = prefix.Read()) {
+      Close();
+      return error;
+    }
     for (const Format& candidate : Formats()) {
-      const int sure = candidate.recognise(source);
+      const int sure = candidate.recognise(prefix);
       if (sure > best) {
         best = sure;
         format = &candidate;

@@ -23,7 +23,8 @@ struct Format {
   const char* name;        // "D88": how messages and options name it
   const char* extensions;  // ".d88 .d77 .d68 .d98": blank-separated, lower case
   // How sure the format is that the bytes of `source` are its own, from
-  // what it reads of them (a few bytes, at most its header): 0 not at all;
+  // what it reads of them (at most its first 4,096 bytes, of which it is
+  // served those alone, with the input's size): 0 not at all;
   // the row that says most wins, the earlier on a tie. A failed read is
   // the reader's to report, so it counts as no.
   int (*recognise)(sys::ByteSource& source);
