@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <string>
 
+#include "d88/little_endian.h"
 #include "disks/signatures.h"
 #include "fs/fat8/fat8.h"
 #include "sample/fat8_builder.h"
@@ -61,6 +63,14 @@ int main(int argc, char** argv) {
     odd.tracks[5][0].n = 2;              // a sector of another size code
     odd.trackOffset[1] = 0x80000000u;    // top bit set
     WriteFile(folder / "damaged", odd.Build());
+
+    // An FDI file of 2 cylinders, 1 head, 4 sectors of 128 bytes: its
+    // header's fields, the padding to 4,096 bytes, the dump.
+    Bytes fdi(4096 + 1024, 0);
+    const uint32_t fields[] = {0, 0x10, 4096, 1024, 128, 4, 1, 2};
+    for (size_t i = 0; i < std::size(fields); ++i) d88::PutLE32(fdi.data() + i * 4, fields[i]);
+    for (size_t i = 4096; i < fdi.size(); ++i) fdi[i] = static_cast<uint8_t>(i * 7);
+    WriteFile(folder / "fdi", fdi);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
