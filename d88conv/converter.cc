@@ -180,7 +180,12 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
     lines += ": nothing was written (--lossy writes it without them)";
     return sys::Refused(lines);
   }
-  for (const std::string& line : lost) printer.ErrText("d88conv: lost: " + line + "\n");
+  for (const std::string& line : lost) {
+    std::string text = "d88conv: lost: ";
+    text += line;
+    text += "\n";
+    printer.ErrText(text);
+  }
   SayNotes(chosen, chosenIndex);
 
   std::vector<uint8_t> bytes;

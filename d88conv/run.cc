@@ -48,8 +48,10 @@ int Run(int argc, char** argv) {
     if (given.id == kGeometry) {
       options.hasGeometry = formats::ParseGeometry(given.value, &options.geometry);
       if (!options.hasGeometry) {
-        return opening.UsageError("--geometry: " + text::ShowUtf8(given.value) +
-                                  " is no CxHxSxN geometry (77x2x8x1024)");
+        std::string what = "--geometry: ";
+        what += text::ShowUtf8(given.value);
+        what += " is no CxHxSxN geometry (77x2x8x1024)";
+        return opening.UsageError(what);
       }
     }
   }

@@ -82,13 +82,19 @@ sys::Status ReadFdi(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
   }
   const int64_t size = DumpSize(geometry);
   if (header.DataSize() != size) {
-    return sys::Refused("the FDI header's data size " + std::to_string(header.DataSize()) +
-                        " is not its geometry's " + std::to_string(size));
+    std::string why = "the FDI header's data size ";
+    why += std::to_string(header.DataSize());
+    why += " is not its geometry's ";
+    why += std::to_string(size);
+    return sys::Refused(why);
   }
   const int64_t end = int64_t{header.HeaderSize()} + header.DataSize();
   if (header.HeaderSize() < kFields * 4 || end > source.Size()) {
-    return sys::Refused("the FDI header says its data ends at " + std::to_string(end) +
-                        ", the file at " + std::to_string(source.Size()));
+    std::string why = "the FDI header says its data ends at ";
+    why += std::to_string(end);
+    why += ", the file at ";
+    why += std::to_string(source.Size());
+    return sys::Refused(why);
   }
   After data(source, header.HeaderSize(), size);
   const size_t before = disks->size();

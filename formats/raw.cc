@@ -287,13 +287,17 @@ std::vector<Loss> DumpLosses(const disk::Disk& disk, const Geometry& geometry) {
     const bool inside = c < geometry.cylinders && h < geometry.heads;
     if (!inside) {
       if (!sectors.empty()) {
-        losses.push_back({TrackPlace(c, h), "track outside the dump's " + ToString(geometry)});
+        std::string what = "track outside the dump's ";
+        what += ToString(geometry);
+        losses.push_back({TrackPlace(c, h), what});
       }
       continue;
     }
     if (sectors.empty()) {
-      losses.push_back(
-          {TrackPlace(c, h), "missing track (" + Number(geometry.sectors) + " sectors of zeros)"});
+      std::string what = "missing track (";
+      what += Number(geometry.sectors);
+      what += " sectors of zeros)";
+      losses.push_back({TrackPlace(c, h), what});
       continue;
     }
     const int32_t n = TrackSizeCode(geometry, track);
@@ -305,8 +309,10 @@ std::vector<Loss> DumpLosses(const disk::Disk& disk, const Geometry& geometry) {
     for (const disk::Sector& sector : sectors) {
       const std::string place = SectorPlace(c, h, sector.r);
       if (sector.r < 1 || sector.r > geometry.sectors) {
-        sectorLosses.push_back(
-            {place, "extra sector (outside R 1-" + Number(geometry.sectors) + ")"});
+        std::string what = "extra sector (outside R 1-";
+        what += Number(geometry.sectors);
+        what += ")";
+        sectorLosses.push_back({place, what});
         continue;
       }
       if (seen[sector.r]) {

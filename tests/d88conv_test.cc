@@ -34,7 +34,11 @@ class ConvTest : public ::testing::Test {
   ToolResult Conv(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"d88conv"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return d88test::RunProgram(d88test::ConvPath(), argv, dir.path());
+    ToolResult result = d88test::RunProgram(d88test::ConvPath(), argv, dir.path());
+    // Windows ends the lines with CR LF; the words are the same.
+    std::erase(result.err, '\r');
+    std::erase(result.out, '\r');
+    return result;
   }
   fs::path Path(const char* name) const { return dir.path() / name; }
 
@@ -180,7 +184,8 @@ namespace {
 
 // The content digest line of d88info's listing of `path`, or "".
 std::string DigestLine(const fs::path& dir, const char* path, std::string* first) {
-  const ToolResult info = d88test::RunProgram(d88test::InfoPath(), {"d88info", path}, dir);
+  ToolResult info = d88test::RunProgram(d88test::InfoPath(), {"d88info", path}, dir);
+  std::erase(info.out, '\r');
   EXPECT_EQ(info.status, 0) << info.err;
   *first = info.out.substr(0, info.out.find('\n'));
   const size_t at = info.out.find("  content SHA-1: ");
