@@ -192,7 +192,7 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
   if (sys::Status why = output->write(chosen, &bytes); !why.ok()) {
     return sys::Refused(outName + ": " + why.message);
   }
-  if (output == formats::FormatCalled("raw")) {
+  if (output == &formats::RawFormat()) {
     // A dump says nothing of its geometry: one that its size and name do
     // not give back is read again only with --geometry.
     formats::Geometry written, named;

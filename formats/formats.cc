@@ -87,6 +87,8 @@ const std::vector<Format>& Formats() {
 
 const Format& D88Format() { return Formats()[0]; }
 
+const Format& RawFormat() { return *FormatCalled("raw"); }
+
 const Format* FormatOfName(const char* path) {
   const char* dot = std::strrchr(path, '.');
   if (dot == nullptr || std::strpbrk(dot, "/\\") != nullptr) return nullptr;
@@ -148,7 +150,7 @@ int Input::Open(sys::ByteSource& source, const Reading& reading) {
       }
     }
     // Only a format with a header of its own says more than a dump's size.
-    const Format& raw = Formats()[1];
+    const Format& raw = RawFormat();
     if (reading.geometry != nullptr && best <= 2 && DumpSize(*reading.geometry) == source.Size()) {
       format = &raw;
     }

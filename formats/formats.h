@@ -46,6 +46,8 @@ struct Format {
 const std::vector<Format>& Formats();
 // The D88 row.
 const Format& D88Format();
+// The raw dumps' row, which Input reads in a geometry beside the bytes.
+const Format& RawFormat();
 
 // The format whose extensions hold the extension of `path` (any case), or nullptr.
 const Format* FormatOfName(const char* path);

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reading.anyFormat = true;
   reading.geometry = &geometry;
   Check(input.Open(source, reading) == 0 && input.Refusal().ok(), "the table reads the dump");
-  if (&input.GetFormat() == &formats::Formats()[1]) {
+  if (&input.GetFormat() == &formats::RawFormat()) {
     Check(input.GetView().GetDiskCount() == 1 && input.GetView().SelectDisk(0) &&
               disk::ReadDisk(input.GetView()) == read,
           "the D88 form holds the disk the dump holds");

@@ -10,6 +10,7 @@
 
 #include "d88/writer.h"
 #include "formats/fdi.h"
+#include "formats/formats.h"
 #include "formats/raw.h"
 #include "sample/image_builder.h"
 #include "testing/generated_disk.h"
@@ -86,6 +87,7 @@ TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
   ASSERT_TRUE(formats::WriteRaw({plain}, &dump).ok());
   WriteFile(Path("disk.2d"), dump);
   fs::create_hard_link(Path("disk.2d"), Path("link.2d"));
+  const std::string names = formats::FormatNames();  // "D88, raw, FDI"
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -99,13 +101,13 @@ TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
        "d88conv: two.d88 holds 2 images and FDI one: --image N chooses which\n"},
       {{"--image", "2", "two.d88", "out.fdi"}, "d88conv: two.d88 has no image 2 (it holds 2)\n"},
       {{"short.bin", "out.d88"},
-       "d88conv: short.bin is none of the formats d88conv reads (D88, raw, FDI): not a D88 "
-       "file: 100 bytes, too few for an image header\n"},
+       "d88conv: short.bin is none of the formats d88conv reads (" + names +
+           "): not a D88 file: 100 bytes, too few for an image header\n"},
       {{"disk.2d", "out.txt"},
-       "d88conv: out.txt: its extension names none of the formats d88conv writes (D88, raw, "
-       "FDI); --to names one\n"},
+       "d88conv: out.txt: its extension names none of the formats d88conv writes (" + names +
+           "); --to names one\n"},
       {{"--to", "imd2", "disk.2d", "out.d88"},
-       "d88conv: --to: imd2 is none of the formats d88conv writes (D88, raw, FDI)\n"},
+       "d88conv: --to: imd2 is none of the formats d88conv writes (" + names + ")\n"},
       {{"disk.2d", "link.2d"}, "d88conv: link.2d is disk.2d: the image is never written\n"},
       {{"absent.2d", "out.d88"}, "d88conv: absent.2d: No such file or directory\n"},
   };
