@@ -181,6 +181,28 @@ FileReport Examiner::OpenFile(const char* path) {
   return report;
 }
 
+void Examiner::Digest(int32_t last, ImageReport* report) {
+  disk::View& image = input.GetView();
+  // The dump's geometry from the records' headers first; then the disk a
+  // track at a time, so that memory goes with one track.
+  std::vector<formats::TrackShape> shapes(static_cast<size_t>(last + 1));
+  for (int32_t track = 0; track <= last; ++track) {
+    if (!image.HasTrack(track)) continue;
+    formats::TrackShape& shape = shapes[static_cast<size_t>(track)];
+    shape.sectors = image.ReadSectorRecords(track, records.data(), disk::kMaxRecordsPerTrack);
+    shape.firstSizeCode = shape.sectors > 0 ? records[0].n : 0;
+    shape.fm128 = shape.sectors > 0;
+    for (int32_t i = 0; i < shape.sectors; ++i) {
+      shape.fm128 =
+          shape.fm128 && records[i].n == 0 && records[i].flags.density == disk::kDensityFm;
+    }
+  }
+  formats::DiskDigests digests(shapes);
+  for (int32_t track = 0; track <= last; ++track) digests.Add(track, image.ReadTrack(track));
+  report->contentSha1 = digests.Content();
+  report->rawDump = digests.Dump();
+}
+
 ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
   disk::View& image = input.GetView();
   // Each image is selected once: the first may be current since OpenFile.
@@ -227,11 +249,7 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
       report.files.push_back({entry, run, disks::ReadRun(image, run, buffer.data())});
     }
   }
-  {
-    const disk::Disk whole = disk::ReadDisk(image);
-    report.contentSha1 = formats::ContentDigest(whole);
-    report.rawDump = formats::RawDumpDigests(whole);
-  }
+  Digest(last, &report);
   // Last, since it reads the image by the file systems' sector ranges.
   for (const fs::FileSystem* system : fs::FileSystems()) {
     fs::Detected found;

@@ -102,6 +102,9 @@ class Examiner {
  private:
   TrackReport ExamineTrack(int32_t track, bool listRecords, std::vector<std::string>* problems);
   IdReport ExamineIdSector();
+  // The content digest of the current image, tracks 0 to `last`, and its
+  // raw dump's digests.
+  void Digest(int32_t last, ImageReport* report);
 
   // What the walk of the records from one file position found. Every track
   // that starts there has the same records, so each start is walked once

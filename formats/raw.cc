@@ -233,26 +233,35 @@ sys::Status ReadRaw(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
   return ReadRaw(source, geometry, disks);
 }
 
-bool GeometryOfDisk(const disk::Disk& disk, bool fmTrack0Allowed, Geometry* geometry) {
+TrackShape ShapeOf(const std::vector<disk::Sector>& sectors) {
+  TrackShape shape;
+  shape.sectors = static_cast<int32_t>(sectors.size());
+  shape.firstSizeCode = sectors.empty() ? 0 : sectors[0].n;
+  shape.fm128 = !sectors.empty() && std::all_of(sectors.begin(), sectors.end(), [](const auto& s) {
+    return s.n == 0 && s.flags.density == disk::kDensityFm;
+  });
+  return shape;
+}
+
+bool GeometryOfShapes(const std::vector<TrackShape>& shapes, bool fmTrack0Allowed,
+                      Geometry* geometry) {
   // (sectors, size code) -> how many tracks have it, and which came first.
-  std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> shapes;
+  std::map<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> counted;
   int32_t last = -1;
   bool twoHeads = false;
-  const int32_t tracks =
-      static_cast<int32_t>(std::min<size_t>(disk.tracks.size(), disk::kMaxTracks));
+  const auto tracks = static_cast<int32_t>(std::min<size_t>(shapes.size(), disk::kMaxTracks));
   for (int32_t track = 0; track < tracks; ++track) {
-    const std::vector<disk::Sector>& sectors = disk.tracks[static_cast<size_t>(track)].sectors;
-    if (sectors.empty()) continue;
+    const TrackShape& shape = shapes[static_cast<size_t>(track)];
+    if (shape.sectors == 0) continue;
     last = track;
     twoHeads = twoHeads || track % 2 == 1;
-    const auto key =
-        std::make_pair(static_cast<int32_t>(sectors.size()), static_cast<int32_t>(sectors[0].n));
-    auto [it, added] = shapes.try_emplace(key, 0, track);
+    auto [it, added] =
+        counted.try_emplace(std::make_pair(shape.sectors, shape.firstSizeCode), 0, track);
     ++it->second.first;
   }
   if (last < 0) return false;
-  auto best = shapes.begin();
-  for (auto it = shapes.begin(); it != shapes.end(); ++it) {
+  auto best = counted.begin();
+  for (auto it = counted.begin(); it != counted.end(); ++it) {
     if (it->second.first > best->second.first ||
         (it->second.first == best->second.first && it->second.second < best->second.second)) {
       best = it;
@@ -263,132 +272,139 @@ bool GeometryOfDisk(const disk::Disk& disk, bool fmTrack0Allowed, Geometry* geom
   found.heads = twoHeads ? 2 : 1;
   found.sectors = std::min<int32_t>(best->first.first, 255);
   found.sizeCode = std::min<int32_t>(best->first.second, 7);
-  if (fmTrack0Allowed && !disk.tracks.empty()) {
+  if (fmTrack0Allowed && shapes[0].fm128) {
     Geometry mixed = found;
     mixed.fmTrack0 = true;
-    const std::vector<disk::Sector>& first = disk.tracks[0].sectors;
-    const bool fm = !first.empty() && std::all_of(first.begin(), first.end(), [](const auto& s) {
-      return s.n == 0 && s.flags.density == disk::kDensityFm;
-    });
-    if (mixed == kMixed && fm) found = mixed;
+    if (mixed == kMixed) found = mixed;
   }
   *geometry = found;
   return true;
 }
 
+bool GeometryOfDisk(const disk::Disk& disk, bool fmTrack0Allowed, Geometry* geometry) {
+  std::vector<TrackShape> shapes;
+  for (const disk::Track& track : disk.tracks) shapes.push_back(ShapeOf(track.sectors));
+  return GeometryOfShapes(shapes, fmTrack0Allowed, geometry);
+}
+
+void TrackLosses(const std::vector<disk::Sector>& sectors, int32_t track, const Geometry& geometry,
+                 std::vector<Loss>* losses) {
+  const int32_t c = track / 2, h = track % 2;
+  const bool inside = c < geometry.cylinders && h < geometry.heads;
+  if (!inside) {
+    if (!sectors.empty()) {
+      std::string what = "track outside the dump's ";
+      what += ToString(geometry);
+      losses->push_back({TrackPlace(c, h), what});
+    }
+    return;
+  }
+  if (sectors.empty()) {
+    std::string what = "missing track (";
+    what += Number(geometry.sectors);
+    what += " sectors of zeros)";
+    losses->push_back({TrackPlace(c, h), what});
+    return;
+  }
+  const int32_t n = TrackSizeCode(geometry, track);
+  const uint8_t density = TrackDensity(geometry, track);
+  std::vector<bool> seen(static_cast<size_t>(geometry.sectors) + 1, false);
+  int32_t previous = 0;
+  bool ordered = true;
+  std::vector<Loss> sectorLosses;
+  for (const disk::Sector& sector : sectors) {
+    const std::string place = SectorPlace(c, h, sector.r);
+    if (sector.r < 1 || sector.r > geometry.sectors) {
+      std::string what = "extra sector (outside R 1-";
+      what += Number(geometry.sectors);
+      what += ")";
+      sectorLosses.push_back({place, what});
+      continue;
+    }
+    if (seen[sector.r]) {
+      sectorLosses.push_back({place, "extra sector (a second record of its R)"});
+      continue;
+    }
+    seen[sector.r] = true;
+    ordered = ordered && sector.r > previous;
+    previous = sector.r;
+    if (sector.c != c || sector.h != h) {
+      std::string what = "identifier C ";
+      what += Number(sector.c);
+      what += " H ";
+      what += Number(sector.h);
+      what += " (the dump holds C ";
+      what += Number(c);
+      what += " H ";
+      what += Number(h);
+      what += ")";
+      sectorLosses.push_back({place, what});
+    }
+    if (sector.n != n) {
+      std::string what = "size code ";
+      what += Number(sector.n);
+      what += " (the dump holds ";
+      what += Number(int64_t{128} << n);
+      what += " bytes)";
+      sectorLosses.push_back({place, what});
+    } else if (sector.data.size() != (size_t{128} << n)) {
+      std::string what = Number(static_cast<int64_t>(sector.data.size()));
+      what += " bytes stored (the dump holds ";
+      what += Number(int64_t{128} << n);
+      what += ")";
+      sectorLosses.push_back({place, what});
+    }
+    if (sector.flags.density != density) {
+      sectorLosses.push_back({place, sector.flags.density == disk::kDensityFm
+                                         ? "FM (single density)"
+                                         : "MFM (double density)"});
+    }
+    if (sector.flags.deleted != 0 || sector.flags.status == disk::kStatusDeleted) {
+      sectorLosses.push_back({place, "deleted data mark"});
+    }
+    if (sector.flags.status != disk::kStatusNormal && sector.flags.status != disk::kStatusDeleted) {
+      sectorLosses.push_back({place, StatusWords(sector.flags.status)});
+    }
+  }
+  if (!ordered) losses->push_back({TrackPlace(c, h), "sectors out of R order (interleave)"});
+  losses->insert(losses->end(), sectorLosses.begin(), sectorLosses.end());
+  for (int32_t r = 1; r <= geometry.sectors; ++r) {
+    if (!seen[r]) losses->push_back({SectorPlace(c, h, r), "missing sector (zeros)"});
+  }
+}
+
 std::vector<Loss> DumpLosses(const disk::Disk& disk, const Geometry& geometry) {
   std::vector<Loss> losses;
-  const int32_t tracks = static_cast<int32_t>(disk.tracks.size());
+  const std::vector<disk::Sector> none;
+  const auto tracks = static_cast<int32_t>(disk.tracks.size());
   for (int32_t track = 0; track < std::max(tracks, geometry.cylinders * 2); ++track) {
-    const int32_t c = track / 2, h = track % 2;
-    const std::vector<disk::Sector> none;
-    const std::vector<disk::Sector>& sectors =
-        track < tracks ? disk.tracks[static_cast<size_t>(track)].sectors : none;
-    const bool inside = c < geometry.cylinders && h < geometry.heads;
-    if (!inside) {
-      if (!sectors.empty()) {
-        std::string what = "track outside the dump's ";
-        what += ToString(geometry);
-        losses.push_back({TrackPlace(c, h), what});
-      }
-      continue;
-    }
-    if (sectors.empty()) {
-      std::string what = "missing track (";
-      what += Number(geometry.sectors);
-      what += " sectors of zeros)";
-      losses.push_back({TrackPlace(c, h), what});
-      continue;
-    }
-    const int32_t n = TrackSizeCode(geometry, track);
-    const uint8_t density = TrackDensity(geometry, track);
-    std::vector<bool> seen(static_cast<size_t>(geometry.sectors) + 1, false);
-    int32_t previous = 0;
-    bool ordered = true;
-    std::vector<Loss> sectorLosses;
-    for (const disk::Sector& sector : sectors) {
-      const std::string place = SectorPlace(c, h, sector.r);
-      if (sector.r < 1 || sector.r > geometry.sectors) {
-        std::string what = "extra sector (outside R 1-";
-        what += Number(geometry.sectors);
-        what += ")";
-        sectorLosses.push_back({place, what});
-        continue;
-      }
-      if (seen[sector.r]) {
-        sectorLosses.push_back({place, "extra sector (a second record of its R)"});
-        continue;
-      }
-      seen[sector.r] = true;
-      ordered = ordered && sector.r > previous;
-      previous = sector.r;
-      if (sector.c != c || sector.h != h) {
-        std::string what = "identifier C ";
-        what += Number(sector.c);
-        what += " H ";
-        what += Number(sector.h);
-        what += " (the dump holds C ";
-        what += Number(c);
-        what += " H ";
-        what += Number(h);
-        what += ")";
-        sectorLosses.push_back({place, what});
-      }
-      if (sector.n != n) {
-        std::string what = "size code ";
-        what += Number(sector.n);
-        what += " (the dump holds ";
-        what += Number(int64_t{128} << n);
-        what += " bytes)";
-        sectorLosses.push_back({place, what});
-      } else if (sector.data.size() != (size_t{128} << n)) {
-        std::string what = Number(static_cast<int64_t>(sector.data.size()));
-        what += " bytes stored (the dump holds ";
-        what += Number(int64_t{128} << n);
-        what += ")";
-        sectorLosses.push_back({place, what});
-      }
-      if (sector.flags.density != density) {
-        sectorLosses.push_back({place, sector.flags.density == disk::kDensityFm
-                                           ? "FM (single density)"
-                                           : "MFM (double density)"});
-      }
-      if (sector.flags.deleted != 0 || sector.flags.status == disk::kStatusDeleted) {
-        sectorLosses.push_back({place, "deleted data mark"});
-      }
-      if (sector.flags.status != disk::kStatusNormal &&
-          sector.flags.status != disk::kStatusDeleted) {
-        sectorLosses.push_back({place, StatusWords(sector.flags.status)});
-      }
-    }
-    if (!ordered) losses.push_back({TrackPlace(c, h), "sectors out of R order (interleave)"});
-    losses.insert(losses.end(), sectorLosses.begin(), sectorLosses.end());
-    for (int32_t r = 1; r <= geometry.sectors; ++r) {
-      if (!seen[r]) losses.push_back({SectorPlace(c, h, r), "missing sector (zeros)"});
-    }
+    TrackLosses(track < tracks ? disk.tracks[static_cast<size_t>(track)].sectors : none, track,
+                geometry, &losses);
   }
   return losses;
 }
 
+void AppendTrack(const std::vector<disk::Sector>& sectors, int32_t track, const Geometry& geometry,
+                 std::vector<uint8_t>* bytes) {
+  if (track / 2 >= geometry.cylinders || track % 2 >= geometry.heads) return;
+  const size_t length = size_t{128} << TrackSizeCode(geometry, track);
+  for (int32_t r = 1; r <= geometry.sectors; ++r) {
+    const size_t at = bytes->size();
+    bytes->resize(at + length, 0);
+    const auto found = std::find_if(sectors.begin(), sectors.end(),
+                                    [r](const disk::Sector& s) { return s.r == r; });
+    if (found == sectors.end()) continue;
+    std::memcpy(bytes->data() + at, found->data.data(), std::min(length, found->data.size()));
+  }
+}
+
 void AppendDump(const disk::Disk& disk, const Geometry& geometry, std::vector<uint8_t>* bytes) {
-  for (int32_t c = 0; c < geometry.cylinders; ++c) {
-    for (int32_t h = 0; h < geometry.heads; ++h) {
-      const int32_t track = c * 2 + h;
-      const size_t length = size_t{128} << TrackSizeCode(geometry, track);
-      const std::vector<disk::Sector>* sectors =
-          static_cast<size_t>(track) < disk.tracks.size()
-              ? &disk.tracks[static_cast<size_t>(track)].sectors
-              : nullptr;
-      for (int32_t r = 1; r <= geometry.sectors; ++r) {
-        const size_t at = bytes->size();
-        bytes->resize(at + length, 0);
-        if (sectors == nullptr) continue;
-        const auto found = std::find_if(sectors->begin(), sectors->end(),
-                                        [r](const disk::Sector& s) { return s.r == r; });
-        if (found == sectors->end()) continue;
-        std::memcpy(bytes->data() + at, found->data.data(), std::min(length, found->data.size()));
-      }
-    }
+  const std::vector<disk::Sector> none;
+  for (int32_t track = 0; track < geometry.cylinders * 2; ++track) {
+    AppendTrack(static_cast<size_t>(track) < disk.tracks.size()
+                    ? disk.tracks[static_cast<size_t>(track)].sectors
+                    : none,
+                track, geometry, bytes);
   }
 }
 

@@ -54,15 +54,36 @@ sys::Status ReadRaw(sys::ByteSource& source, const Geometry& geometry,
 // The same with the geometry of its size alone.
 sys::Status ReadRaw(sys::ByteSource& source, std::vector<disk::Disk>* disks);
 
-// The geometry a dump of `disk` would have: that of most of its tracks.
-// False for a disk with no sector.
+// What the geometry of a dump is found from, of each track.
+struct TrackShape {
+  int32_t sectors = 0;        // records
+  int32_t firstSizeCode = 0;  // the first record's N
+  bool fm128 = false;         // every record 128 bytes (N 0) in FM
+};
+TrackShape ShapeOf(const std::vector<disk::Sector>& sectors);
+
+// The geometry a dump of tracks of `shapes` (by track index) would have:
+// that of most of them, the cylinders and heads up to the last that has
+// sectors. False where none has.
+bool GeometryOfShapes(const std::vector<TrackShape>& shapes, bool fmTrack0Allowed,
+                      Geometry* geometry);
+// The same of `disk`'s tracks.
 bool GeometryOfDisk(const disk::Disk& disk, bool fmTrack0Allowed, Geometry* geometry);
-// What a dump in `geometry` cannot hold of `disk`: every sector that is not
-// where and as the geometry puts it, every one it lacks, every mark.
+
+// Appends to *losses what a dump in `geometry` cannot hold of track index
+// `track` of `sectors`: every sector that is not where and as the geometry
+// puts it, every one the track lacks, every mark.
+void TrackLosses(const std::vector<disk::Sector>& sectors, int32_t track, const Geometry& geometry,
+                 std::vector<Loss>* losses);
+// The same over every track of `disk`, and every track it lacks.
 std::vector<Loss> DumpLosses(const disk::Disk& disk, const Geometry& geometry);
-// Appends the dump of `disk` in `geometry`: each sector of the geometry from
-// the first record of its track with its R and size, its data cut or padded
-// with zeros to the size; a sector the track lacks as zeros.
+// Appends the dump of track index `track` of `sectors` in `geometry`
+// (nothing for a track outside it): each sector of the geometry from the
+// first record with its R, its data cut or padded with zeros to the size;
+// a sector the track lacks as zeros.
+void AppendTrack(const std::vector<disk::Sector>& sectors, int32_t track, const Geometry& geometry,
+                 std::vector<uint8_t>* bytes);
+// The same over every track of the geometry, in cylinder and head order.
 void AppendDump(const disk::Disk& disk, const Geometry& geometry, std::vector<uint8_t>* bytes);
 
 // What a raw dump cannot hold of `disk`, in the geometry of most of its tracks.
