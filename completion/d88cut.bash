@@ -1,7 +1,8 @@
-# bash completion for d88cut, d88info, d88put and d88fs: their options (for
-# d88fs, its verbs and each verb's own options), D88 files (*.d88, *.D88, or
-# any file where none is) for the images, folders for -C, and for d88fs get and
-# rm the names of the files on the disk.
+# bash completion for d88cut, d88info, d88put, d88fs and d88conv: their
+# options (for d88fs, its verbs and each verb's own options), D88 files
+# (*.d88, *.D88, or any file where none is) for the images, any file for
+# d88conv's, its formats for --to, folders for -C, and for d88fs get and rm
+# the names of the files on the disk.
 # Installed once under each command's name, as bash-completion looks them up.
 
 # The files that `cur` may name: D88 files, and any file where none is; the
@@ -108,6 +109,17 @@ _d88cut() {
   case ${COMP_WORDS[0]##*/} in
     d88cut) options='-C --directory --image -n --no-clobber -h --help --version --' ;;
     d88put) options='-C --directory --image --dry-run -v --verbose -h --help --version --' ;;
+    d88conv)
+      options='--image --to --geometry --lossy -h --help --version --'
+      case $prev in
+        --to) mapfile -t COMPREPLY < <(compgen -W 'D88 raw FDI' -- "$cur"); return ;;
+        --geometry) return ;;  # CxHxSxN, which nothing completes
+      esac
+      if [[ $cur != -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+      fi
+      ;;
     d88fs)
       # Before the verb, only what every command takes; then a line for each
       # verb: its name, its operands (IMAGE.d88 as "image", "file" any file,
@@ -142,4 +154,4 @@ _d88cut() {
   _d88cut_images "$cur"
 }
 
-complete -o filenames -F _d88cut d88cut d88info d88put d88fs
+complete -o filenames -F _d88cut d88cut d88info d88put d88fs d88conv

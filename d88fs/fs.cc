@@ -140,8 +140,17 @@ bool Fs::OpenInput(const char* imagePath, sys::InputFile* input) {
 
 bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
                      std::vector<Found>* volumes) {
-  reader.Open(source);
+  formats::Reading reading;
+  reading.anyFormat = true;
+  if (const int error = reader.Open(source, reading)) {
+    readError = error;
+    return false;
+  }
   others.clear();
+  if (!reader.Refusal().ok()) {
+    Say(imageName + " is not a " + reader.GetFormat().name + " file: " + reader.Refusal().message);
+    return false;
+  }
   if (const sys::Status notD88 = disks::CheckD88(Image(), transferBuffer); !notD88.ok()) {
     if (Image().GetError() != 0) {
       readError = Image().GetError();
@@ -995,6 +1004,11 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   std::unique_ptr<fs::Editor> editor;
   put::Command command;
   command.deniedFails = true;
+  if (const formats::Format* named = formats::FormatOfName(newPath);
+      named != nullptr && named != &formats::D88Format()) {
+    return sys::Refused(text::ShowUtf8(newPath) + " names a " + named->name +
+                        " file: d88fs writes D88 files only (d88conv converts one)");
+  }
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
     if (file.empty()) return sys::Status();
@@ -1031,6 +1045,13 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
                          const FsOptions& options, Edits edits, std::vector<Found>* volumes,
                          std::unique_ptr<fs::Editor>* editor, std::vector<d88::Patch>* patches) {
   if (!FindVolumes(source, options, volumes)) return NoVolume();
+  // The edit's places are those of the D88 form that another format is
+  // read as: written into that format's file they would harm it.
+  if (&reader.GetFormat() != &formats::D88Format()) {
+    Say(imageName + " is a " + reader.GetFormat().name +
+        " file: d88fs writes into D88 files only (d88conv converts it to one)");
+    return Said(kRefused);
+  }
   if (volumes->size() > 1) {
     std::string indexes;
     std::vector<std::string> titles;

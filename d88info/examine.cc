@@ -138,8 +138,16 @@ FileReport Examiner::OpenFile(const char* path) {
   walks.clear();
   FileReport report;
   report.path = path;
-  if (const int error = input.Open(path)) {
+  formats::Reading reading;
+  reading.anyFormat = true;
+  if (const int error = input.Open(path, reading)) {
     report.error = error;
+    return report;
+  }
+  report.format = input.GetFormat().name;
+  if (!input.Refusal().ok()) {
+    report.notD88 = true;
+    report.problems.push_back(Cat({"not a ", report.format, " file: ", input.Refusal().message}));
     return report;
   }
   disk::View& image = input.GetView();
@@ -171,6 +179,28 @@ FileReport Examiner::OpenFile(const char* path) {
         Format("%lld bytes after the last image are no image: too few for a header", size - next));
   }
   return report;
+}
+
+void Examiner::Digest(int32_t last, ImageReport* report) {
+  disk::View& image = input.GetView();
+  // The dump's geometry from the records' headers first; then the disk a
+  // track at a time, so that memory goes with one track.
+  std::vector<formats::TrackShape> shapes(static_cast<size_t>(last + 1));
+  for (int32_t track = 0; track <= last; ++track) {
+    if (!image.HasTrack(track)) continue;
+    formats::TrackShape& shape = shapes[static_cast<size_t>(track)];
+    shape.sectors = image.ReadSectorRecords(track, records.data(), disk::kMaxRecordsPerTrack);
+    shape.firstSizeCode = shape.sectors > 0 ? records[0].n : 0;
+    shape.fm128 = shape.sectors > 0;
+    for (int32_t i = 0; i < shape.sectors; ++i) {
+      shape.fm128 =
+          shape.fm128 && records[i].n == 0 && records[i].flags.density == disk::kDensityFm;
+    }
+  }
+  formats::DiskDigests digests(shapes);
+  for (int32_t track = 0; track <= last; ++track) digests.Add(track, image.ReadTrack(track));
+  report->contentSha1 = digests.Content();
+  report->rawDump = digests.Dump();
 }
 
 ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
@@ -219,6 +249,7 @@ ImageReport Examiner::ExamineImage(int32_t index, bool listRecords) {
       report.files.push_back({entry, run, disks::ReadRun(image, run, buffer.data())});
     }
   }
+  Digest(last, &report);
   // Last, since it reads the image by the file systems' sector ranges.
   for (const fs::FileSystem* system : fs::FileSystems()) {
     fs::Detected found;

@@ -13,6 +13,7 @@
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/signatures.h"
+#include "formats/digest.h"
 #include "formats/formats.h"
 #include "fs/file_systems.h"
 
@@ -63,6 +64,10 @@ struct ImageReport {
     fs::Detected found;
   };
   std::vector<FoundFileSystem> fileSystems;
+  // The disk's content digest, the same in every format that holds it whole,
+  // and the raw dump's digests where a dump holds it.
+  std::string contentSha1;
+  formats::DumpDigests rawDump;
 };
 
 // What is known of a file before and after its images are examined.
@@ -73,7 +78,8 @@ struct FileReport {
   int32_t listedImages = 0;           // those worth listing: a size field of 0 repeats one image
   bool moreFollow = false;            // another image starts after the last that is read
   std::vector<std::string> problems;  // what is wrong with the container
-  bool notD88 = false;                // one of them: it is no D88 file at all
+  bool notD88 = false;                // one of them: it is no file of its format at all
+  std::string format = "D88";         // the format it was read in
 };
 
 // One examination: a file at a time, read through the format table, with
@@ -96,6 +102,9 @@ class Examiner {
  private:
   TrackReport ExamineTrack(int32_t track, bool listRecords, std::vector<std::string>* problems);
   IdReport ExamineIdSector();
+  // The content digest of the current image, tracks 0 to `last`, and its
+  // raw dump's digests.
+  void Digest(int32_t last, ImageReport* report);
 
   // What the walk of the records from one file position found. Every track
   // that starts there has the same records, so each start is walked once

@@ -101,8 +101,8 @@ std::string JsonEnd() { return "]}\n"; }
 
 std::string JsonOfFileStart(const FileReport& file, bool first) {
   const std::string path = text::ShowUtf8(file.path);
-  return Cat({first ? "" : ",", "\n{\"path\":", String(path),
-              ",\"path_hex\":", String(Hex(file.path)), ",\"images\":["});
+  return Cat({first ? "" : ",", "\n{\"path\":", String(path), ",\"path_hex\":",
+              String(Hex(file.path)), ",\"format\":", String(file.format), ",\"images\":["});
 }
 
 std::string JsonOfImage(const ImageReport& image, bool first) {
@@ -120,6 +120,10 @@ std::string JsonOfImage(const ImageReport& image, bool first) {
                ",\"files\":["});
   for (size_t i = 0; i < image.files.size(); ++i) json += Cat({Comma(i), File(image.files[i])});
   json += Cat({"],\"problems\":", Strings(image.problems)});
+  json += Cat({",\"content_sha1\":", String(image.contentSha1), ",\"raw_dump\":"});
+  json += image.rawDump.held ? Cat({"{\"sha1\":", String(image.rawDump.sha1),
+                                    ",\"crc32\":", String(image.rawDump.crc32), "}"})
+                             : std::string("null");
   // Only for a FAT8 disk, so that every other image reads as it did; a
   // reader that does not know the key skips it.
   for (const ImageReport::FoundFileSystem& found : image.fileSystems) {

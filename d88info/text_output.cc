@@ -234,6 +234,8 @@ std::string FileLine(const FileOfDisk& file) {
 
 std::string TextOfFile(const FileReport& file) {
   std::string text = text::ShowUtf8(file.path) + ": ";
+  // A D88 file's line is as it always was; another format says which.
+  if (file.format != formats::D88Format().name) text += Cat({file.format, ", "});
   text += file.imageCount == 0 ? "no image" : Count(file.imageCount, "image", "images");
   if (file.moreFollow) text += ", more follow: only the first 64 are read";
   text += "\n";
@@ -258,7 +260,11 @@ std::string TextOfImage(const ImageReport& image, bool listRecords) {
     text += Cat({"  ", found.system->title, ": a ", found.found.layout, " ", found.system->kind,
                  ", ", Count(found.found.files, "file", "files"), " (d88fs lists them)\n"});
   }
-  return text;
+  text += Cat({"  content SHA-1: ", image.contentSha1});
+  if (image.rawDump.held) {
+    text += Cat({"; raw dump SHA-1 ", image.rawDump.sha1, ", CRC-32 ", image.rawDump.crc32});
+  }
+  return text + "\n";
 }
 
 class TextOutput final : public Output {

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "disk/disk.h"
 #include "disk/view.h"
+#include "formats/loss.h"
+#include "formats/raw.h"
 #include "sys/byte_source.h"
 #include "sys/file.h"
 #include "sys/status.h"
@@ -20,25 +23,55 @@ struct Format {
   const char* name;        // "D88": how messages and options name it
   const char* extensions;  // ".d88 .d77 .d68 .d98": blank-separated, lower case
   // How sure the format is that the bytes of `source` are its own, from
-  // what it reads of them (a few bytes, at most its header): 0 not at all;
+  // what it reads of them (at most its first 4,096 bytes, of which it is
+  // served those alone, with the input's size): 0 not at all;
   // the row that says most wins, the earlier on a tie. A failed read is
   // the reader's to report, so it counts as no.
   int (*recognise)(sys::ByteSource& source);
-  // A view of the disks that `source` serves, which must outlive it; a
-  // failed read is the view's GetError().
-  std::unique_ptr<disk::View> (*read)(sys::ByteSource& source);
-  // Appends `disks` in the format to *bytes, or says why it cannot hold them.
+  // Appends the disks `source` holds to *disks: refused, with why, where
+  // the container's fields do not describe its bytes; failed on a read.
+  sys::Status (*read)(sys::ByteSource& source, std::vector<disk::Disk>* disks);
+  // What the format cannot hold of `disk`, each place once per loss; the
+  // container's metadata (name, write protection, comment) is no loss.
+  std::vector<Loss> (*losses)(const disk::Disk& disk);
+  // Appends `disks` in the format to *bytes, or says why it cannot hold
+  // them; of a disk it writes what it can hold.
   sys::Status (*write)(const std::vector<disk::Disk>& disks, std::vector<uint8_t>* bytes);
+  int32_t maxDisks;   // disks one file holds
+  bool keepsName;     // a disk's name and write protection
+  bool keepsComment;  // a disk's comment
 };
 
 // Every format, D88 first.
 const std::vector<Format>& Formats();
+// The D88 row.
+const Format& D88Format();
+// The raw dumps' row, which Input reads in a geometry beside the bytes.
+const Format& RawFormat();
 
 // The format whose extensions hold the extension of `path` (any case), or nullptr.
 const Format* FormatOfName(const char* path);
+// The format called `name` (any case), or whose extensions hold ".name"; nullptr for none.
+const Format* FormatCalled(const std::string& name);
+// "D88, raw, FDI": every format's name, as a message lists what is read.
+std::string FormatNames();
+
+// What beside its bytes an input is read with.
+struct Reading {
+  // Every format of the table; false reads D88 alone, as d88put does.
+  bool anyFormat = false;
+  // The input's name, whose extension settles a raw dump's ambiguous sizes.
+  const char* path = nullptr;
+  // A raw dump's geometry, over its size's: an input that no format with a
+  // header claims is read as a dump of this geometry where its size is one.
+  const Geometry* geometry = nullptr;
+};
 
 // An input as every command but d88cut reads it: the file, its format and
-// the view of its disks.
+// the view of its disks. A D88 file is read where it lies; a file of any
+// other format is read as disks and served as the D88 container that holds
+// them, in memory, with the file's identity, so that the sectors' places
+// are places of that container.
 class Input {
  public:
   Input() = default;
@@ -46,16 +79,23 @@ class Input {
   Input& operator=(const Input&) = delete;
 
   // Opens `path` read-only and reads it in the format its content names: 0,
-  // or why it cannot be opened (a directory, a pipe or a device is no input).
-  int Open(const char* path);
+  // or why it cannot be opened or read (a directory, a pipe or a device is
+  // no input). A container whose fields lie opens with 0 and an empty view;
+  // Refusal() says why.
+  int Open(const char* path, const Reading& reading = {});
   // The same for the bytes `source` serves, which must outlive the input.
-  int Open(sys::ByteSource& source);
+  int Open(sys::ByteSource& source, const Reading& reading = {});
   // Forgets the view and closes the file.
   void Close();
 
   // Valid after a successful Open, until Close.
   disk::View& GetView() const { return *view; }
   const Format& GetFormat() const { return *format; }
+  // Ok, or why the format's reader refused the container.
+  const sys::Status& Refusal() const { return refusal; }
+  // The disks as the format's reader read them, for a format other than
+  // D88 (their comments, which the D88 form cannot hold); empty for D88.
+  const std::vector<disk::Disk>& ReadDisks() const { return disks; }
   // The file Open(path) opened.
   sys::InputFile& File() { return file; }
 
@@ -63,6 +103,10 @@ class Input {
   sys::InputFile file;
   const Format* format = nullptr;
   std::unique_ptr<disk::View> view;
+  sys::Status refusal;
+  std::vector<disk::Disk> disks;
+  std::vector<uint8_t> held;  // the D88 form of `disks`
+  std::unique_ptr<sys::ByteSource> memory;
 };
 
 }  // namespace formats

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "d88/little_endian.h"
 #include "disk/disk.h"
 #include "disks/signatures.h"
 #include "formats/dcp.h"
@@ -165,6 +167,13 @@ int main(int argc, char** argv) {
     nfd.tracks[1].sectors.clear();
     WriteDump(folder / "nfd-r1", formats::WriteNfdR1, nfd);
     WriteDump(folder / "imd", formats::WriteImd, DumpDisk(3, true));
+    // An FDI file of 2 cylinders, 1 head, 4 sectors of 128 bytes: its
+    // header's fields, the padding to 4,096 bytes, the dump.
+    Bytes fdi(4096 + 1024, 0);
+    const uint32_t fields[] = {0, 0x10, 4096, 1024, 128, 4, 1, 2};
+    for (size_t i = 0; i < std::size(fields); ++i) d88::PutLE32(fdi.data() + i * 4, fields[i]);
+    for (size_t i = 4096; i < fdi.size(); ++i) fdi[i] = static_cast<uint8_t>(i * 7);
+    WriteFile(folder / "fdi", fdi);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -3,6 +3,7 @@
 // reading of the container calls for: no file holds a byte that its sectors
 // lack. The outcome that both commands take their verdicts from is checked
 // against the model too, and d88info is run over the input.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,18 @@ std::string JsonVerdict(const char* name, int32_t size, size_t read) {
                                                             : "short";
   return std::string("{\"name\":\"") + name + "\",\"verdict\":\"" + verdict +
          "\",\"bytes\":" + std::to_string(read) + ",";
+}
+
+// `text` without d88info's content digest lines.
+std::string WithoutDigests(const std::string& text) {
+  std::string kept;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.rfind("  content SHA-1: ", 0) != 0) kept += line;
+    at = end;
+  }
+  return kept;
 }
 
 std::string Format(const char* format, const char* name, int wanted, int got) {
@@ -256,8 +269,11 @@ void CheckTheWayBack(const Expected& expected) {
     const d88test::CapturedOutput captured("info-edited.txt", "info-edited-errors.txt");
     d88info::Run(3, args);
   }
-  const std::string said = d88test::ReadText("info.txt");
-  Check(d88test::ReadText("info-edited.txt") == "edited.d88" + said.substr(std::strlen(kInput)),
+  // The put changes the content, and so the content digest lines: the rest
+  // is what must read the same.
+  const std::string said = WithoutDigests(d88test::ReadText("info.txt"));
+  Check(WithoutDigests(d88test::ReadText("info-edited.txt")) ==
+            "edited.d88" + said.substr(std::strlen(kInput)),
         "d88info says the same of the new container");
 }
 

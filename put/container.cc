@@ -195,6 +195,12 @@ sys::Status WritePatched(sys::NewFile& output, const char* path, const std::stri
 
 }  // namespace
 
+sys::Status WriteBytes(sys::NewFile& output, const char* path, const std::string& shown,
+                       const unsigned char* bytes, size_t size, const sys::OutputRules& rules,
+                       bool* wrote) {
+  return WriteContainer(output, path, shown, bytes, size, rules, wrote);
+}
+
 int Container::Read() {
   if (file.Size() > kHeldWholeUpTo) return 0;
   const auto size = static_cast<size_t>(file.Size());

@@ -68,6 +68,14 @@ class Container {
   const std::vector<d88::Patch>* patches = nullptr;
 };
 
+// Writes the `size` bytes at `bytes` as `path` through `output`, which
+// Check passed for it under `rules`: a new file, flushed, read back byte for
+// byte, renamed into place; the container writer's steps and words for a
+// file made whole in memory (a conversion's).
+sys::Status WriteBytes(sys::NewFile& output, const char* path, const std::string& shown,
+                       const unsigned char* bytes, size_t size, const sys::OutputRules& rules,
+                       bool* wrote);
+
 // The line for a temporary file that `written` says was left, or "".
 std::string LeftLine(const sys::WriteResult& written);
 

@@ -35,6 +35,7 @@ const fs::path kToolPath = fs::absolute(D88CUT_PATH);
 const fs::path kInfoPath = fs::absolute(D88INFO_PATH);
 const fs::path kPutPath = fs::absolute(D88PUT_PATH);
 const fs::path kFsPath = fs::absolute(D88FS_PATH);
+const fs::path kConvPath = fs::absolute(D88CONV_PATH);
 
 #ifdef _WIN32
 
@@ -165,6 +166,7 @@ const fs::path& ToolPath() { return kToolPath; }
 const fs::path& InfoPath() { return kInfoPath; }
 const fs::path& PutPath() { return kPutPath; }
 const fs::path& FsPath() { return kFsPath; }
+const fs::path& ConvPath() { return kConvPath; }
 
 std::string CodePageMismatch() {
   const char* wanted = std::getenv("D88CUT_TEST_CODE_PAGE");

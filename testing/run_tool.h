@@ -29,11 +29,12 @@ ToolResult RunProgram(const std::filesystem::path& program, const std::vector<st
 ToolResult RunTool(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                    Output output = Output::kSeparate);
 
-// The built d88cut, d88info, d88put and d88fs, as absolute paths.
+// The built d88cut, d88info, d88put, d88fs and d88conv, as absolute paths.
 const std::filesystem::path& ToolPath();
 const std::filesystem::path& InfoPath();
 const std::filesystem::path& PutPath();
 const std::filesystem::path& FsPath();
+const std::filesystem::path& ConvPath();
 
 // True if strace can run and tamper with a process here (never on Windows).
 bool HaveStrace(const std::filesystem::path& dir);

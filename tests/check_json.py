@@ -10,9 +10,10 @@ import os
 import subprocess
 import sys
 
-FILE_KEYS = {"path", "path_hex", "error", "images", "problems", "more_images"}
+FILE_KEYS = {"path", "path_hex", "format", "error", "images", "problems", "more_images"}
 IMAGE_KEYS = {"index", "name", "name_hex", "media", "offset", "size", "write_protected",
-              "tracks", "absent_tracks", "id_sector", "disk", "files", "problems"}
+              "tracks", "absent_tracks", "id_sector", "disk", "files", "problems",
+              "content_sha1", "raw_dump"}
 CUT_KEYS = {"name", "verdict", "bytes", "size", "stop", "flagged"}
 DISKS = {"system", "excite", "user", "unknown", "none"}
 

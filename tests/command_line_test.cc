@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "d88conv/options.h"
 #include "d88cut/options.h"
 #include "d88fs/options.h"
 #include "d88info/options.h"
@@ -280,6 +281,7 @@ TEST(CommandLineTest, TheCompletionsAndManualPagesNameEveryOption) {
       {"d88info", d88info::kOptions, d88info::kOptionCount},
       {"d88put", d88put::kOptions, d88put::kOptionCount},
       {"d88fs", d88fs::kOptions, d88fs::kOptionCount},
+      {"d88conv", d88conv::kOptions, d88conv::kOptionCount},
   };
   for (const auto& command : commands) {
     const std::string manual = ReadText(source / "man" / (std::string(command.command) + ".1.in"));

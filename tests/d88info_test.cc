@@ -47,6 +47,18 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// `out` without its content digest lines, for the cases about what else is said.
+std::string WithoutDigests(const std::string& out) {
+  std::string kept;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find('\n', at), out.size() - 1) + 1;
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind("  content SHA-1: ", 0) != 0) kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 // What d88info says of an intact disk's files: every one is whole.
 std::vector<std::string> WholeFiles(const disks::CutEntry* table) {
   std::vector<std::string> lines;
@@ -101,11 +113,18 @@ TEST_F(InfoTest, ListsTheSample) {
       "  tracks: 114, each 26 sectors of 256 bytes",
       "  ID sector: \"IPL:QWILTO :1.0\", the system disk (Disk A)"};
   for (const std::string& line : WholeFiles(disks::kSystemDiskFiles)) expected.push_back(line);
+  // The sample's digests stay as preservation lists would record them.
+  expected.push_back(
+      "  content SHA-1: c97cd34b8bfed230f830feaea2388f71ae61d0f8; raw dump SHA-1 "
+      "a5e1f10184350e2a1629d3fac55864297dbd88b6, CRC-32 1c4215c0");
   expected.push_back("image 1: \"SYNTHETIC\", media 0x00 (2D), " + size + " bytes at offset " +
                      size);
   expected.push_back("  tracks: 114, each 26 sectors of 256 bytes");
   expected.push_back("  ID sector: \"EXC:QWILTO :1.0\", the Excite disk (Disk B)");
   for (const std::string& line : WholeFiles(disks::kExciteDiskFiles)) expected.push_back(line);
+  expected.push_back(
+      "  content SHA-1: d05eecc8e599363385dc8bb12bd3b8d2a7df7812; raw dump SHA-1 "
+      "b14aa7932bb83f42dedb3029f69fd630acd6c132, CRC-32 5282565e");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, Lines(expected));
@@ -233,7 +252,8 @@ TEST_F(InfoTest, SaysWhyADiskIsNotRecognisedAndWhichFilesAreDamaged) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ToolResult result = InfoOn(c.container);
+    ToolResult result = InfoOn(c.container);
+    result.out = WithoutDigests(result.out);
     // Too short for a header is no D88 file.
     EXPECT_EQ(result.status, c.container.size() < d88::kHeaderSize ? 1 : 0);
     EXPECT_EQ(result.err, "");
@@ -800,7 +820,7 @@ TEST_F(InfoTest, NamesTheLayoutOfADiskBasicDiskAndOfNoOther) {
   EXPECT_EQ(result.status, 0) << result.err;
   std::erase(result.out, '\r');
   EXPECT_NE(result.out.find("\n  FAT8: a PC-8801 2D disk BASIC disk, 4 files (d88fs lists them)\n"
-                            "image 1:"),
+                            "  content SHA-1: "),
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("FAT8", result.out.find("image 1:")), std::string::npos);

@@ -1,0 +1,209 @@
+#include "d88conv/converter.h"
+
+#include <utility>
+
+#include "disks/buffers.h"
+#include "disks/container.h"
+#include "put/container.h"
+#include "sys/new_file.h"
+#include "text/console.h"
+
+namespace d88conv {
+namespace {
+
+constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
+
+// Static: the check of a D88 file may read its ID sector into it.
+unsigned char checkBuffer[disks::kTransferBufferSize];
+
+std::string Number(int64_t value) { return std::to_string(value); }
+
+// "image 2: " before a place, where the output holds more than one disk.
+std::string ImagePrefix(size_t disks, int32_t index) {
+  if (disks < 2) return "";
+  std::string text = "image ";
+  text += Number(index);
+  text += ": ";
+  return text;
+}
+
+}  // namespace
+
+void Converter::Note(const std::string& what) {
+  std::string line = "d88conv: note: ";
+  line += what;
+  line += "\n";
+  printer.ErrText(line);
+}
+
+sys::Status Converter::OutputFormat(const char* outputPath, const ConvOptions& options) {
+  if (!options.to.empty()) {
+    output = formats::FormatCalled(options.to);
+    if (output != nullptr) return {};
+    std::string why = "--to: ";
+    why += text::ShowUtf8(options.to);
+    why += " is none of the formats d88conv writes (";
+    why += formats::FormatNames();
+    why += ")";
+    return sys::Refused(why);
+  }
+  output = formats::FormatOfName(outputPath);
+  if (output != nullptr) return {};
+  std::string why = outName;
+  why += ": its extension names none of the formats d88conv writes (";
+  why += formats::FormatNames();
+  why += "); --to names one";
+  return sys::Refused(why);
+}
+
+sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk::Disk>* chosen) {
+  std::vector<disk::Disk> all;
+  if (&input.GetFormat() == &formats::D88Format()) {
+    disk::View& view = input.GetView();
+    if (sys::Status notD88 = disks::CheckD88(view, disks::TransferBuffer(checkBuffer));
+        !notD88.ok()) {
+      if (view.GetError() == 0) {
+        std::string why = inName;
+        why += " is none of the formats d88conv reads (";
+        why += formats::FormatNames();
+        why += "): ";
+        why += notD88.message;
+        return sys::Refused(why);
+      }
+    }
+    for (int32_t index = 0; index < view.GetDiskCount() && view.GetError() == 0; ++index) {
+      if (view.SelectDisk(index)) all.push_back(disk::ReadDisk(view));
+    }
+    if (const int error = view.GetError()) {
+      return {kFailed, error, inName + ": cannot be read (" + sys::ErrorText(error) + ")"};
+    }
+  } else {
+    all = input.ReadDisks();
+  }
+  const auto count = static_cast<int32_t>(all.size());
+  if (count == 0) return sys::Refused(inName + " holds no image");
+  if (options.image >= 0) {
+    if (options.image >= count) {
+      return sys::Refused(inName + " has no image " + Number(options.image) + " (it holds " +
+                          Number(count) + ")");
+    }
+    chosenIndex = {options.image};
+    chosen->push_back(std::move(all[static_cast<size_t>(options.image)]));
+    return {};
+  }
+  if (count > output->maxDisks) {
+    std::string why = inName;
+    why += " holds ";
+    why += Number(count);
+    why += " images and ";
+    why += output->name;
+    why += " one: --image N chooses which";
+    return sys::Refused(why);
+  }
+  for (int32_t index = 0; index < count; ++index) chosenIndex.push_back(index);
+  *chosen = std::move(all);
+  return {};
+}
+
+void Converter::SayNotes(const std::vector<disk::Disk>& chosen,
+                         const std::vector<int32_t>& indices) {
+  for (size_t at = 0; at < chosen.size(); ++at) {
+    const disk::Disk& disk = chosen[at];
+    std::string of = "image ";
+    of += Number(indices[at]);
+    if (!output->keepsName && !disk.name.empty()) {
+      Note(std::string(output->name) + " keeps no disk name: that of " + of + " is not written");
+    }
+    if (!output->keepsName && disk.writeProtected) {
+      Note(std::string(output->name) + " keeps no write protection: " + of +
+           " is written without it");
+    }
+    if (!output->keepsComment && !disk.comment.empty()) {
+      Note(std::string(output->name) + " keeps no comment: that of " + of + " is not written");
+    }
+  }
+}
+
+sys::Status Converter::Run(const char* inputPath, const char* outputPath,
+                           const ConvOptions& options) {
+  wrote = false;
+  inName = text::ShowUtf8(inputPath);
+  outName = text::ShowUtf8(outputPath);
+  if (sys::Status why = OutputFormat(outputPath, options); !why.ok()) return why;
+  if (const int error = file.Open(inputPath)) {
+    return sys::Refused(inName + ": " + sys::ErrorText(error), error);
+  }
+  keptOff = printer.KeepOff({file.Identity()});
+  // The output is checked before anything is read: the input under another
+  // name, or a file of its bytes, is never replaced.
+  sys::OutputRules rules;
+  rules.image = &file;
+  rules.sync = true;
+  sys::NewFile newFile;
+  if (const sys::WriteResult checked = newFile.Check(outputPath, rules); !checked.ok()) {
+    return put::Refusal(checked, outName, inName);
+  }
+  formats::Reading reading;
+  reading.anyFormat = true;
+  reading.path = inputPath;
+  if (options.hasGeometry) reading.geometry = &options.geometry;
+  if (const int error = input.Open(file, reading)) {
+    return {kFailed, error, inName + ": cannot be read (" + sys::ErrorText(error) + ")"};
+  }
+  if (!input.Refusal().ok()) {
+    std::string why = inName;
+    why += " is no ";
+    why += input.GetFormat().name;
+    why += " file: ";
+    why += input.Refusal().message;
+    return sys::Refused(why);
+  }
+  std::vector<disk::Disk> chosen;
+  if (sys::Status why = ChooseDisks(options, &chosen); !why.ok()) return why;
+  input.Close();
+
+  std::vector<std::string> lost;
+  for (size_t at = 0; at < chosen.size(); ++at) {
+    for (const formats::Loss& loss : output->losses(chosen[at])) {
+      lost.push_back(ImagePrefix(chosen.size(), chosenIndex[at]) + formats::ToString(loss));
+    }
+  }
+  if (!lost.empty() && !options.lossy) {
+    std::string lines;
+    for (const std::string& line : lost) {
+      lines += line;
+      lines += "\n";
+    }
+    lines += output->name;
+    lines += " cannot hold the above of ";
+    lines += inName;
+    lines += ": nothing was written (--lossy writes it without them)";
+    return sys::Refused(lines);
+  }
+  for (const std::string& line : lost) {
+    std::string text = "d88conv: lost: ";
+    text += line;
+    text += "\n";
+    printer.ErrText(text);
+  }
+  SayNotes(chosen, chosenIndex);
+
+  std::vector<uint8_t> bytes;
+  if (sys::Status why = output->write(chosen, &bytes); !why.ok()) {
+    return sys::Refused(outName + ": " + why.message);
+  }
+  if (output == &formats::RawFormat()) {
+    // A dump says nothing of its geometry: one that its size and name do
+    // not give back is read again only with --geometry.
+    formats::Geometry written, named;
+    formats::GeometryOfDisk(chosen[0], true, &written);
+    if (!formats::GeometryOfSize(static_cast<int64_t>(bytes.size()), outputPath, &named) ||
+        !(named == written)) {
+      Note(outName + " is read back as " + formats::ToString(written) + " only with --geometry " +
+           formats::ToString(written));
+    }
+  }
+  return put::WriteBytes(newFile, outputPath, outName, bytes.data(), bytes.size(), rules, &wrote);
+}
+
+}  // namespace d88conv
