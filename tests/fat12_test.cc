@@ -512,10 +512,12 @@ std::vector<Fat12File> RandomFiles(const fat12::KnownGeometry& shape, uint32_t s
   const int count = 3 + static_cast<int>(random() % 12);
   for (int f = 0; f < count; ++f) {
     Fat12File file;
-    file.name = "F" + std::to_string(f) + std::string(10 - std::to_string(f).size(), ' ');
+    file.name = "F";
+    file.name += std::to_string(f);
+    file.name.resize(11, ' ');
     file.folder = folders[random() % folders.size()];
     if (random() % 5 == 0 && file.folder.empty()) {
-      file.name = "D" + file.name.substr(1, 7) + "   ";
+      file.name[0] = 'D';
       file.attribute = fat12::kAttrDirectory;
       file.chain = {free.back()};
       free.pop_back();

@@ -79,7 +79,10 @@ struct Geometry {
 };
 
 // The geometries that a disk without a BPB is taken in, by its media byte:
-// a media byte alone is ambiguous, so the tracks' own records confirm it.
+// a media byte alone is ambiguous (0xFE is also IBM's 160 KB, 40 x 1 x 8,
+// 0xF9 its 1.2 MB), so the tracks' own records must match it too. The IBM
+// rows have the values DOS 2.0 formats (as the readers of DOS 1.x disks
+// rebuild them); the PC-9801's 2HD row its DOS's.
 struct KnownGeometry {
   const char* layout;
   uint8_t media;
