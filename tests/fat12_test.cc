@@ -667,3 +667,29 @@ TEST(Fat12Test, GetSaysOfAnImpossibleDateThatItIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies of the FAT that differ are said; a put writes every copy as the
+// first, and they agree again.
+TEST(Fat12Test, APutWritesEveryCopyOfTheFatAlike) {
+  d88sample::Disk disk = d88sample::Fat12Disk(kPc98, SomeFiles());
+  disk.tracks[0][3].data[600] = 0x12;  // the low byte of copy 2's entry of cluster 400
+  const Bytes container = disk.Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  EXPECT_EQ(volume->Notes(),
+            (std::vector<std::string>{"FAT copy 2 differs from copy 1 at cluster 0x190; "
+                                      "copy 1 is taken, and a put writes every copy as it"}));
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+  fs::Done done;
+  ASSERT_TRUE(editor->Put(Stored("NEW.TXT"), Pattern(3000, 5), "", &done).ok());
+  std::unique_ptr<Opened> reopened;
+  std::unique_ptr<fs::Volume> now;
+  ASSERT_TRUE(Open(Written(container, *editor), &now, &reopened).ok());
+  EXPECT_TRUE(now->Notes().empty());
+  EXPECT_EQ(now->Read(*reopened->image, *now->Find(Stored("NEW.TXT")), 0).bytes, Pattern(3000, 5));
+}
+
+}  // namespace
