@@ -693,3 +693,50 @@ TEST(Fat12Test, APutWritesEveryCopyOfTheFatAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long-name piece is no file: it is kept as it is, and goes with the
+// file it names when that is removed.
+TEST(Fat12Test, LongNamePiecesAreKeptAndGoWithTheirFile) {
+  std::vector<Fat12File> files = SomeFiles();
+  files.insert(files.begin(), {"PIECE   XXX", "", 0, {}, {}, false, 0, 0});
+  files.insert(files.begin() + 3, {"PIECE   YYY", "", 0, {}, {}, false, 0, 0});
+  d88sample::Disk disk = d88sample::Fat12Disk(kPc98, files);
+  Bytes& root = disk.tracks[0][5].data;  // logical sector 5: the root's first
+  const auto piece = [&](size_t slot, const std::string& named) {
+    uint8_t sum = 0;
+    for (const char c : named) {
+      sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
+    }
+    uint8_t* raw = root.data() + slot * 32;
+    std::fill_n(raw, 32, 0xFF);
+    raw[0] = 0x41;  // the first and last piece
+    raw[11] = fat12::kAttrLongName;
+    raw[12] = 0;
+    raw[13] = sum;
+    raw[26] = raw[27] = 0;
+  };
+  piece(0, "README  TXT");  // README.TXT's own, just before it
+  piece(3, "SOMEONE ELS");  // before EMPTY.DAT, but another name's
+  const Bytes container = disk.Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  EXPECT_EQ(HostNames(*volume), (std::vector<std::string>{"README.TXT", "GAMES", "GAMES/PLAY.COM",
+                                                          "EMPTY.DAT", "\xE8\x95\x8B.TXT"}));
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+  fs::Done done;
+  ASSERT_TRUE(editor->Remove(Stored("README.TXT"), &done).ok());
+  ASSERT_TRUE(editor->Remove(Stored("EMPTY.DAT"), &done).ok());
+  std::unique_ptr<Opened> reopened(new Opened(Written(container, *editor)));
+  uint8_t after[1024];
+  ASSERT_EQ(reopened->image->ReadSector(0, 0, 0, 6, 3, after, 1024), 1024);
+  EXPECT_EQ(after[0 * 32], fat12::kEntryDeleted);
+  EXPECT_EQ(after[1 * 32], fat12::kEntryDeleted);
+  EXPECT_EQ(after[3 * 32], 0x41) << "another name's piece is kept";
+  EXPECT_EQ(after[4 * 32], fat12::kEntryDeleted);
+  EXPECT_TRUE(std::equal(after + 3 * 32, after + 4 * 32, root.begin() + 3 * 32));
+}
+
+}  // namespace
