@@ -442,11 +442,17 @@ TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
   if (mcopy.empty()) GTEST_SKIP() << "mtools (mcopy) not found";
   // mtools reads a raw image whatever its size says of the geometry.
   setenv("MTOOLS_SKIP_CHECK", "1", 1);
-  for (const fat12::KnownGeometry* shape : {&kPc98, &k2dd}) {
-    SCOPED_TRACE(shape->layout);
+  const struct {
+    const fat12::KnownGeometry* shape;
+    bool bpb;
+    // Not the PC-9801 2HD without a BPB: to mtools its media byte 0xFE is
+    // IBM's 160 KB disk, and no drive of mtoolsrc gives 1,024-byte sectors.
+  } disks[] = {{&kPc98, true}, {&k2dd, true}, {&k2dd, false}};
+  for (const auto& [shape, bpb] : disks) {
+    SCOPED_TRACE(std::string(shape->layout) + (bpb ? "" : ", no BPB"));
     d88test::ScratchDir dir;
     const stdfs::path at = dir.path();
-    d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(*shape, SomeFiles()).Build());
+    d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(*shape, SomeFiles(), bpb).Build());
     d88sample::WriteFile(at / "NEW.BIN", Pattern(5000, 7));
     // A time of even seconds, which DOS can hold, as the host's local time.
     sys::Folder folder;
@@ -472,8 +478,17 @@ TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
 
     d88sample::WriteFile(at / "three.img", RawOf(d88sample::ReadFile(at / "three.d88"), *shape));
     stdfs::create_directory(at / "theirs");
-    const d88test::ToolResult copied = d88test::RunProgram(
-        mcopy, {"mcopy", "-s", "-n", "-m", "-i", "three.img", "::*", "theirs"}, at);
+    // Where the disk has no BPB, a drive of mtoolsrc gives the geometry.
+    std::string rc = "drive z: file=\"" + (at / "three.img").string() +
+                     "\" cylinders=" + std::to_string(shape->cylinders) +
+                     " heads=" + std::to_string(shape->heads) +
+                     " sectors=" + std::to_string(shape->sectorsPerTrack) + " mformat_only\n";
+    d88sample::WriteFile(at / "mtoolsrc", Bytes(rc.begin(), rc.end()));
+    setenv("MTOOLSRC", (at / "mtoolsrc").string().c_str(), 1);
+    const d88test::ToolResult copied =
+        bpb ? d88test::RunProgram(
+                  mcopy, {"mcopy", "-s", "-n", "-m", "-i", "three.img", "::*", "theirs"}, at)
+            : d88test::RunProgram(mcopy, {"mcopy", "-s", "-n", "-m", "z:*", "theirs"}, at);
     ASSERT_EQ(copied.status, 0) << copied.err;
 
     const auto ours = Tree(at / "ours");
