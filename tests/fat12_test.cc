@@ -755,3 +755,50 @@ TEST(Fat12Test, LongNamePiecesAreKeptAndGoWithTheirFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// d88fs on a FAT12 disk: ls --json gives the common fields, then the
+// folder, the date and the file system's own object; what get writes, put
+// back, changes nothing.
+TEST(Fat12Test, D88fsListsAndPutsBackWhatItGets) {
+  d88test::ScratchDir dir;
+  const stdfs::path at = dir.path();
+  d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(kPc98, SomeFiles()).Build());
+  const auto fs = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "d88fs");
+    d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, at);
+    std::erase(result.out, '\r');
+    std::erase(result.err, '\r');
+    return result;
+  };
+  const d88test::ToolResult json = fs({"ls", "--json", "dos.d88"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"file_system\":\"fat12\",\"layout\":\"PC-9801 2HD\",\"cylinders\":77,"
+                          "\"heads\":2,\"sectors\":8,"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"name\":\"GAMES/PLAY.COM\",\"name_hex\":\"47414d4553202020202020"
+                          "2f504c415920202020434f4d\","),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(",\"folder\":\"GAMES\",\"directory\":false,\"date\":\"1993-01-01 "
+                          "00:00:00\",\"date_possible\":true,\"fat12\":{}}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(",\"folder\":\"\",\"directory\":true,"), std::string::npos);
+
+  stdfs::create_directory(at / "out");
+  const d88test::ToolResult get = fs({"get", "-C", "out", "dos.d88"});
+  ASSERT_EQ(get.status, 0) << get.err;
+  const d88test::ToolResult put =
+      fs({"put", "dos.d88", "new.d88", "out/README.TXT", "out/EMPTY.DAT", "out/\xE8\x95\x8B.TXT"});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_EQ(put.err, "d88fs: nothing to put: every file reads as dos.d88 holds it\n");
+  const d88test::ToolResult inner =
+      fs({"put", "--as", "GAMES/PLAY.COM", "dos.d88", "new.d88", "out/GAMES/PLAY.COM"});
+  EXPECT_EQ(inner.status, 1) << inner.err;
+  EXPECT_FALSE(stdfs::exists(at / "new.d88"));
+}
+
+}  // namespace
