@@ -8,6 +8,7 @@
 #ifndef FS_FAT12_FAT12_H_
 #define FS_FAT12_FAT12_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -72,6 +73,12 @@ struct Geometry {
   // Clusters 2 to Clusters() + 1 hold the data.
   int32_t Clusters() const { return (totalSectors - DataStart()) / sectorsPerCluster; }
   int32_t ClusterBytes() const { return sectorsPerCluster * sectorSize; }
+  // The sectors of each copy that hold entries of clusters: the rest of a
+  // copy is never read or written, however large the BPB says it is.
+  int32_t FatSectorsUsed() const {
+    const int32_t bytes = ((Clusters() + 2) * 3 + 1) / 2;
+    return std::min(fatSectors, (bytes + sectorSize - 1) / sectorSize);
+  }
   // The first logical sector of `cluster` (2 or more).
   int32_t SectorOf(int32_t cluster) const {
     return DataStart() + (cluster - 2) * sectorsPerCluster;

@@ -387,9 +387,9 @@ sys::Status Editor::Writes(sys::ByteSource& container, std::vector<SectorWrite>*
   // was, once anything changes; a copy that differed is left otherwise.
   if (writes.empty() && now.fat == was.fat) return {};
   for (int32_t c = 0; c < g.fatCopies; ++c) {
-    std::vector<uint8_t> copy(sectorSize * static_cast<size_t>(g.fatSectors));
-    std::vector<disk::Extent> where(static_cast<size_t>(g.fatSectors));
-    for (int32_t s = 0; s < g.fatSectors; ++s) {
+    std::vector<uint8_t> copy(sectorSize * static_cast<size_t>(g.FatSectorsUsed()));
+    std::vector<disk::Extent> where(static_cast<size_t>(g.FatSectorsUsed()));
+    for (int32_t s = 0; s < g.FatSectorsUsed(); ++s) {
       const int32_t logical = g.reservedSectors + c * g.fatSectors + s;
       const disk::RunRead read = ReadLogical(reader, now, logical, copy.data() + s * sectorSize);
       if (read.error != 0) return {sys::Status::Kind::kFailed, read.error, ""};
@@ -399,7 +399,7 @@ sys::Status Editor::Writes(sys::ByteSource& container, std::vector<SectorWrite>*
     std::vector<uint8_t> made = copy;
     for (size_t k = 0; k < now.fat.size(); ++k)
       SetFatValue(&made, static_cast<int32_t>(k), now.fat[k]);
-    for (int32_t s = 0; s < g.fatSectors; ++s) {
+    for (int32_t s = 0; s < g.FatSectorsUsed(); ++s) {
       const auto begin = made.begin() + s * static_cast<std::ptrdiff_t>(sectorSize);
       std::vector<uint8_t> bytes(begin, begin + static_cast<std::ptrdiff_t>(sectorSize));
       if (!std::equal(bytes.begin(), bytes.end(),
