@@ -106,7 +106,7 @@ TEST(Fat12Test, ReadsFilesFoldersAndDatesWithOrWithoutABpb) {
                 (std::vector<std::string>{"README.TXT", "GAMES", "GAMES/PLAY.COM", "EMPTY.DAT",
                                           "\xE8\x95\x8B.TXT"}))
           << "0x05 stands for a leading 0xE5";
-      EXPECT_EQ(HostNames(*volume, true).size(), 6u);
+      EXPECT_EQ(HostNames(*volume, true)[4], "%E5LD.BAK") << "a deleted entry's mark";
       const fs::Entry* play = volume->Find(volume->Entries()[2].name);
       ASSERT_NE(play, nullptr);
       EXPECT_EQ(play->folder, "GAMES");
