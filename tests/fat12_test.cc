@@ -396,6 +396,19 @@ TEST(Fat12Test, APutIsRefusedBeforeAnythingIsPlanned) {
   std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
   fs::Done done;
   EXPECT_EQ(editor->Remove(Stored("GAMES"), &done).message, "it is a folder that holds files");
+
+  // A root directory of no free entry.
+  std::vector<Fat12File> many;
+  for (int i = 0; i < kPc98.rootEntries; ++i) {
+    std::string name = "E" + std::to_string(i);
+    name.resize(11, ' ');
+    many.push_back({name, "", fat12::kAttrArchive, {}, {}, false});
+  }
+  std::unique_ptr<Opened> full;
+  ASSERT_TRUE(Open(d88sample::Fat12Disk(kPc98, many).Build(), &volume, &full).ok());
+  EXPECT_EQ(
+      volume->Edit(*full->image, false)->Put(Stored("ONE.MOR"), Bytes(5, 1), "", &done).message,
+      "the root directory is full (192 entries)");
 }
 
 }  // namespace
