@@ -465,7 +465,15 @@ TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
     SCOPED_TRACE(std::string(shape->layout) + (bpb ? "" : ", no BPB"));
     d88test::ScratchDir dir;
     const stdfs::path at = dir.path();
-    d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(*shape, SomeFiles(), bpb).Build());
+    // GAMES full, so that the put into it grows it by a cluster.
+    std::vector<Fat12File> files = SomeFiles();
+    for (int i = 0; i < 29; ++i) {
+      std::string name = "FILL" + std::to_string(i);
+      name.resize(11, ' ');
+      files.push_back(
+          {name, "GAMES", fat12::kAttrArchive, Pattern(100, static_cast<uint8_t>(i)), {}, false});
+    }
+    d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(*shape, files, bpb).Build());
     d88sample::WriteFile(at / "NEW.BIN", Pattern(5000, 7));
     // A time of even seconds, which DOS can hold, as the host's local time.
     sys::Folder folder;
@@ -507,8 +515,11 @@ TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
     const auto ours = Tree(at / "ours");
     EXPECT_EQ(Tree(at / "theirs"), ours);
     std::vector<std::string> names;
-    for (const auto& [name, bytes] : ours) names.push_back(name);
+    for (const auto& [name, bytes] : ours) {
+      if (name.rfind("GAMES/FILL", 0) != 0) names.push_back(name);
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"GAMES/NEW.BIN", "GAMES/PLAY.COM", "NOTES.TXT"}));
+    EXPECT_EQ(ours.size(), 32u);
     EXPECT_EQ(d88sample::ReadFile(at / "ours" / "GAMES" / "NEW.BIN"), Pattern(5000, 7));
     // The new file has the host file's time, and get gives it back.
     EXPECT_EQ(stdfs::last_write_time(at / "ours" / "GAMES" / "NEW.BIN"),
@@ -812,6 +823,36 @@ TEST(Fat12Test, D88fsListsAndPutsBackWhatItGets) {
       fs({"put", "--as", "GAMES/PLAY.COM", "dos.d88", "new.d88", "out/GAMES/PLAY.COM"});
   EXPECT_EQ(inner.status, 1) << inner.err;
   EXPECT_FALSE(stdfs::exists(at / "new.d88"));
+}
+
+}  // namespace
+
+namespace {
+
+// A full folder grows by a cluster, as DOS grows it.
+TEST(Fat12Test, AFullFolderGrowsByACluster) {
+  std::vector<Fat12File> files = {{"DIR        ", "", fat12::kAttrDirectory, {}, {}, false}};
+  for (int i = 0; i < 30; ++i) {  // with "." and "..", the 32 entries of one 1 KB cluster
+    std::string name = "E" + std::to_string(i);
+    name.resize(11, ' ');
+    files.push_back(
+        {name, "DIR", fat12::kAttrArchive, Pattern(10, static_cast<uint8_t>(i)), {}, false});
+  }
+  const Bytes container = d88sample::Fat12Disk(kPc98, files).Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+  fs::Done done;
+  ASSERT_TRUE(editor->Put(Stored("DIR/LAST.TXT"), Pattern(2000, 9), "", &done).ok());
+  std::unique_ptr<Opened> reopened;
+  std::unique_ptr<fs::Volume> now;
+  ASSERT_TRUE(Open(Written(container, *editor), &now, &reopened).ok());
+  EXPECT_EQ(now->Find(Stored("DIR"))->chain.size(), 2u);
+  EXPECT_EQ(now->Read(*reopened->image, *now->Find(Stored("DIR/LAST.TXT")), 0).bytes,
+            Pattern(2000, 9));
+  EXPECT_EQ(now->Files(), 31);
+  EXPECT_EQ(now->FreeClusters(), volume->FreeClusters() - 3);  // the folder's one, the file's two
 }
 
 }  // namespace
