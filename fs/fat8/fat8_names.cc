@@ -1,37 +1,12 @@
 #include "fs/fat8/fat8_names.h"
 
-#include <cstdio>
-#include <cstring>
+#include "fs/host_names.h"
 
 namespace fat8 {
 namespace {
 
 constexpr int32_t kNameLength = 6;
 constexpr int32_t kExtensionLength = 3;
-
-// Bytes written %XX although printable: the escape itself, the separator of
-// name and extension, and what Windows keeps out of a name.
-bool Escaped(uint8_t byte) {
-  return byte == '%' || byte == '.' || std::strchr("/\\:*?\"<>|", byte);
-}
-
-// Names that Windows gives to devices, whatever the extension.
-bool Reserved(const std::string& base) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  std::string upper;
-  for (const char c : base) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  for (const char* device : kDevices) {
-    if (upper == device) return true;
-  }
-  return upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
-}
-
-std::string Percent(uint8_t byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%%%02X", byte);
-  return text;
-}
 
 // The host form of `count` stored bytes at `bytes`, blanks at the end
 // trimmed.
@@ -41,27 +16,16 @@ std::string Part(const uint8_t* bytes, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t byte = bytes[i];
     if (byte == ' ' && i == 0) {
-      host += Percent(byte);  // a leading blank, which hosts may drop
-    } else if (byte >= 0x20 && byte <= 0x7E && !Escaped(byte)) {
+      host += fs::PercentOf(byte);  // a leading blank, which hosts may drop
+    } else if (byte >= 0x20 && byte <= 0x7E && !fs::EscapedInName(byte)) {
       host += static_cast<char>(byte);
-    } else if (byte >= 0xA1 && byte <= 0xDF) {
-      // U+FF61 to U+FF9F, in the order of the machines' character set.
-      const unsigned code = 0xFF61u + (byte - 0xA1u);
-      host += static_cast<char>(0xE0 | (code >> 12));
-      host += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      host += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (fs::IsKatakana(byte)) {
+      fs::AppendKatakana(byte, &host);
     } else {
-      host += Percent(byte);
+      host += fs::PercentOf(byte);
     }
   }
   return host;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // Decodes one part of a host name into at most `room` bytes at `out`;
@@ -74,21 +38,14 @@ sys::Status DecodePart(const std::string& host, uint8_t* out, int32_t room, int3
     int byte = -1;
     size_t used = 1;
     if (c == '%') {
-      const int high = i + 2 < host.size() ? HexDigit(host[i + 1]) : -1;
-      const int low = i + 2 < host.size() ? HexDigit(host[i + 2]) : -1;
-      if (high < 0 || low < 0) return sys::Refused("a % that no two hex digits follow");
-      byte = high * 16 + low;
+      byte = fs::PercentAt(host, i);
+      if (byte < 0) return sys::Refused("a % that no two hex digits follow");
       used = 3;
     } else if (c >= 0x20 && c <= 0x7E) {
       byte = c;
-    } else if (c == 0xEF && i + 2 < host.size()) {
-      const unsigned code =
-          ((c & 0x0Fu) << 12) | ((host[i + 1] & 0x3Fu) << 6) | (host[i + 2] & 0x3Fu);
-      if ((host[i + 1] & 0xC0) == 0x80 && (host[i + 2] & 0xC0) == 0x80 && code >= 0xFF61 &&
-          code <= 0xFF9F) {
-        byte = static_cast<int>(code - 0xFF61u + 0xA1u);
-        used = 3;
-      }
+    } else if (const int kana = fs::KatakanaAt(host, i); kana >= 0) {
+      byte = kana;
+      used = 3;
     }
     if (byte < 0) return sys::Refused("a character that the disk's character set lacks");
     if (*length == room) {
@@ -106,9 +63,9 @@ sys::Status DecodePart(const std::string& host, uint8_t* out, int32_t room, int3
 std::string HostName(const Name& stored) {
   std::string name = Part(stored.data(), kNameLength);
   if (name.empty()) {
-    name = Percent(' ');  // a name of blanks
-  } else if (Reserved(name)) {
-    name = Percent(stored[0]) + name.substr(1);
+    name = fs::PercentOf(' ');  // a name of blanks
+  } else if (fs::IsDeviceName(name)) {
+    name = fs::PercentOf(stored[0]) + name.substr(1);
   }
   const std::string extension = Part(stored.data() + kNameLength, kExtensionLength);
   return extension.empty() ? name : name + "." + extension;

@@ -1,0 +1,253 @@
+#include "fs/hu/hu_file_system.h"
+
+#include <algorithm>
+
+#include "fs/hu/hu.h"
+#include "fs/hu/hu_edit.h"
+#include "fs/hu/hu_names.h"
+
+namespace hu {
+namespace {
+
+// The mode's kind bits for each kind a put may give, in the row's order.
+constexpr const char* kKinds[] = {"ascii", "binary", "basic"};
+constexpr uint8_t kKindBits[] = {kModeAscii, kModeBinary, kModeBasic};
+
+bool ToName(const fs::StoredName& stored, Name* name) {
+  if (stored.size() != name->size()) return false;
+  std::copy(stored.begin(), stored.end(), name->begin());
+  return true;
+}
+
+fs::StoredName FromName(const Name& name) { return fs::StoredName(name.begin(), name.end()); }
+
+// The kind bits of `kind`, one of kKinds, into *bits; -1 for "".
+sys::Status KindBits(const std::string& kind, int* bits) {
+  *bits = -1;
+  if (kind.empty()) return {};
+  const auto* at =
+      std::find_if(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return kind == k; });
+  if (at == std::end(kKinds)) return sys::Refused("no kind of file the disk knows: " + kind);
+  *bits = kKindBits[at - std::begin(kKinds)];
+  return {};
+}
+
+class FsVolume final : public fs::Volume {
+ public:
+  explicit FsVolume(hu::Volume read) : volume(std::move(read)) { Refresh(); }
+
+  const fs::FileSystem& System() const override { return FileSystem(); }
+  const char* Layout() const override { return volume.layout->name; }
+  int32_t Cylinders() const override { return volume.layout->cylinders; }
+  int32_t Heads() const override { return volume.layout->heads; }
+  int32_t Sectors() const override { return volume.layout->sectors; }
+  // The unit a file's size counts in, to which a put's bytes are padded:
+  // Hu-BASIC records a file's size in bytes.
+  int32_t SectorSize() const override { return 1; }
+  int32_t Clusters() const override { return volume.layout->clusters; }
+  int32_t FreeClusters() const override { return volume.FreeClusters(); }
+  int64_t Capacity() const override {
+    return static_cast<int64_t>(volume.layout->clusters) * kClusterSectors * kSectorSize;
+  }
+  const std::vector<std::string>& Notes() const override { return volume.notes; }
+  const std::vector<fs::Entry>& Entries() const override { return entries; }
+
+  fs::FileRead Read(disk::View& view, const fs::Entry& entry, uint8_t fill) const override {
+    const Entry* own = Own(entry);
+    if (own == nullptr) return {};
+    return ReadFile(view, volume, *own, fill);
+  }
+  fs::FileRead Recover(disk::View& view, const fs::Entry& entry) const override {
+    fs::FileRead read;
+    const Entry* was = Own(entry);
+    if (!entry.deleted || was == nullptr) return read;
+    const std::string first = fs::ClusterText(entry.firstCluster);
+    if (!entry.firstFree) {
+      read.missing = "its first cluster " + first +
+                     " is another file's now, or no cluster of the disk: nothing recovered";
+      return read;
+    }
+    // A removal frees the chain in the FAT, so only its first cluster is
+    // still known to be the file's; its entry keeps its size.
+    Entry own = *was;
+    own.chain = {entry.firstCluster};
+    own.lastSectors = kClusterSectors;
+    own.problem.clear();
+    read = ReadFile(view, volume, own);
+    read.whole = false;
+    const bool beyond = own.Size() > kClusterSectors * kSectorSize;
+    const std::string lost = "the rest of its chain went with its FAT entries";
+    read.missing = "recovered its first cluster " + first +
+                   (read.missing.empty() ? (beyond ? "; " + lost : std::string())
+                                         : "; " + read.missing + (beyond ? ", and " + lost : ""));
+    return read;
+  }
+  std::unique_ptr<fs::Editor> Edit(disk::View& view, bool force) const override;
+
+  // Makes the entries as every command sees them from the volume's own
+  // root entries.
+  void Refresh() {
+    entries.clear();
+    for (const Entry& own : volume.entries) {
+      if (!own.folder.empty()) continue;
+      fs::Entry entry;
+      entry.slot = own.slot;
+      entry.raw.assign(own.raw.begin(), own.raw.end());
+      entry.name = FromName(own.Name());
+      entry.deleted = own.Deleted();
+      entry.attribute = own.Mode();
+      entry.kind = ModeWords(own.Mode());
+      const int32_t first = own.FirstCluster();
+      entry.firstCluster = first;
+      entry.firstFree =
+          first >= volume.layout->reserved && first < volume.layout->clusters && volume.Free(first);
+      entry.chain = own.chain;
+      entry.size = own.bytes;
+      entry.problem = own.problem;
+      entry.shared = own.shared;
+      entries.push_back(std::move(entry));
+    }
+  }
+
+  hu::Volume volume;
+
+ private:
+  const Entry* Own(const fs::Entry& entry) const {
+    const auto own =
+        std::find_if(volume.entries.begin(), volume.entries.end(),
+                     [&](const Entry& e) { return e.folder.empty() && e.slot == entry.slot; });
+    return own == volume.entries.end() ? nullptr : &*own;
+  }
+
+  std::vector<fs::Entry> entries;  // the root's, in the order of volume.entries
+};
+
+class FsEditor final : public fs::Editor {
+ public:
+  FsEditor(disk::View& view, const hu::Volume& volume, bool force)
+      : editor(view, volume, force), now(volume) {}
+
+  sys::Status Put(const fs::StoredName& stored, const std::vector<uint8_t>& bytes,
+                  const std::string& kind, fs::Done* done) override {
+    Name name;
+    if (!ToName(stored, &name)) return sys::Refused("not a name the disk can hold");
+    int bits = -1;
+    if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
+    Done own;
+    if (sys::Status why = editor.Put(name, bytes, bits, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status Remove(const fs::StoredName& stored, fs::Done* done) override {
+    Name name;
+    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    Done own;
+    if (sys::Status why = editor.Remove(name, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status Rename(const fs::StoredName& stored, const fs::StoredName& newName,
+                     fs::Done* done) override {
+    Name name;
+    Name to;
+    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    if (!ToName(newName, &to)) return sys::Refused("not a name the disk can hold");
+    Done own;
+    if (sys::Status why = editor.Rename(name, to, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status SetAttribute(const fs::StoredName& stored, const std::string& kind, int readOnly,
+                           fs::Done* done) override {
+    Name name;
+    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    int bits = -1;
+    if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
+    Done own;
+    if (sys::Status why = editor.SetAttribute(name, bits, readOnly, &own); !why.ok()) return why;
+    Report(own, done);
+    return {};
+  }
+
+  sys::Status Writes(sys::ByteSource& container,
+                     std::vector<fs::SectorWrite>* writes) const override {
+    return editor.Writes(container, writes);
+  }
+
+  const fs::Volume& Now() const override { return now; }
+
+ private:
+  void Report(const Done& own, fs::Done* done) {
+    switch (own.kind) {
+      case Done::Kind::kReplaced:
+        done->kind = fs::Done::Kind::kReplaced;
+        break;
+      case Done::Kind::kAdded:
+        done->kind = fs::Done::Kind::kAdded;
+        break;
+      case Done::Kind::kRemoved:
+        done->kind = fs::Done::Kind::kRemoved;
+        break;
+      case Done::Kind::kChanged:
+        done->kind = fs::Done::Kind::kChanged;
+        break;
+    }
+    done->attribute = own.mode;
+    done->words = ModeWords(own.mode);
+    done->chain = own.chain;
+    now.volume = editor.Now();
+    now.Refresh();
+  }
+
+  hu::Editor editor;
+  FsVolume now;  // as the changes so far leave it
+};
+
+std::unique_ptr<fs::Editor> FsVolume::Edit(disk::View& view, bool force) const {
+  return std::make_unique<FsEditor>(view, volume, force);
+}
+
+sys::Status Open(disk::View& view, std::unique_ptr<fs::Volume>* out) {
+  hu::Volume volume;
+  if (sys::Status why = ReadVolume(view, &volume); !why.ok()) return why;
+  *out = std::make_unique<FsVolume>(std::move(volume));
+  return {};
+}
+
+std::string HostNameOf(const fs::StoredName& stored) {
+  Name name;
+  name.fill(' ');
+  std::copy_n(stored.begin(), std::min(stored.size(), name.size()), name.begin());
+  return HostName(name);
+}
+
+sys::Status StoredNameOf(const std::string& host, fs::StoredName* stored) {
+  Name name;
+  if (sys::Status why = StoredName(host, &name); !why.ok()) return why;
+  *stored = FromName(name);
+  return {};
+}
+
+}  // namespace
+
+const fs::FileSystem& FileSystem() {
+  static const fs::FileSystem row = {
+      .name = "hu",
+      .title = "Hu-BASIC",
+      .kind = "Hu-BASIC disk",
+      .kinds = {kKinds[0], kKinds[1], kKinds[2]},
+      .binaryKind = kKinds[1],
+      .open = Open,
+      .hostName = HostNameOf,
+      .storedName = StoredNameOf,
+      // The public notes leave open whether Hu-BASIC folds a name's case,
+      // and it stores both: names match as stored, and a near miss is hinted.
+      .foldsCase = false,
+  };
+  return row;
+}
+
+}  // namespace hu
