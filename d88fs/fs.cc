@@ -377,11 +377,17 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
           ",\"attribute_words\":" + text::JsonString(entry.kind) +
           ",\"first_cluster\":" + Number(entry.firstCluster);
       // What only some file systems record, after the fields every one has.
-      std::string own = ",\"folder\":" + text::JsonString(entry.folder) +
-                        ",\"directory\":" + (entry.directory ? "true" : "false") +
-                        ",\"date\":" + JsonTextOrNull(fs::DateTimeText(entry.stamp)) +
-                        ",\"date_possible\":" + (entry.stamp.possible ? "true" : "false") + "," +
-                        text::JsonString(volume.System().name) + ":{";
+      std::string own = ",\"folder\":";
+      own += text::JsonString(entry.folder);
+      own += ",\"directory\":";
+      own += entry.directory ? "true" : "false";
+      own += ",\"date\":";
+      own += JsonTextOrNull(fs::DateTimeText(entry.stamp));
+      own += ",\"date_possible\":";
+      own += entry.stamp.possible ? "true" : "false";
+      own += ",";
+      own += text::JsonString(volume.System().name);
+      own += ":{";
       for (size_t f = 0; f < entry.extra.size(); ++f) {
         if (f > 0) own += ',';
         own += text::JsonString(entry.extra[f].key);

@@ -40,7 +40,7 @@ inline constexpr cli::Option kOptions[] = {
     {kAs, "--as", 0, cli::Takes::kText, "NAME", "put: store the one FILE given as NAME"},
     {kAttr, "--attr", 0, cli::Takes::kText, "KIND",
      "put, attr: store the files as ascii, machine or basic\n(default: a replaced file's own; "
-     "ascii)"},
+     "ascii); on FAT12\ndisks as file, hidden or system"},
     {kReadOnly, "--read-only", 0, cli::Takes::kNothing, nullptr, "attr: mark the file read-only"},
     {kWritable, "--writable", 0, cli::Takes::kNothing, nullptr, "attr: clear its read-only mark"},
     {kText, "--text", 0, cli::Takes::kOptionalText, "[=utf-8]",

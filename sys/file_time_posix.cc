@@ -36,7 +36,8 @@ int SetModifiedTime(const Folder& folder, const char* name, const LocalTime& tim
   times[1].tv_sec = seconds;
   times[1].tv_nsec = 0;
   const int at = folder.IsOpen() ? static_cast<int>(folder.Handle()) : AT_FDCWD;
-  if (utimensat(at, name, times, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  // A link that the file was written through is followed to it.
+  if (utimensat(at, name, times, 0) != 0) return errno;
   return 0;
 }
 

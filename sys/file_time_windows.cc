@@ -41,7 +41,7 @@ int SetModifiedTime(const Folder& folder, const char* name, const LocalTime& tim
   if (!WidePath((folder.Prefix() + name).c_str(), &wide)) return EILSEQ;
   const HANDLE handle =
       CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                  OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return ErrnoOf(GetLastError());
   const bool set = SetFileTime(handle, nullptr, nullptr, &written) != 0;
   const int error = set ? 0 : ErrnoOf(GetLastError());

@@ -106,7 +106,7 @@ TEST(Fat12Test, ReadsFilesFoldersAndDatesWithOrWithoutABpb) {
                 (std::vector<std::string>{"README.TXT", "GAMES", "GAMES/PLAY.COM", "EMPTY.DAT",
                                           "\xE8\x95\x8B.TXT"}))
           << "0x05 stands for a leading 0xE5";
-      EXPECT_EQ(HostNames(*volume, true).size(), 6u);
+      EXPECT_EQ(HostNames(*volume, true)[4], "%E5LD.BAK") << "a deleted entry's mark";
       const fs::Entry* play = volume->Find(volume->Entries()[2].name);
       ASSERT_NE(play, nullptr);
       EXPECT_EQ(play->folder, "GAMES");
@@ -396,6 +396,19 @@ TEST(Fat12Test, APutIsRefusedBeforeAnythingIsPlanned) {
   std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
   fs::Done done;
   EXPECT_EQ(editor->Remove(Stored("GAMES"), &done).message, "it is a folder that holds files");
+
+  // A root directory of no free entry.
+  std::vector<Fat12File> many;
+  for (int i = 0; i < kPc98.rootEntries; ++i) {
+    std::string name = "E" + std::to_string(i);
+    name.resize(11, ' ');
+    many.push_back({name, "", fat12::kAttrArchive, {}, {}, false});
+  }
+  std::unique_ptr<Opened> full;
+  ASSERT_TRUE(Open(d88sample::Fat12Disk(kPc98, many).Build(), &volume, &full).ok());
+  EXPECT_EQ(
+      volume->Edit(*full->image, false)->Put(Stored("ONE.MOR"), Bytes(5, 1), "", &done).message,
+      "the root directory is full (192 entries)");
 }
 
 }  // namespace
@@ -442,11 +455,25 @@ TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
   if (mcopy.empty()) GTEST_SKIP() << "mtools (mcopy) not found";
   // mtools reads a raw image whatever its size says of the geometry.
   setenv("MTOOLS_SKIP_CHECK", "1", 1);
-  for (const fat12::KnownGeometry* shape : {&kPc98, &k2dd}) {
-    SCOPED_TRACE(shape->layout);
+  const struct {
+    const fat12::KnownGeometry* shape;
+    bool bpb;
+    // Not the PC-9801 2HD without a BPB: to mtools its media byte 0xFE is
+    // IBM's 160 KB disk, and no drive of mtoolsrc gives 1,024-byte sectors.
+  } disks[] = {{&kPc98, true}, {&k2dd, true}, {&k2dd, false}};
+  for (const auto& [shape, bpb] : disks) {
+    SCOPED_TRACE(std::string(shape->layout) + (bpb ? "" : ", no BPB"));
     d88test::ScratchDir dir;
     const stdfs::path at = dir.path();
-    d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(*shape, SomeFiles()).Build());
+    // GAMES full, so that the put into it grows it by a cluster.
+    std::vector<Fat12File> files = SomeFiles();
+    for (int i = 0; i < 29; ++i) {
+      std::string name = "FILL" + std::to_string(i);
+      name.resize(11, ' ');
+      files.push_back(
+          {name, "GAMES", fat12::kAttrArchive, Pattern(100, static_cast<uint8_t>(i)), {}, false});
+    }
+    d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(*shape, files, bpb).Build());
     d88sample::WriteFile(at / "NEW.BIN", Pattern(5000, 7));
     // A time of even seconds, which DOS can hold, as the host's local time.
     sys::Folder folder;
@@ -472,15 +499,27 @@ TEST(Fat12Test, MtoolsReadsWhatD88fsWrites) {
 
     d88sample::WriteFile(at / "three.img", RawOf(d88sample::ReadFile(at / "three.d88"), *shape));
     stdfs::create_directory(at / "theirs");
-    const d88test::ToolResult copied = d88test::RunProgram(
-        mcopy, {"mcopy", "-s", "-n", "-m", "-i", "three.img", "::*", "theirs"}, at);
+    // Where the disk has no BPB, a drive of mtoolsrc gives the geometry.
+    std::string rc = "drive z: file=\"" + (at / "three.img").string() +
+                     "\" cylinders=" + std::to_string(shape->cylinders) +
+                     " heads=" + std::to_string(shape->heads) +
+                     " sectors=" + std::to_string(shape->sectorsPerTrack) + " mformat_only\n";
+    d88sample::WriteFile(at / "mtoolsrc", Bytes(rc.begin(), rc.end()));
+    setenv("MTOOLSRC", (at / "mtoolsrc").string().c_str(), 1);
+    const d88test::ToolResult copied =
+        bpb ? d88test::RunProgram(
+                  mcopy, {"mcopy", "-s", "-n", "-m", "-i", "three.img", "::*", "theirs"}, at)
+            : d88test::RunProgram(mcopy, {"mcopy", "-s", "-n", "-m", "z:*", "theirs"}, at);
     ASSERT_EQ(copied.status, 0) << copied.err;
 
     const auto ours = Tree(at / "ours");
     EXPECT_EQ(Tree(at / "theirs"), ours);
     std::vector<std::string> names;
-    for (const auto& [name, bytes] : ours) names.push_back(name);
+    for (const auto& [name, bytes] : ours) {
+      if (name.rfind("GAMES/FILL", 0) != 0) names.push_back(name);
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"GAMES/NEW.BIN", "GAMES/PLAY.COM", "NOTES.TXT"}));
+    EXPECT_EQ(ours.size(), 32u);
     EXPECT_EQ(d88sample::ReadFile(at / "ours" / "GAMES" / "NEW.BIN"), Pattern(5000, 7));
     // The new file has the host file's time, and get gives it back.
     EXPECT_EQ(stdfs::last_write_time(at / "ours" / "GAMES" / "NEW.BIN"),
@@ -667,6 +706,156 @@ TEST(Fat12Test, GetSaysOfAnImpossibleDateThatItIsLeftAlone) {
             "d88fs: README.TXT: its date 1993-13-01 12:00:00 is no possible date; its time is "
             "left as the host gave it\n");
   EXPECT_EQ(d88sample::ReadFile(dir.path() / "README.TXT"), Pattern(1500, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Copies of the FAT that differ are said; a put writes every copy as the
+// first, and they agree again.
+TEST(Fat12Test, APutWritesEveryCopyOfTheFatAlike) {
+  d88sample::Disk disk = d88sample::Fat12Disk(kPc98, SomeFiles());
+  disk.tracks[0][3].data[600] = 0x12;  // the low byte of copy 2's entry of cluster 400
+  const Bytes container = disk.Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  EXPECT_EQ(volume->Notes(),
+            (std::vector<std::string>{"FAT copy 2 differs from copy 1 at cluster 0x190; "
+                                      "copy 1 is taken, and a put writes every copy as it"}));
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+  fs::Done done;
+  ASSERT_TRUE(editor->Put(Stored("NEW.TXT"), Pattern(3000, 5), "", &done).ok());
+  std::unique_ptr<Opened> reopened;
+  std::unique_ptr<fs::Volume> now;
+  ASSERT_TRUE(Open(Written(container, *editor), &now, &reopened).ok());
+  EXPECT_TRUE(now->Notes().empty());
+  EXPECT_EQ(now->Read(*reopened->image, *now->Find(Stored("NEW.TXT")), 0).bytes, Pattern(3000, 5));
+}
+
+}  // namespace
+
+namespace {
+
+// A long-name piece is no file: it is kept as it is, and goes with the
+// file it names when that is removed.
+TEST(Fat12Test, LongNamePiecesAreKeptAndGoWithTheirFile) {
+  std::vector<Fat12File> files = SomeFiles();
+  files.insert(files.begin(), {"PIECE   XXX", "", 0, {}, {}, false, 0, 0});
+  files.insert(files.begin() + 3, {"PIECE   YYY", "", 0, {}, {}, false, 0, 0});
+  d88sample::Disk disk = d88sample::Fat12Disk(kPc98, files);
+  Bytes& root = disk.tracks[0][5].data;  // logical sector 5: the root's first
+  const auto piece = [&](size_t slot, const std::string& named) {
+    uint8_t sum = 0;
+    for (const char c : named) {
+      sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(c));
+    }
+    uint8_t* raw = root.data() + slot * 32;
+    std::fill_n(raw, 32, 0xFF);
+    raw[0] = 0x41;  // the first and last piece
+    raw[11] = fat12::kAttrLongName;
+    raw[12] = 0;
+    raw[13] = sum;
+    raw[26] = raw[27] = 0;
+  };
+  piece(0, "README  TXT");  // README.TXT's own, just before it
+  piece(3, "SOMEONE ELS");  // before EMPTY.DAT, but another name's
+  const Bytes container = disk.Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  EXPECT_EQ(HostNames(*volume), (std::vector<std::string>{"README.TXT", "GAMES", "GAMES/PLAY.COM",
+                                                          "EMPTY.DAT", "\xE8\x95\x8B.TXT"}));
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+  fs::Done done;
+  ASSERT_TRUE(editor->Remove(Stored("README.TXT"), &done).ok());
+  ASSERT_TRUE(editor->Remove(Stored("EMPTY.DAT"), &done).ok());
+  std::unique_ptr<Opened> reopened(new Opened(Written(container, *editor)));
+  uint8_t after[1024];
+  ASSERT_EQ(reopened->image->ReadSector(0, 0, 0, 6, 3, after, 1024), 1024);
+  EXPECT_EQ(after[0 * 32], fat12::kEntryDeleted);
+  EXPECT_EQ(after[1 * 32], fat12::kEntryDeleted);
+  EXPECT_EQ(after[3 * 32], 0x41) << "another name's piece is kept";
+  EXPECT_EQ(after[4 * 32], fat12::kEntryDeleted);
+  EXPECT_TRUE(std::equal(after + 3 * 32, after + 4 * 32, root.begin() + 3 * 32));
+}
+
+}  // namespace
+
+namespace {
+
+// d88fs on a FAT12 disk: ls --json gives the common fields, then the
+// folder, the date and the file system's own object; what get writes, put
+// back, changes nothing.
+TEST(Fat12Test, D88fsListsAndPutsBackWhatItGets) {
+  d88test::ScratchDir dir;
+  const stdfs::path at = dir.path();
+  d88sample::WriteFile(at / "dos.d88", d88sample::Fat12Disk(kPc98, SomeFiles()).Build());
+  const auto fs = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "d88fs");
+    d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, at);
+    std::erase(result.out, '\r');
+    std::erase(result.err, '\r');
+    return result;
+  };
+  const d88test::ToolResult json = fs({"ls", "--json", "dos.d88"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"file_system\":\"fat12\",\"layout\":\"PC-9801 2HD\",\"cylinders\":77,"
+                          "\"heads\":2,\"sectors\":8,"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("{\"name\":\"GAMES/PLAY.COM\",\"name_hex\":\"47414d4553202020202020"
+                          "2f504c415920202020434f4d\","),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(",\"folder\":\"GAMES\",\"directory\":false,\"date\":\"1993-01-01 "
+                          "00:00:00\",\"date_possible\":true,\"fat12\":{}}"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(",\"folder\":\"\",\"directory\":true,"), std::string::npos);
+
+  stdfs::create_directory(at / "out");
+  const d88test::ToolResult get = fs({"get", "-C", "out", "dos.d88"});
+  ASSERT_EQ(get.status, 0) << get.err;
+  const d88test::ToolResult put =
+      fs({"put", "dos.d88", "new.d88", "out/README.TXT", "out/EMPTY.DAT", "out/\xE8\x95\x8B.TXT"});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_EQ(put.err, "d88fs: nothing to put: every file reads as dos.d88 holds it\n");
+  const d88test::ToolResult inner =
+      fs({"put", "--as", "GAMES/PLAY.COM", "dos.d88", "new.d88", "out/GAMES/PLAY.COM"});
+  EXPECT_EQ(inner.status, 1) << inner.err;
+  EXPECT_FALSE(stdfs::exists(at / "new.d88"));
+}
+
+}  // namespace
+
+namespace {
+
+// A full folder grows by a cluster, as DOS grows it.
+TEST(Fat12Test, AFullFolderGrowsByACluster) {
+  std::vector<Fat12File> files = {{"DIR        ", "", fat12::kAttrDirectory, {}, {}, false}};
+  for (int i = 0; i < 30; ++i) {  // with "." and "..", the 32 entries of one 1 KB cluster
+    std::string name = "E" + std::to_string(i);
+    name.resize(11, ' ');
+    files.push_back(
+        {name, "DIR", fat12::kAttrArchive, Pattern(10, static_cast<uint8_t>(i)), {}, false});
+  }
+  const Bytes container = d88sample::Fat12Disk(kPc98, files).Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+  fs::Done done;
+  ASSERT_TRUE(editor->Put(Stored("DIR/LAST.TXT"), Pattern(2000, 9), "", &done).ok());
+  std::unique_ptr<Opened> reopened;
+  std::unique_ptr<fs::Volume> now;
+  ASSERT_TRUE(Open(Written(container, *editor), &now, &reopened).ok());
+  EXPECT_EQ(now->Find(Stored("DIR"))->chain.size(), 2u);
+  EXPECT_EQ(now->Read(*reopened->image, *now->Find(Stored("DIR/LAST.TXT")), 0).bytes,
+            Pattern(2000, 9));
+  EXPECT_EQ(now->Files(), 31);
+  EXPECT_EQ(now->FreeClusters(), volume->FreeClusters() - 3);  // the folder's one, the file's two
 }
 
 }  // namespace

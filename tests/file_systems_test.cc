@@ -14,6 +14,7 @@
 #include "d88/memory_source.h"
 #include "fs/fat8/fat8.h"
 #include "fs/fat8/fat8_names.h"
+#include "sample/fat12_builder.h"
 #include "sample/fat8_builder.h"
 
 namespace {
@@ -117,6 +118,47 @@ TEST(FileSystemsTest, ADiskOfNoRowSaysWhy) {
   EXPECT_EQ(why.kind, sys::Status::Kind::kRefused);
   EXPECT_NE(why.message, "");
   EXPECT_EQ(volume, nullptr);
+}
+
+// Each row takes its own disks, and says why another's are none of its.
+TEST(FileSystemsTest, EachRowTakesItsOwnDisksAndSaysWhyTheOthersAreNone) {
+  const Bytes dos = d88sample::Fat12Disk(fat12::kKnownGeometries[0],
+                                         {{"A       TXT", "", 0x20, Bytes(100, 1), {}, false}})
+                        .Build();
+  const struct {
+    const char* what;
+    Bytes container;
+    const char* taking;
+    std::vector<std::pair<const char*, std::string>> refusing;
+  } cases[] = {
+      {"the FAT8 sample",
+       d88sample::Fat8Sample(),
+       "fat8",
+       {{"fat12",
+         "no BPB at C0 H0 R1, and tracks of 16 sectors of 256 bytes, no shape a FAT12 disk "
+         "without one has"}}},
+      {"a PC-9801 2HD MS-DOS disk",
+       dos,
+       "fat12",
+       {{"fat8", "its directory and FAT track lacks sector track 70 (C 35 H 0 R 1)"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Opened opened(c.container);
+    for (const fs::FileSystem* system : fs::FileSystems()) {
+      std::unique_ptr<fs::Volume> volume;
+      const sys::Status why = system->open(*opened.image, &volume);
+      if (std::string(system->name) == c.taking) {
+        EXPECT_TRUE(why.ok()) << why.message;
+        continue;
+      }
+      for (const auto& [name, message] : c.refusing) {
+        if (name == std::string(system->name)) {
+          EXPECT_EQ(why.message, message);
+        }
+      }
+    }
+  }
 }
 
 // A put through the row's editor, by kind word, written into the container

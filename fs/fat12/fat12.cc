@@ -179,11 +179,11 @@ sys::Status ReadFat(disk::View& image, Volume* volume) {
   const Geometry& g = volume->geometry;
   const auto sectorSize = static_cast<size_t>(g.sectorSize);
   std::vector<std::vector<uint8_t>> copies(static_cast<size_t>(g.fatCopies),
-                                           std::vector<uint8_t>(sectorSize * g.fatSectors));
-  std::vector<std::vector<bool>> readable(static_cast<size_t>(g.fatCopies),
-                                          std::vector<bool>(static_cast<size_t>(g.fatSectors)));
+                                           std::vector<uint8_t>(sectorSize * g.FatSectorsUsed()));
+  std::vector<std::vector<bool>> readable(
+      static_cast<size_t>(g.fatCopies), std::vector<bool>(static_cast<size_t>(g.FatSectorsUsed())));
   for (int32_t c = 0; c < g.fatCopies; ++c) {
-    for (int32_t s = 0; s < g.fatSectors; ++s) {
+    for (int32_t s = 0; s < g.FatSectorsUsed(); ++s) {
       const int32_t logical = g.reservedSectors + c * g.fatSectors + s;
       const disk::RunRead read =
           ReadLogical(image, *volume, logical, copies[c].data() + s * sectorSize);
@@ -196,8 +196,8 @@ sys::Status ReadFat(disk::View& image, Volume* volume) {
     }
   }
   // Copy 1 is the FAT, as DOS takes it; a sector it lacks comes from the next copy that has it.
-  std::vector<uint8_t> fat(sectorSize * g.fatSectors);
-  for (int32_t s = 0; s < g.fatSectors; ++s) {
+  std::vector<uint8_t> fat(sectorSize * g.FatSectorsUsed());
+  for (int32_t s = 0; s < g.FatSectorsUsed(); ++s) {
     int32_t from = 0;
     while (from < g.fatCopies && !readable[from][s]) ++from;
     if (from == g.fatCopies) {

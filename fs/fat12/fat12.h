@@ -8,6 +8,7 @@
 #ifndef FS_FAT12_FAT12_H_
 #define FS_FAT12_FAT12_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -72,6 +73,12 @@ struct Geometry {
   // Clusters 2 to Clusters() + 1 hold the data.
   int32_t Clusters() const { return (totalSectors - DataStart()) / sectorsPerCluster; }
   int32_t ClusterBytes() const { return sectorsPerCluster * sectorSize; }
+  // The sectors of each copy that hold entries of clusters: the rest of a
+  // copy is never read or written, however large the BPB says it is.
+  int32_t FatSectorsUsed() const {
+    const int32_t bytes = ((Clusters() + 2) * 3 + 1) / 2;
+    return std::min(fatSectors, (bytes + sectorSize - 1) / sectorSize);
+  }
   // The first logical sector of `cluster` (2 or more).
   int32_t SectorOf(int32_t cluster) const {
     return DataStart() + (cluster - 2) * sectorsPerCluster;
@@ -79,7 +86,10 @@ struct Geometry {
 };
 
 // The geometries that a disk without a BPB is taken in, by its media byte:
-// a media byte alone is ambiguous, so the tracks' own records confirm it.
+// a media byte alone is ambiguous (0xFE is also IBM's 160 KB, 40 x 1 x 8,
+// 0xF9 its 1.2 MB), so the tracks' own records must match it too. The IBM
+// rows have the values DOS 2.0 formats (as the readers of DOS 1.x disks
+// rebuild them); the PC-9801's 2HD row its DOS's.
 struct KnownGeometry {
   const char* layout;
   uint8_t media;

@@ -212,9 +212,29 @@ sys::Status Editor::Put(const std::string& path, const std::vector<uint8_t>& byt
         }
       }
     }
+    // A full folder grows by a cluster, as DOS grows it; the root cannot.
+    if (!found && parent >= 0) {
+      std::vector<bool> none(now.fat.size(), false);
+      const int32_t k = FreeCluster(none);
+      const Entry& owner = now.entries[static_cast<size_t>(Index(folder))];
+      if (k >= 0 && !owner.chain.empty()) {
+        if (sys::Status why = Writable(g.SectorOf(k)); !why.ok()) return why;
+        for (int32_t i = 0; i < g.sectorsPerCluster; ++i) {
+          std::vector<uint8_t>* sector = nullptr;
+          if (sys::Status why = Sector(g.SectorOf(k) + i, &sector); !why.ok()) return why;
+          std::fill(sector->begin(), sector->end(), 0);
+        }
+        now.fat[owner.chain.back()] = k;
+        now.fat[k] = kFatEnd;
+        found = true;
+        entry.place = {g.SectorOf(k), 0};
+        entry.slot = g.SectorOf(k) * perSector;
+      }
+    }
     if (!found) {
       return sys::Refused(std::string(parent < 0 ? "the root directory" : "its folder") +
-                          " is full (" + std::to_string(room) + " entries)");
+                          " is full (" + std::to_string(room) + " entries" +
+                          (parent < 0 ? ")" : ", and the disk has no cluster to grow it by)"));
     }
     entry.raw.fill(0);
     entry.raw[11] = static_cast<uint8_t>(set & ~clear);
@@ -387,9 +407,9 @@ sys::Status Editor::Writes(sys::ByteSource& container, std::vector<SectorWrite>*
   // was, once anything changes; a copy that differed is left otherwise.
   if (writes.empty() && now.fat == was.fat) return {};
   for (int32_t c = 0; c < g.fatCopies; ++c) {
-    std::vector<uint8_t> copy(sectorSize * static_cast<size_t>(g.fatSectors));
-    std::vector<disk::Extent> where(static_cast<size_t>(g.fatSectors));
-    for (int32_t s = 0; s < g.fatSectors; ++s) {
+    std::vector<uint8_t> copy(sectorSize * static_cast<size_t>(g.FatSectorsUsed()));
+    std::vector<disk::Extent> where(static_cast<size_t>(g.FatSectorsUsed()));
+    for (int32_t s = 0; s < g.FatSectorsUsed(); ++s) {
       const int32_t logical = g.reservedSectors + c * g.fatSectors + s;
       const disk::RunRead read = ReadLogical(reader, now, logical, copy.data() + s * sectorSize);
       if (read.error != 0) return {sys::Status::Kind::kFailed, read.error, ""};
@@ -399,7 +419,7 @@ sys::Status Editor::Writes(sys::ByteSource& container, std::vector<SectorWrite>*
     std::vector<uint8_t> made = copy;
     for (size_t k = 0; k < now.fat.size(); ++k)
       SetFatValue(&made, static_cast<int32_t>(k), now.fat[k]);
-    for (int32_t s = 0; s < g.fatSectors; ++s) {
+    for (int32_t s = 0; s < g.FatSectorsUsed(); ++s) {
       const auto begin = made.begin() + s * static_cast<std::ptrdiff_t>(sectorSize);
       std::vector<uint8_t> bytes(begin, begin + static_cast<std::ptrdiff_t>(sectorSize));
       if (!std::equal(bytes.begin(), bytes.end(),

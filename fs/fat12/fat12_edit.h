@@ -1,6 +1,7 @@
 // Changes to a FAT12 volume, planned in memory: files put (replacing the
 // file of their path, or added to the root or an existing folder) and files
-// removed, as the sectors of the container to write. A replaced file keeps
+// removed, as the sectors of the container to write; a full folder grows by
+// a cluster. A replaced file keeps
 // its chain as far as it fits, its entry's date, time and attributes; a new
 // one takes the lowest free clusters. The bytes past a file's end in its
 // last sector stay as they were where the file keeps that sector, and are

@@ -136,9 +136,14 @@ std::string HostName(const std::string& stored) {
   sys::Cp932Encoder encoder;
   std::string bytes = stored;
   bytes.resize(kNameSize, ' ');
+  // A leading 0xE5 is a deleted entry's mark, no character: as FAT8 shows
+  // its mark, it is shown %E5, and the rest as it is.
+  const bool deleted = static_cast<uint8_t>(bytes[0]) == kEntryDeleted;
   if (static_cast<uint8_t>(bytes[0]) == kLeadingE5) bytes[0] = static_cast<char>(kEntryDeleted);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  std::string name = Part(data, kNameLength, decoder, encoder);
+  std::string name =
+      deleted ? Percent(kEntryDeleted) + Part(data + 1, kNameLength - 1, decoder, encoder)
+              : Part(data, kNameLength, decoder, encoder);
   if (name.empty()) {
     name = Percent(' ');  // a name of blanks
   } else if (Reserved(name)) {

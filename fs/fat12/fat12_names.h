@@ -14,9 +14,9 @@
 
 namespace fat12 {
 
-// "README.TXT", "%E5X.COM" (for a stored 0x05), "日本語.TXT": one stored
-// name of 11 bytes; UTF-8, never empty, no separator, no name Windows
-// reserves.
+// "README.TXT", "日本語.TXT", "%E5LD.BAK" (a deleted entry's): one stored
+// name of 11 bytes (a leading 0x05 taken as the 0xE5 it stands for);
+// UTF-8, never empty, no separator, no name Windows reserves.
 std::string HostName(const std::string& stored);
 
 // The stored 11 bytes that `host` (UTF-8, one name, no folder) stands for:
