@@ -415,7 +415,7 @@ TEST(HuTest, RefusalsComeBeforeAnythingIsPlanned) {
     bool force;
     const char* why;  // nullptr where it is put
   } cases[] = {
-      {"BIG          TXT", text, -1, false, nullptr},
+      {"BIG          TXT", text, -1, false, nullptr},  // past 65,535 bytes: recorded as 0
       {"BIG          TXT", full, -1, false,
        "it does not fit: it needs 72 clusters, and the disk has 71 clusters for it"},
       {"BIG          BIN", Bytes(70000), hu::kModeBinary, false,
@@ -424,6 +424,13 @@ TEST(HuTest, RefusalsComeBeforeAnythingIsPlanned) {
        "it is read-only on the disk (--force lifts that)"},
       {"\x8A\xBF\x8E\x9A         TXT", Text("X"), -1, true, nullptr},
       {"GAMES", Text("X"), -1, true, "it is a directory on the disk"},
+      {"EMPTY        BIN", {}, hu::kModeBinary, false, nullptr},
+      {"EMPTY        TXT",
+       {},
+       -1,
+       false,
+       "an ASCII file of no bytes would read as far as the end mark after it: give it the mark "
+       "(0x1A) or another kind"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -433,7 +440,14 @@ TEST(HuTest, RefusalsComeBeforeAnythingIsPlanned) {
     hu::Done done;
     const sys::Status why = editor.Put(NameOf(c.stored), c.bytes, c.kind, &done);
     if (c.why == nullptr) {
-      EXPECT_TRUE(why.ok()) << why.message;
+      ASSERT_TRUE(why.ok()) << why.message;
+      Opened after(Applied(editor, opened));
+      const hu::Volume now = Read(after);
+      const hu::Entry* put = Named(now, c.stored);
+      ASSERT_NE(put, nullptr);
+      const hu::FileRead read = hu::ReadFile(*after.image, now, *put);
+      EXPECT_TRUE(read.whole);
+      EXPECT_EQ(read.bytes, c.bytes);
       continue;
     }
     EXPECT_EQ(why.message, c.why);

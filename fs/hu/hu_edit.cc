@@ -105,6 +105,12 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   const bool toMark =
       ascii && EndsAtMark(bytes) &&
       ((held != nullptr && held->Size() == 0) || bytes.size() > static_cast<size_t>(kMaxSize));
+  // A size of 0 is how an ASCII file says "read me to my end mark".
+  if (ascii && bytes.empty()) {
+    return sys::Refused(
+        "an ASCII file of no bytes would read as far as the end mark after it: give it the "
+        "mark (0x1A) or another kind");
+  }
   if (!toMark && bytes.size() > static_cast<size_t>(kMaxSize)) {
     return sys::Refused("it is larger than the " + std::to_string(kMaxSize) +
                         " bytes an entry records");
