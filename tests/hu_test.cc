@@ -701,10 +701,23 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
   ls = Fs({"ls", "removed.d88"});
   EXPECT_EQ(ls.out.rfind("image 0: Sharp X1 2D, 4 files, 73 of 80 clusters free\n", 0), 0u);
 
+  d88test::ToolResult changed2 =
+      Fs({"attr", "--attr", "basic", "--read-only", "hu.d88", "attr.d88", "GAME.BIN"});
+  EXPECT_EQ(changed2.status, 0) << changed2.err;
+  EXPECT_EQ(changed2.out, "GAME.BIN: basic, read-only (was binary)\nwrote attr.d88\n");
+  changed2 = Fs({"mv", "--force", "attr.d88", "mv.d88", "GAME.BIN", "PLAY.BIN"});
+  EXPECT_EQ(changed2.status, 0) << changed2.err;
+  ls = Fs({"ls", "mv.d88"});
+  EXPECT_NE(ls.out.find("  PLAY.BIN       basic, read-only           700  0x03\n"),
+            std::string::npos)
+      << ls.out;
+
   const struct {
     std::vector<std::string> args;
     std::string err;
   } refused[] = {
+      {{"attr", "--attr", "machine", "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: GAME.BIN: no kind of file the disk knows: machine\n"},
       {{"put", "--as", kKanji, "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: " + kKanji + ": it is read-only on the disk (--force lifts that)\n"},
       {{"put", "--as", "GAMES", "hu.d88", "new2.d88", "GAME.BIN"},
