@@ -321,6 +321,37 @@ TEST(HuTest, DamageIsTheEntrysOrSaysWhyTheDiskIsNone) {
   }
 }
 
+// A sector missing from the middle of a file: every other one is read, the
+// missing one filled, and the file is not whole; a flagged one is read as
+// the image holds it, and said.
+TEST(HuTest, AMissingOrFlaggedSectorIsFilledOrSaidAndTheRestRead) {
+  d88sample::Disk disk = TwoFiles();
+  const disk::SectorPlace gone = hu::PlaceOf(k2D, 3 * 16 + 1);  // A.BIN's 18th sector
+  disk.tracks[gone.track][static_cast<size_t>(gone.r - 1)].r = 40;
+  const disk::SectorPlace flagged = hu::PlaceOf(k2D, 5 * 16);  // B.BIN's only sector
+  disk.tracks[flagged.track][static_cast<size_t>(flagged.r - 1)].deleted = 0x10;
+  Opened opened(disk.Build());
+  const hu::Volume volume = Read(opened);
+  const hu::FileRead a =
+      hu::ReadFile(*opened.image, volume, *Named(volume, "A            BIN"), 0xEE);
+  EXPECT_FALSE(a.whole);
+  Bytes expected = Pattern(9000, 1);
+  std::fill_n(expected.begin() + 17 * 256, 256, 0xEE);
+  EXPECT_EQ(a.bytes, expected);
+  EXPECT_EQ(a.filled, std::vector<disk::SectorPlace>{gone});
+  EXPECT_EQ(a.missing, "sector " + disk::ToString(gone) + " is missing");
+  const hu::FileRead b = hu::ReadFile(*opened.image, volume, *Named(volume, "B            BIN"));
+  EXPECT_FALSE(b.whole);
+  EXPECT_EQ(b.bytes, Pattern(100, 2));
+  ASSERT_EQ(b.flagged.size(), 1u);
+  EXPECT_EQ(b.flagged[0].place, flagged);
+  // Neither is replaced from sectors the image lacks or flags.
+  hu::Editor editor(*opened.image, volume, false);
+  hu::Done done;
+  EXPECT_EQ(editor.Put(NameOf("A            BIN"), Pattern(9000, 3), -1, &done).message,
+            "cluster 0x03 lacks its sector 2 on the image, or it is flagged");
+}
+
 TEST(HuTest, ADirectoryThatHoldsItselfOrLiesOutsideIsItsEntrysProblem) {
   const std::vector<HuFile> files = {
       {"D", hu::kModeDirectory, {}, {}, 0, 0, {}, {}, false, -1},
