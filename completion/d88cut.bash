@@ -68,7 +68,8 @@ _d88fs() {
   done
   [[ $index =~ ^[0-9]+$ ]] || index=''
   case $value_of in
-    --attr) mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic' -- "$cur") ;;
+    --attr) mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic file hidden system' -- "$cur") ;;
+    --fs) mapfile -t COMPREPLY < <(compgen -W 'fat8 fat12' -- "$cur") ;;
     --image) mapfile -t COMPREPLY < <(compgen -W "$(echo {0..63})" -- "$cur") ;;
     -C | --directory) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
   esac
@@ -115,13 +116,13 @@ _d88cut() {
       # options, "=" after those that take a value.
       options='-h --help --version --'
       _d88fs "$cur" "$options" \
-        'ls:image:--image= --json -a --all' \
-        'get:image name...:--image= -C= --directory= -n --no-clobber -a --all --text --fill=' \
-        'put:image image file...:--image= --as= --attr= --text --force' \
-        'rm:image image name...:--image= --force' \
-        'cat:image name...:--image= --text --fill=' \
-        'mv:image image name newname:--image= --force' \
-        'attr:image image name:--image= --attr= --read-only --writable --force'
+        'ls:image:--image= --fs= --json -a --all' \
+        'get:image name...:--image= --fs= -C= --directory= -n --no-clobber -a --all --text --fill=' \
+        'put:image image file...:--image= --fs= --as= --attr= --text --force' \
+        'rm:image image name...:--image= --fs= --force' \
+        'cat:image name...:--image= --fs= --text --fill=' \
+        'mv:image image name newname:--image= --fs= --force' \
+        'attr:image image name:--image= --fs= --attr= --read-only --writable --force'
       return
       ;;
     *) options='--tracks --json -h --help --version --' ;;

@@ -13,6 +13,7 @@
 #include "put/container.h"
 #include "put/sequence.h"
 #include "sys/console.h"
+#include "sys/file_time.h"
 #include "text/console.h"
 #include "text/digest.h"
 #include "text/json.h"
@@ -153,7 +154,37 @@ bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
     if (options.image >= 0 && index != options.image) continue;
     Found found{index, {}};
     sys::Status why = sys::Refused("its header cannot be read");
-    if (Image().SelectDisk(index)) why = fs::OpenVolume(Image(), &found.volume);
+    if (Image().SelectDisk(index)) {
+      if (options.system != nullptr) {
+        why = options.system->open(Image(), &found.volume);
+      } else {
+        // Every file system is asked: an image that two take is no one's
+        // until the user says which.
+        std::vector<const char*> taking;
+        sys::Status first;
+        for (const fs::FileSystem* system : fs::FileSystems()) {
+          std::unique_ptr<fs::Volume> volume;
+          sys::Status status = system->open(Image(), &volume);
+          if (status.ok()) {
+            if (taking.empty()) found.volume = std::move(volume);
+            taking.push_back(system->name);
+          } else if (first.ok()) {
+            first = std::move(status);
+          }
+        }
+        why = taking.empty() ? first : sys::Status();
+        if (taking.size() > 1) {
+          std::string names;
+          for (size_t t = 0; t < taking.size(); ++t) {
+            names += t == 0 ? "" : t + 1 == taking.size() ? " and " : ", ";
+            names += taking[t];
+          }
+          Say(imageName + " image " + Number(index) + " reads as " + names +
+              " alike: choose one with --fs NAME");
+          return false;
+        }
+      }
+    }
     if (why.ok()) {
       volumes->push_back(std::move(found));
     } else {
@@ -163,11 +194,12 @@ bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
   if (Image().GetError() != 0 && readError == 0) readError = Image().GetError();
   if (!volumes->empty()) return true;
   if (readError != 0) return false;  // said as a failure, not as the disks' verdict
+  const std::string titles = options.system != nullptr ? options.system->title : fs::Titles();
   if (others.size() == 1) {
     Say(imageName + (count > 1 ? " image " + Number(others[0].first) : std::string()) +
-        " is not a " + fs::Titles() + " disk: " + others[0].second);
+        " is not a " + titles + " disk: " + others[0].second);
   } else {
-    Say("no image of " + imageName + " is a " + fs::Titles() + " disk");
+    Say("no image of " + imageName + " is a " + titles + " disk");
     for (const auto& [index, why] : others) Say("image " + Number(index) + ": " + why);
   }
   return false;
@@ -236,8 +268,15 @@ void Fs::ListText(const std::vector<Found>& volumes, const FsOptions& options) {
                         (entry.firstFree ? " (free)" : " (in use)") + "\n");
         continue;
       }
+      // The date where the entry records one, and the fields of its file system.
+      std::string more;
+      if (entry.stamp.present) {
+        more += fs::DateTimeText(entry.stamp) + (entry.stamp.possible ? "  " : " (impossible)  ");
+      }
+      for (const fs::Field& field : entry.extra) more += field.key + " " + field.text + "  ";
       printer.OutText("  " + PadRight(name, 14) + " " + PadRight(entry.kind, 22) + " " +
-                      PadLeft(Number(entry.size), 7) + "  " + ClusterWords(entry.chain) + "\n");
+                      PadLeft(entry.directory ? std::string("-") : Number(entry.size), 7) + "  " +
+                      more + ClusterWords(entry.chain) + "\n");
       if (!entry.problem.empty()) printer.OutText("    damaged: " + entry.problem + "\n");
       // What the sectors say, as get would: the disk's damage is listed too.
       const fs::FileRead read = volume.Read(Image(), entry, 0);
@@ -310,8 +349,19 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
           ",\"attribute\":" + Number(entry.attribute) +
           ",\"attribute_words\":" + text::JsonString(entry.kind) +
           ",\"first_cluster\":" + Number(entry.firstCluster);
+      // What only some file systems record, after the fields every one has.
+      std::string own = ",\"folder\":" + text::JsonString(entry.folder) +
+                        ",\"directory\":" + (entry.directory ? "true" : "false") +
+                        ",\"date\":" + JsonTextOrNull(fs::DateTimeText(entry.stamp)) +
+                        ",\"date_possible\":" + (entry.stamp.possible ? "true" : "false") + "," +
+                        text::JsonString(volume.System().name) + ":{";
+      for (size_t f = 0; f < entry.extra.size(); ++f) {
+        own +=
+            (f > 0 ? "," : "") + text::JsonString(entry.extra[f].key) + ":" + entry.extra[f].json;
+      }
+      own += "}";
       if (entry.deleted) {
-        json += "}";
+        json += own + "}";
         continue;
       }
       json += ",\"size\":" + Number(entry.size) + ",\"chain\":[";
@@ -335,7 +385,7 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
               ",\"whole\":" + (read.whole ? "true" : "false") +
               ",\"bytes\":" + Number(static_cast<long long>(read.bytes.size())) +
               ",\"crc32\":" + text::JsonString(digests.Crc32()) +
-              ",\"sha1\":" + text::JsonString(digests.Sha1()) + "}";
+              ",\"sha1\":" + text::JsonString(digests.Sha1()) + own + "}";
     }
     json += "]}";
   }
@@ -395,8 +445,26 @@ void Fs::SayDamage(const std::string& shown, const fs::Entry& entry, const fs::F
   }
 }
 
+int Fs::FolderFor(const sys::Folder& base, const std::string& path, sys::Folder* folder) {
+  size_t start = 0;
+  const sys::Folder* in = &base;
+  sys::Folder step;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const std::string part = path.substr(start, slash - start);
+    sys::Folder next;
+    if (const int error = next.MakeIn(*in, part.c_str())) return error;
+    step = std::move(next);
+    in = &step;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  *folder = std::move(step);
+  return 0;
+}
+
 bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
-                   const fs::FileRead& read, const FsOptions& options) {
+                   const fs::FileRead& read, const FsOptions& options, const fs::DateTime* when) {
   sys::OutputRules rules;
   rules.image = Image().GetSource();
   rules.noClobber = options.noClobber;
@@ -413,6 +481,18 @@ bool Fs::WriteFile(const sys::Folder& folder, const std::string& shown, const st
     case sys::WriteStatus::kWritten:
       printer.OutText("wrote " + shown + " (" + Bytes(static_cast<long long>(read.bytes.size())) +
                       ")\n");
+      // The entry's date as the host's local time, as mtools gives it.
+      if (when != nullptr && when->present && !when->possible) {
+        printer.ErrText("d88fs: " + shown + ": its date " + fs::DateTimeText(*when) +
+                        " is no possible date; its time is left as the host gave it\n");
+      } else if (when != nullptr && when->present) {
+        const sys::LocalTime time = {when->year, when->month,  when->day,
+                                     when->hour, when->minute, when->second};
+        if (const int error = sys::SetModifiedTime(folder, name.c_str(), time)) {
+          printer.ErrText("d88fs: " + shown + ": its date " + fs::DateTimeText(*when) +
+                          " cannot be given to it (" + sys::ErrorText(error) + ")\n");
+        }
+      }
       return true;
     case sys::WriteStatus::kExists:
       printer.ErrText("d88fs: " + shown + " is there already; left as it is\n");
@@ -501,14 +581,40 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
                         distinct + ", which put reads back as " + name + "\n");
         name = distinct;
       }
-      const std::string shown = prefix + name;
+      std::string shownName = name;  // a folder's name and its file's, as the host joins them
+      std::replace(shownName.begin(), shownName.end(), '/', sys::kSeparator[0]);
+      const std::string shown = prefix + shownName;
+      const sys::Folder& top = apart ? own : folder;
+      // A folder of the disk is one on the host, and a file in it is written there.
+      if (entry.directory && !entry.deleted) {
+        sys::Folder made;
+        if (const int error = FolderFor(top, name, &made)) {
+          printer.ErrText("d88fs: " + shown + ": cannot be made (" + sys::ErrorText(error) + ")\n");
+          Fail(error);
+        } else if (!entry.problem.empty()) {
+          printer.ErrText("d88fs: " + shown + ": damaged: " + entry.problem + "\n");
+        }
+        continue;
+      }
+      sys::Folder inner;
+      const size_t slash = name.rfind('/');
+      if (slash != std::string::npos) {
+        if (const int error = FolderFor(top, name.substr(0, slash), &inner)) {
+          printer.ErrText("d88fs: " + shown + ": its folder cannot be made (" +
+                          sys::ErrorText(error) + ")\n");
+          Fail(error);
+          continue;
+        }
+      }
+      const sys::Folder& into = slash != std::string::npos ? inner : top;
+      const std::string base = slash != std::string::npos ? name.substr(slash + 1) : name;
       if (entry.deleted) {
-        Recover(volume, entry, apart ? own : folder, shown, name, options);
+        Recover(volume, entry, into, shown, base, options);
         continue;
       }
       const fs::FileRead read = volume.Read(Image(), entry, options.fill);
       if (read.error != 0 && readError == 0) readError = read.error;
-      if (WriteFile(apart ? own : folder, shown, name, AsGiven(shown, read, options), options)) {
+      if (WriteFile(into, shown, base, AsGiven(shown, read, options), options, &entry.stamp)) {
         SayDamage(shown, entry, read, options.fill);
       }
     }
@@ -639,6 +745,11 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     sys::InputFile file;
     std::vector<uint8_t> bytes;
     const int opened = file.Open(path);
+    fs::DateTime modified;  // the host file's, which a new file gets
+    sys::LocalTime time;
+    if (opened == 0 && sys::ModifiedTime(file, &time) == 0) {
+      modified = {true, true, time.year, time.month, time.day, time.hour, time.minute, time.second};
+    }
     if (opened == sys::kNotRegularFile) {
       // A pipe or a FIFO (<(command)): read to its end, no further than the
       // disk could hold.
@@ -674,8 +785,10 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     }
     // A new file of no kind given gets the one its bytes show.
     std::string kind = options.kind;
-    const bool byBytes = kind.empty() && before == nullptr;
-    if (byBytes) kind = fs::LooksLikeText(bytes) ? system.kinds.front() : system.binaryKind;
+    const bool byBytes = kind.empty() && before == nullptr &&
+                         std::strcmp(system.kinds.front(), system.binaryKind) != 0;
+    if (kind.empty() && before == nullptr)
+      kind = fs::LooksLikeText(bytes) ? system.kinds.front() : system.binaryKind;
     const std::string near =
         before == nullptr ? fs::Resembling(editor.Now(), system.hostName(stored)) : std::string();
     const int32_t beforeSlot = before != nullptr ? before->slot : -1;
@@ -683,11 +796,13 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
         before != nullptr ? before->chain : std::vector<int32_t>();
     const int32_t beforeAttribute = before != nullptr ? before->attribute : 0;
     fs::Done result;
+    editor.NextNewFileTime(modified);
     if (const sys::Status why = editor.Put(stored, bytes, kind, &result); !why.ok()) {
       return {why.kind, why.code, text::ShowUtf8(host) + ": " + why.message};
     }
     const std::string name = system.hostName(stored);
-    std::vector<uint8_t> padded = Padded(std::move(bytes), sectorSize);
+    std::vector<uint8_t> padded =
+        system.sizedInBytes ? std::move(bytes) : Padded(std::move(bytes), sectorSize);
     const auto old = wholeBefore.find({target, beforeSlot});
     const bool same = beforeSlot >= 0 && old != wholeBefore.end() && old->second == padded &&
                       beforeChain == result.chain && beforeAttribute == result.attribute;
@@ -898,12 +1013,16 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
   if (!FindVolumes(source, options, volumes)) return NoVolume();
   if (volumes->size() > 1) {
     std::string indexes;
+    std::vector<std::string> titles;
     for (const Found& found : *volumes) {
       if (!indexes.empty()) indexes += ", ";
       indexes += Number(found.index);
+      const std::string title = found.volume->System().title;
+      if (std::find(titles.begin(), titles.end(), title) == titles.end()) titles.push_back(title);
     }
-    Say(imageName + " holds " + fs::Titles() + " disks in images " + indexes +
-        ": choose one with --image");
+    std::string held;
+    for (const std::string& title : titles) held += (held.empty() ? "" : " and ") + title;
+    Say(imageName + " holds " + held + " disks in images " + indexes + ": choose one with --image");
     return Said(kRefused);
   }
   // What every file that reads whole reads now, to hold the new container against.

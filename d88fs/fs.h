@@ -35,6 +35,9 @@ struct FsOptions {
   bool text = false;  // get, cat, put: text in the host's form (fs/text_form.h)
   bool utf8 = false;  // with text: UTF-8 on the host, Shift-JIS on the disk
   uint8_t fill = 0;   // get, cat: what a sector that cannot be read is given as
+  // --fs: the one file system the images are read as; nullptr for each
+  // that takes them, where only one does.
+  const fs::FileSystem* system = nullptr;
 };
 
 class Fs {
@@ -104,8 +107,13 @@ class Fs {
   // The digests of image `index`'s bytes, its span in the container.
   std::string ImageDigests(int32_t index);
   // Writes one file into `folder`; false when the host failed it.
+  // Where `when` is given, the file gets it as its modification time.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,
-                 const fs::FileRead& read, const FsOptions& options);
+                 const fs::FileRead& read, const FsOptions& options,
+                 const fs::DateTime* when = nullptr);
+  // The host folder `path` ("DIR/SUB") in `base`, made where it is not
+  // there, into *folder: 0, or the reason.
+  int FolderFor(const sys::Folder& base, const std::string& path, sys::Folder* folder);
   // Put and rm: the one sequence of a put (put::Run) with `edits` as the
   // plan, done on the one volume and held against what the files of every
   // volume read.

@@ -20,10 +20,13 @@ enum OptionId {
   kWritable,
   kText,
   kFill,
+  kFs,
 };
 
 inline constexpr cli::Option kOptions[] = {
     {kImage, "--image", 0, cli::Takes::kImage, "N", "only image N (0-63, as d88info lists them)"},
+    {kFs, "--fs", 0, cli::Takes::kText, "NAME",
+     "read the images as the file system NAME only (fat8,\nfat12), where more than one reads them"},
     {kJson, "--json", 0, cli::Takes::kNothing, nullptr,
      "ls: one JSON document, with each file's and image's\nCRC-32 and SHA-1"},
     {kAll, "--all", 'a', cli::Takes::kNothing, nullptr,
@@ -54,29 +57,29 @@ inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 struct Verb {
   const char* name;
   const char* operands;  // for the usage line
-  OptionId takes[6];
+  OptionId takes[7];
   int count;
 };
 inline constexpr Verb kVerbs[] = {
-    {"ls", "[--image N] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll}, 3},
+    {"ls", "[--image N] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll, kFs}, 4},
     {"get",
      "[--image N] [-C DIR] [-n] [-a] [--text] [--fill BYTE] IMAGE.d88\n"
      "          [NAME...]",
-     {kImage, kDirectory, kNoClobber, kAll, kText, kFill},
-     6},
+     {kImage, kDirectory, kNoClobber, kAll, kText, kFill, kFs},
+     7},
     {"put",
      "[--image N] [--as NAME] [--attr ascii|machine|basic] [--text] [--force]\n"
      "          IMAGE.d88 NEW.d88 FILE...",
-     {kImage, kAs, kAttr, kText, kForce},
-     5},
-    {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce}, 2},
-    {"cat", "[--image N] [--text] [--fill BYTE] IMAGE.d88 NAME...", {kImage, kText, kFill}, 3},
-    {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce}, 2},
+     {kImage, kAs, kAttr, kText, kForce, kFs},
+     6},
+    {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce, kFs}, 3},
+    {"cat", "[--image N] [--text] [--fill BYTE] IMAGE.d88 NAME...", {kImage, kText, kFill, kFs}, 4},
+    {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce, kFs}, 3},
     {"attr",
      "[--image N] [--attr ascii|machine|basic] [--read-only|--writable] [--force]\n"
      "          IMAGE.d88 NEW.d88 NAME",
-     {kImage, kAttr, kReadOnly, kWritable, kForce},
-     5},
+     {kImage, kAttr, kReadOnly, kWritable, kForce, kFs},
+     6},
 };
 
 }  // namespace d88fs

@@ -171,6 +171,18 @@ int Run(int argc, char** argv) {
       }
       options.readOnly = readOnly;
     }
+    if (given.id == kFs) {
+      for (const fs::FileSystem* system : fs::FileSystems()) {
+        if (given.value == system->name) options.system = system;
+      }
+      if (options.system == nullptr) {
+        std::string names;
+        for (const fs::FileSystem* system : fs::FileSystems()) {
+          names += (names.empty() ? "" : ", ") + std::string(system->name);
+        }
+        return opening.UsageError("--fs: " + text::ShowUtf8(given.value) + " is none of " + names);
+      }
+    }
     if (given.id == kAttr) {
       if (!KnownKind(given.value)) {
         return opening.UsageError("--attr: " + text::ShowUtf8(given.value) + " is none of " +

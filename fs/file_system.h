@@ -35,8 +35,9 @@ struct FileSystem {
   // The current disk of `view` as a volume of this file system, read
   // through the view alone: ok and *volume, or refused with why it is none.
   sys::Status (*open)(disk::View& view, std::unique_ptr<Volume>* volume);
-  // "PROG.BAS": the host's name for a stored name (UTF-8, never empty, no
-  // separator), one for each stored name, which reads back as it.
+  // "PROG.BAS", "DIR/PROG.BAS": the host's name for a stored name (UTF-8,
+  // never empty, no separator but the '/' after a folder's name), one for
+  // each stored name, which reads back as it.
   std::string (*hostName)(const StoredName& stored);
   // The stored name that `host` (UTF-8) stands for: ok and *stored, or
   // refused with why the disk cannot hold it.
@@ -45,13 +46,39 @@ struct FileSystem {
   // are given (and storedName gives capitals); false where a name matches
   // byte for byte.
   bool foldsCase;
+  // True where a file has a size in bytes (a put stores it so, and a read
+  // gives that many); false where a file is whole sectors.
+  bool sizedInBytes = false;
+};
+
+// A date and time as an entry records it, in the disk's own local time.
+struct DateTime {
+  bool present = false;   // the entry has one
+  bool possible = false;  // a real date: month 1-12, a day the month has, a time of day
+  int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// "1993-04-05 12:34:56"; "" where none is present.
+std::string DateTimeText(const DateTime& when);
+
+// A field that one file system records of a file and the others do not:
+// shown in ls as `text`, in the JSON's object of the file system as `json`.
+struct Field {
+  std::string key;   // "load": a JSON key
+  std::string text;  // "0x8000"
+  std::string json;  // "32768", "\"text\"": a JSON value
 };
 
 // One directory entry, in use or deleted, with what its chain gives it.
 struct Entry {
   int32_t slot = 0;          // its index in the directory
   std::vector<uint8_t> raw;  // the entry as stored
+  // The file's name, and for a file in a folder the folders' before it,
+  // as the host names them joined by '/' (hostName gives it).
   StoredName name;
+  // The folder it is in, as the host names it ("DIR", "DIR/SUB"); "" for the top.
+  std::string folder;
+  bool directory = false;  // a folder: get makes it on the host, and it has no bytes
   bool deleted = false;
   int32_t attribute = 0;       // as stored
   std::string kind;            // the attribute in words: "basic, read-only"
@@ -64,6 +91,8 @@ struct Entry {
   // The clusters of the chain that another file's reaches too: neither
   // file's for sure, so no edit frees or reuses them.
   std::vector<int32_t> shared;
+  DateTime stamp;            // when it was last written, where the entry records it
+  std::vector<Field> extra;  // what this file system records besides
 };
 
 // The bytes a file's chain gives it, as read.
@@ -130,7 +159,7 @@ class Volume {
   // editor is used. `force` lets read-only files be replaced and removed.
   virtual std::unique_ptr<Editor> Edit(disk::View& view, bool force) const = 0;
 
-  // The entries in use.
+  // The files in use (folders are none).
   int32_t Files() const;
   // The entry in use whose stored name is `name`; nullptr for none.
   const Entry* Find(const StoredName& name) const;
@@ -144,6 +173,9 @@ class Editor {
   // Ok and *done, or refused with why.
   virtual sys::Status Put(const StoredName& name, const std::vector<uint8_t>& bytes,
                           const std::string& kind, Done* done) = 0;
+  // The date and time that the next new file Put adds gets, where the
+  // file system records one (the host file's); a replaced file keeps its own.
+  virtual void NextNewFileTime(const DateTime& /*when*/) {}
   // Frees the file's chain and marks its entry deleted.
   virtual sys::Status Remove(const StoredName& name, Done* done) = 0;
   // Gives the file `name` the name `to`, nothing else: refused where a file

@@ -1,20 +1,23 @@
 #include "fs/file_systems.h"
 
+#include "fs/fat12/fat12_file_system.h"
 #include "fs/fat8/fat8_file_system.h"
 #include "fs/hu/hu_file_system.h"
 
 namespace fs {
 
 const std::vector<const FileSystem*>& FileSystems() {
-  static const std::vector<const FileSystem*> systems = {&fat8::FileSystem(), &hu::FileSystem()};
+  static const std::vector<const FileSystem*> systems = {&fat8::FileSystem(), &fat12::FileSystem(),
+                                                         &hu::FileSystem()};
   return systems;
 }
 
 std::string Titles() {
   std::string titles;
-  for (const FileSystem* system : FileSystems()) {
-    if (!titles.empty()) titles += " or ";
-    titles += system->title;
+  const std::vector<const FileSystem*>& systems = FileSystems();
+  for (size_t i = 0; i < systems.size(); ++i) {
+    if (i > 0) titles += i + 1 == systems.size() ? " or " : ", ";
+    titles += systems[i]->title;
   }
   return titles;
 }

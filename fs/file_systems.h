@@ -16,7 +16,8 @@ namespace fs {
 // Every file system, in the order detection tries them.
 const std::vector<const FileSystem*>& FileSystems();
 
-// "FAT8", or "FAT8 or Hu-BASIC": the titles of the table, for "not a ... disk".
+// "FAT8", "FAT8 or FAT12", "FAT8, FAT12 or Hu-BASIC": the titles of the table, for "not a ...
+// disk".
 std::string Titles();
 
 // The current disk of `view` as a volume of the first file system that

@@ -7,6 +7,7 @@
 
 #include "disks/signatures.h"
 #include "fs/fat8/fat8.h"
+#include "sample/fat12_builder.h"
 #include "sample/fat8_builder.h"
 #include "sample/hu_builder.h"
 #include "testing/image_builder.h"
@@ -41,6 +42,21 @@ int main(int argc, char** argv) {
           {"OLD   DAT", 0, Bytes(10, 3), {}, true},
       };
       WriteFile(folder / name, d88sample::Fat8Disk(layout, files).Build());
+    }
+    // An MS-DOS disk of each geometry, with a BPB and without one: a file, a
+    // folder with a file in it, a deleted file.
+    for (const fat12::KnownGeometry& shape : fat12::kKnownGeometries) {
+      for (const bool bpb : {true, false}) {
+        std::string name = std::string("fat12-") + shape.layout + (bpb ? "" : "-no-bpb");
+        std::replace(name.begin(), name.end(), ' ', '-');
+        const std::vector<d88sample::Fat12File> files = {
+            {"ONE     DAT", "", fat12::kAttrArchive, Bytes(300, 1), {}, false},
+            {"DIR        ", "", fat12::kAttrDirectory, {}, {}, false},
+            {"TWO     COM", "DIR", fat12::kAttrArchive, Bytes(5000, 2), {}, false},
+            {"OLD     DAT", "", fat12::kAttrArchive, Bytes(10, 3), {}, true},
+        };
+        WriteFile(folder / name, d88sample::Fat12Disk(shape, files, bpb).Build());
+      }
     }
     // A Hu-BASIC disk of each layout, with a subdirectory and a deleted file.
     for (const hu::Layout& layout : hu::kLayouts) {

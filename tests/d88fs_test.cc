@@ -155,9 +155,7 @@ TEST_F(FsTest, SeveralFat8ImagesEachGetAFolderOfTheirOwn) {
   EXPECT_EQ(get.out, "wrote README (256 bytes)\n");
   const ToolResult put = Fs({"put", "many.d88", "new.d88", "README"});
   EXPECT_EQ(put.status, 1);
-  EXPECT_EQ(
-      put.err,
-      "d88fs: many.d88 holds FAT8 or Hu-BASIC disks in images 0, 3: choose one with --image\n");
+  EXPECT_EQ(put.err, "d88fs: many.d88 holds FAT8 disks in images 0, 3: choose one with --image\n");
 }
 
 TEST_F(FsTest, PutAndRmChangeOnlyWhatTheyAreAskedTo) {
@@ -603,7 +601,7 @@ TEST_F(FsTest, RefusalsWriteNothing) {
        "copy, a view): it is never replaced; remove it or name another file\n"},
       {{"rm", "fat8.d88", "new.d88", "NONE.BAS"}, "d88fs: NONE.BAS: no such file on the disk\n"},
       {{"ls", "known.d88"},
-       "d88fs: no image of known.d88 is a FAT8 or Hu-BASIC disk\n"
+       "d88fs: no image of known.d88 is a FAT8, FAT12 or Hu-BASIC disk\n"
        "d88fs: image 0: no FAT copy agrees with another at cluster 0x02\n"
        "d88fs: image 1: no FAT copy agrees with another at cluster 0x02\n"},
       {{"ls", "short.d88"},
@@ -640,7 +638,8 @@ TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
       {{"cat", "a.d88"}, "d88fs: cat takes the image and the names of files\n"},
       {{"ls", "--force", "a"}, "d88fs: ls takes no --force\n"},
       {{"put", "--attr", "text", "a", "b", "c"},
-       "d88fs: --attr: text is none of ascii, machine, basic, binary\n"},
+       "d88fs: --attr: text is none of ascii, machine, basic, file, hidden, system, binary\n"},
+      {{"ls", "--fs", "cpm", "a"}, "d88fs: --fs: cpm is none of fat8, fat12, hu\n"},
       {{"put", "--as", "X", "a", "b", "c", "d"}, "d88fs: --as takes one FILE only\n"},
       {{"rm", "a", "b"},
        "d88fs: rm takes the image, the new file's name and the files to remove\n"},

@@ -599,9 +599,14 @@ TEST(HuTest, PuttingFilesBackGivesTheImageAgain) {
 // Each row takes its own disks and says why the other's are none, so that
 // d88info names one file system of each.
 TEST(HuTest, FatEightAndHuBasicDisksAreEachOnlyTheirOwn) {
-  const fs::FileSystem* fat8 = fs::FileSystems()[0];
-  const fs::FileSystem* basic = fs::FileSystems()[1];
-  ASSERT_STREQ(basic->name, "hu");
+  const fs::FileSystem* fat8 = nullptr;
+  const fs::FileSystem* basic = nullptr;
+  for (const fs::FileSystem* system : fs::FileSystems()) {
+    if (std::string(system->name) == "fat8") fat8 = system;
+    if (std::string(system->name) == "hu") basic = system;
+  }
+  ASSERT_NE(fat8, nullptr);
+  ASSERT_NE(basic, nullptr);
   for (const fat8::Layout& layout : fat8::kLayouts) {
     SCOPED_TRACE(layout.name);
     Opened opened(

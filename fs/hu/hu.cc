@@ -51,6 +51,16 @@ std::string ReadSectors(disk::View& image, const Layout& layout, int32_t first, 
 // part), a next cluster, or a last cluster's mark.
 bool ValidLow(uint8_t low) { return low <= (kFatLast | 0x0F); }
 
+// True where cluster `k`'s parts are a value the FAT holds in full: a last
+// cluster's mark, or a next cluster on the disk. Text or code where the FAT
+// should be passes ValidLow by chance far more often than this.
+bool ValidValue(const Layout& layout, const Volume& volume, int32_t k) {
+  const uint8_t low = volume.low[k];
+  if (!ValidLow(low)) return false;
+  if ((low & kFatLast) != 0) return true;
+  return (volume.high[k] << 7 | low) < layout.clusters;
+}
+
 // Checks that `layout` fits the image and reads its FAT into *volume; the
 // stage reached and why it stopped there.
 Attempt TryLayout(disk::View& image, const Layout& layout, Volume* volume) {
@@ -95,7 +105,7 @@ Attempt TryLayout(disk::View& image, const Layout& layout, Volume* volume) {
   // The clusters of the FAT and the root directory are marked in use: the
   // sign that these bytes are a Hu-BASIC FAT at all.
   for (int32_t k = 0; k < layout.reserved; ++k) {
-    if (volume->Free(k) || !ValidLow(volume->low[k])) {
+    if (volume->Free(k) || !ValidValue(layout, *volume, k)) {
       attempt.why = "its FAT does not mark reserved cluster " + fs::ClusterText(k) +
                     " in use (it holds " + fs::ClusterText(volume->low[k]) + ")";
       return attempt;
