@@ -226,6 +226,51 @@ TEST(HuTest, AStampIsADateWhereItsDigitsMakeOne) {
   }
 }
 
+// Through the row: a new file gets the time it is given, with its weekday;
+// a replaced one keeps its own; none is given as zeros.
+TEST(HuTest, ANewFileGetsTheTimeItIsGiven) {
+  Opened opened(d88sample::HuSampleDisk().Build());
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(fs::OpenVolume(*opened.image, &volume).ok());
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened.image, false);
+  fs::Done done;
+  fs::DateTime when;
+  when.present = when.possible = true;
+  when.year = 1999;
+  when.month = 12;
+  when.day = 31;
+  when.hour = 23;
+  when.minute = 59;
+  editor->NextNewFileTime(when);
+  ASSERT_TRUE(editor->Put(std::string("NEW             "), Text("x"), "binary", &done).ok());
+  editor->NextNewFileTime(when);
+  ASSERT_TRUE(editor->Put(std::string("GAME         BIN"), Text("y"), "", &done).ok());
+  editor->NextNewFileTime({});
+  ASSERT_TRUE(editor->Put(std::string("UNDATED         "), Text("z"), "binary", &done).ok());
+  Opened after(Bytes(opened.bytes));
+  {
+    std::vector<fs::SectorWrite> writes;
+    ASSERT_TRUE(editor->Writes(opened.source, &writes).ok());
+    for (const fs::SectorWrite& write : writes) {
+      std::copy(write.bytes.begin(), write.bytes.end(), after.bytes.begin() + write.where.position);
+    }
+  }
+  Opened made(after.bytes);
+  const hu::Volume now = Read(made);
+  // 1999-12-31 was a Friday: weekday 5 beside month 12.
+  EXPECT_EQ(Named(now, "NEW")->Date().bytes,
+            (std::array<uint8_t, 5>{0x99, 0xC5, 0x31, 0x23, 0x59}));
+  EXPECT_EQ(Named(now, "GAME         BIN")->Date().bytes,
+            (std::array<uint8_t, 5>{0x86, 0x43, 0x21, 0x12, 0x34}));
+  EXPECT_EQ(Named(now, "UNDATED")->Date().bytes, (std::array<uint8_t, 5>{}));
+  std::unique_ptr<fs::Volume> reread;
+  ASSERT_TRUE(fs::OpenVolume(*made.image, &reread).ok());
+  const fs::Entry* dated = reread->Find(std::string("NEW             "));
+  ASSERT_NE(dated, nullptr);
+  EXPECT_EQ(fs::DateTimeText(dated->stamp), "1999-12-31 23:59:00");
+  EXPECT_FALSE(reread->Find(std::string("UNDATED         "))->stamp.present);
+}
+
 // Two files on a 2D disk: A.BIN in clusters 0x02-0x04, B.BIN in 0x05.
 d88sample::Disk TwoFiles() {
   return d88sample::HuDisk(
@@ -679,14 +724,22 @@ const std::string kKanji = "\xE6\xBC\xA2\xE5\xAD\x97.TXT";
 
 TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
   d88sample::WriteFile(Path("hu.d88"), sample);
-  const std::string files =
-      "  HELLO.BAS      ascii                       33  0x02\n"
-      "  GAME.BIN       binary                     700  0x03\n"
-      "  " +
-      kKana + "        binary                    5000  0x04-0x05\n";
-  const std::string rest = "  " + kKanji +
-                           "         ascii, read-only            19  0x06\n"
-                           "  GAMES          directory                 4096  0x07\n";
+  const std::string when = "1986-04-21 12:34:00  ";
+  std::string files = "  HELLO.BAS      ascii                       33  ";
+  files += when;
+  files += "load 0x0000  exec 0x0000  0x02\n  GAME.BIN       binary                     700  ";
+  files += when;
+  files += "load 0x3000  exec 0x3000  0x03\n  ";
+  files += kKana;
+  files += "        binary                    5000  load 0x0000  exec 0x0000  0x04-0x05\n";
+  std::string rest = "  ";
+  rest += kKanji;
+  rest += "         ascii, read-only            19  ";
+  rest += when;
+  rest += "load 0x0000  exec 0x0000  0x06\n  GAMES          directory                    -  ";
+  rest += when;
+  rest +=
+      "0x07\n  GAMES/INNER.BIN binary                       6  load 0x8000  exec 0x8000  0x08\n";
   d88test::ToolResult ls = Fs({"ls", "hu.d88"});
   EXPECT_EQ(ls.status, 0) << ls.err;
   EXPECT_EQ(ls.out, "image 0: Sharp X1 2D, 5 files, 71 of 80 clusters free\n" + files + rest);
@@ -695,8 +748,10 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
                         "  OLD.BAS        deleted, no kind             -  0x06 (in use)\n" + rest);
 
   // Each file to its recorded size; the text that records none to its end mark.
+  // Each file to its recorded size, the subdirectory's into a folder.
   d88test::ToolResult get = Fs({"get", "hu.d88"});
   EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadText(Path("GAMES") / "INNER.BIN"), "INSIDE");
   EXPECT_EQ(d88sample::ReadText(Path("HELLO.BAS")), "10 PRINT \"HELLO, X1\"\r20 GOTO 10\r\x1A");
   EXPECT_EQ(d88sample::ReadFile(Path("GAME.BIN")).size(), 700u);
   std::filesystem::create_directory(Path("text"));
@@ -707,7 +762,7 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
 
   // Everything put back as it was got changes nothing.
   d88test::ToolResult put =
-      Fs({"put", "--force", "hu.d88", "new.d88", "HELLO.BAS", "GAME.BIN", kKana, kKanji, "GAMES"});
+      Fs({"put", "--force", "hu.d88", "new.d88", "HELLO.BAS", "GAME.BIN", kKana, kKanji});
   EXPECT_EQ(put.status, 1);
   EXPECT_EQ(put.err, "d88fs: nothing to put: every file reads as hu.d88 holds it\n");
   EXPECT_FALSE(std::filesystem::exists(Path("new.d88")));
@@ -744,7 +799,8 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
   changed2 = Fs({"mv", "--force", "attr.d88", "mv.d88", "GAME.BIN", "PLAY.BIN"});
   EXPECT_EQ(changed2.status, 0) << changed2.err;
   ls = Fs({"ls", "mv.d88"});
-  EXPECT_NE(ls.out.find("  PLAY.BIN       basic, read-only           700  0x03\n"),
+  EXPECT_NE(ls.out.find("  PLAY.BIN       basic, read-only           700  " + when +
+                        "load 0x3000  exec 0x3000  0x03\n"),
             std::string::npos)
       << ls.out;
 
@@ -759,6 +815,12 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
       {{"put", "--as", "GAMES", "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: GAMES: it is a directory on the disk\n"},
       {{"rm", "hu.d88", "new2.d88", "GAMES"}, "d88fs: GAMES: it is a directory on the disk\n"},
+      {{"put", "--as", "GAMES/NEW.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: GAMES/NEW.BIN: it is in a subdirectory, which d88fs reads on a Hu-BASIC disk but "
+       "does not yet change\n"},
+      {{"rm", "hu.d88", "new2.d88", "GAMES/INNER.BIN"},
+       "d88fs: GAMES/INNER.BIN: it is in a subdirectory, which d88fs reads on a Hu-BASIC disk but "
+       "does not yet change\n"},
       {{"put", "--as", "\xE2\x82\xAC.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: \xE2\x82\xAC.BIN: the disk cannot hold this name (a character that Shift-JIS "
        "lacks)\n"},

@@ -213,13 +213,14 @@ void NoteSharedClusters(const Layout& layout, std::vector<Entry>* entries) {
 // `directories` holds the clusters of the directories read so far: a
 // directory met again is its entry's problem, so the walk ends.
 void ReadDirectory(disk::View& image, const Volume& volume, const std::vector<uint8_t>& bytes,
-                   const std::string& folder, int32_t parent, std::vector<bool>* directories,
-                   std::vector<Entry>* entries) {
+                   const std::string& folder, const std::string& storedFolder, int32_t parent,
+                   std::vector<bool>* directories, std::vector<Entry>* entries) {
   const Layout& layout = *volume.layout;
   for (int32_t slot = 0; slot < kDirectoryEntries; ++slot) {
     Entry entry;
     entry.slot = slot;
     entry.folder = folder;
+    entry.storedFolder = storedFolder;
     entry.parent = parent;
     std::copy_n(bytes.begin() + slot * kEntrySize, kEntrySize, entry.raw.begin());
     if (entry.Mode() == kEntryEnd) break;
@@ -256,7 +257,10 @@ void ReadDirectory(disk::View& image, const Volume& volume, const std::vector<ui
         (*entries)[at].problem = why;
         continue;
       }
-      ReadDirectory(image, volume, sub, path, k, directories, entries);
+      const Name stored = entry.Name();
+      ReadDirectory(image, volume, sub, path,
+                    storedFolder + std::string(stored.begin(), stored.end()), k, directories,
+                    entries);
       continue;
     }
     if (entry.IsAscii() && entry.Size() == 0) {
@@ -329,6 +333,19 @@ bool CivilOf(const Stamp& stamp, Civil* civil) {
   return true;
 }
 
+Stamp StampOf(const Civil& civil) {
+  Stamp stamp;
+  if (civil.year < 1980 || civil.year > 2079) return stamp;
+  const auto bcd = [](int32_t value) { return static_cast<uint8_t>(value / 10 << 4 | value % 10); };
+  // The weekday, 0 for Sunday, by Sakamoto's rule.
+  static constexpr int32_t kShift[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  const int32_t y = civil.year - (civil.month < 3 ? 1 : 0);
+  const int32_t weekday = (y + y / 4 - y / 100 + y / 400 + kShift[civil.month - 1] + civil.day) % 7;
+  stamp.bytes = {bcd(civil.year % 100), static_cast<uint8_t>(civil.month << 4 | weekday),
+                 bcd(civil.day), bcd(civil.hour), bcd(civil.minute)};
+  return stamp;
+}
+
 int32_t Entry::FirstCluster() const {
   const uint8_t top = raw[0x1D], lowest = raw[0x1E], middle = raw[0x1F];
   if (((top | lowest | middle) & 0x80) != 0) return -1;
@@ -394,7 +411,7 @@ sys::Status ReadVolume(disk::View& image, Volume* volume) {
       *volume = std::move(tried);
       volume->entries.clear();
       std::vector<bool> directories(static_cast<size_t>(layout->clusters), false);
-      ReadDirectory(image, *volume, volume->rootBytes, "", -1, &directories, &volume->entries);
+      ReadDirectory(image, *volume, volume->rootBytes, "", "", -1, &directories, &volume->entries);
       NoteSharedClusters(*layout, &volume->entries);
       return {};
     }

@@ -96,11 +96,16 @@ struct Civil {
 // and independent readers agree; a two-digit year below 80 is 20xx.
 bool CivilOf(const Stamp& stamp, Civil* civil);
 
+// The stamp of `civil` (a year from 1980 to 2079, the weekday worked out);
+// zeros, which no date is, for a year outside them.
+Stamp StampOf(const Civil& civil);
+
 // One directory entry, with the chain its first cluster leads to.
 struct Entry {
-  int32_t slot = 0;     // its index in its directory
-  std::string folder;   // "" for the root; "GAMES" or "GAMES/OLD": host names
-  int32_t parent = -1;  // the directory's cluster; -1 for the root
+  int32_t slot = 0;          // its index in its directory
+  std::string folder;        // "" for the root; "GAMES" or "GAMES/OLD": host names
+  std::string storedFolder;  // the stored names of those folders, 16 bytes each
+  int32_t parent = -1;       // the directory's cluster; -1 for the root
   std::array<uint8_t, kEntrySize> raw = {};
   std::vector<int32_t> chain;  // the clusters reached, in order
   int32_t lastSectors = 0;     // sectors used of the last cluster reached

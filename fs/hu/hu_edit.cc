@@ -143,6 +143,7 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
     entry.slot = slot;
     entry.raw.fill(0);
     entry.raw[0x11] = ' ';  // no password
+    std::copy(nextStamp.bytes.begin(), nextStamp.bytes.end(), entry.raw.begin() + 0x18);
   }
 
   std::vector<int32_t> chain = entry.chain;

@@ -42,6 +42,9 @@ class Editor {
   // bytes keeps recording 0 where `bytes` end at their first 0x1A, as the
   // file is then read. Ok and *done, or refused with why.
   sys::Status Put(const Name& name, const std::vector<uint8_t>& bytes, int kind, Done* done);
+  // The date and time the next new file a put adds gets (zeros, none, until
+  // given); a replaced file keeps its own.
+  void NextNewFileStamp(const Stamp& stamp) { nextStamp = stamp; }
   // Frees the file's chain and marks its entry deleted.
   sys::Status Remove(const Name& name, Done* done);
   // Gives the file `name` the name `to`, nothing else: refused where a file
@@ -79,6 +82,7 @@ class Editor {
   Volume now;        // as the changes so far leave it
   const Volume was;  // as it was read
   bool forced;
+  Stamp nextStamp;
   std::vector<fs::SectorWrite> data;  // the files' sectors
 };
 

@@ -21,6 +21,57 @@ bool ToName(const fs::StoredName& stored, Name* name) {
 
 fs::StoredName FromName(const Name& name) { return fs::StoredName(name.begin(), name.end()); }
 
+// What a put, a removal or a change of a file in a subdirectory says: the
+// commands' stored names of such files are their folders' names and their
+// own, 16 bytes each.
+sys::Status Refusal(const fs::StoredName& stored, const char* otherwise) {
+  if (stored.size() > static_cast<size_t>(kNameSize) && stored.size() % kNameSize == 0) {
+    return sys::Refused(
+        "it is in a subdirectory, which d88fs reads on a Hu-BASIC disk but does "
+        "not yet change");
+  }
+  return sys::Refused(otherwise);
+}
+
+// The entry's slot as the commands know it, one for each entry of the
+// disk: its index in the root directory, or in a subdirectory's counted
+// from the subdirectory's cluster x 128, which the root's clusters are below.
+int32_t SlotOf(const Entry& entry) {
+  return entry.parent < 0 ? entry.slot : entry.parent * kDirectoryEntries + entry.slot;
+}
+
+int32_t DaysIn(int32_t month, int32_t year) {
+  static constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The entry's stamp as the commands take it: none where its bytes are all
+// zeros, as a writer that keeps no date leaves them.
+fs::DateTime ToDateTime(const Stamp& stamp) {
+  fs::DateTime when;
+  when.present = std::any_of(stamp.bytes.begin(), stamp.bytes.end(), [](uint8_t b) { return b; });
+  Civil civil{};
+  if (!when.present || !CivilOf(stamp, &civil)) {
+    when.month = stamp.bytes[1] >> 4;
+    return when;
+  }
+  when.year = civil.year;
+  when.month = civil.month;
+  when.day = civil.day;
+  when.hour = civil.hour;
+  when.minute = civil.minute;
+  when.possible = civil.day <= DaysIn(civil.month, civil.year);
+  return when;
+}
+
+std::string Hex4(int32_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[value >> shift & 0x0F];
+  return text;
+}
+
 // The kind bits of `kind`, one of kKinds, into *bits; -1 for "".
 sys::Status KindBits(const std::string& kind, int* bits) {
   *bits = -1;
@@ -41,9 +92,7 @@ class FsVolume final : public fs::Volume {
   int32_t Cylinders() const override { return volume.layout->cylinders; }
   int32_t Heads() const override { return volume.layout->heads; }
   int32_t Sectors() const override { return volume.layout->sectors; }
-  // The unit a file's size counts in, to which a put's bytes are padded:
-  // Hu-BASIC records a file's size in bytes.
-  int32_t SectorSize() const override { return 1; }
+  int32_t SectorSize() const override { return kSectorSize; }
   int32_t Clusters() const override { return volume.layout->clusters; }
   int32_t FreeClusters() const override { return volume.FreeClusters(); }
   int64_t Capacity() const override {
@@ -84,16 +133,17 @@ class FsVolume final : public fs::Volume {
   }
   std::unique_ptr<fs::Editor> Edit(disk::View& view, bool force) const override;
 
-  // Makes the entries as every command sees them from the volume's own
-  // root entries.
+  // Makes the entries as every command sees them from the volume's own,
+  // a subdirectory's after the entry that holds it.
   void Refresh() {
     entries.clear();
     for (const Entry& own : volume.entries) {
-      if (!own.folder.empty()) continue;
       fs::Entry entry;
-      entry.slot = own.slot;
+      entry.slot = SlotOf(own);
       entry.raw.assign(own.raw.begin(), own.raw.end());
-      entry.name = FromName(own.Name());
+      entry.name = own.storedFolder + FromName(own.Name());
+      entry.folder = own.folder;
+      entry.directory = own.IsDirectory();
       entry.deleted = own.Deleted();
       entry.attribute = own.Mode();
       entry.kind = ModeWords(own.Mode());
@@ -102,9 +152,14 @@ class FsVolume final : public fs::Volume {
       entry.firstFree =
           first >= volume.layout->reserved && first < volume.layout->clusters && volume.Free(first);
       entry.chain = own.chain;
-      entry.size = own.bytes;
+      entry.size = own.IsDirectory() ? 0 : own.bytes;
       entry.problem = own.problem;
       entry.shared = own.shared;
+      entry.stamp = ToDateTime(own.Date());
+      if (!own.IsDirectory() && !own.Deleted()) {
+        entry.extra = {{"load", Hex4(own.Load()), std::to_string(own.Load())},
+                       {"exec", Hex4(own.Exec()), std::to_string(own.Exec())}};
+      }
       entries.push_back(std::move(entry));
     }
   }
@@ -113,13 +168,12 @@ class FsVolume final : public fs::Volume {
 
  private:
   const Entry* Own(const fs::Entry& entry) const {
-    const auto own =
-        std::find_if(volume.entries.begin(), volume.entries.end(),
-                     [&](const Entry& e) { return e.folder.empty() && e.slot == entry.slot; });
+    const auto own = std::find_if(volume.entries.begin(), volume.entries.end(),
+                                  [&](const Entry& e) { return SlotOf(e) == entry.slot; });
     return own == volume.entries.end() ? nullptr : &*own;
   }
 
-  std::vector<fs::Entry> entries;  // the root's, in the order of volume.entries
+  std::vector<fs::Entry> entries;  // in the order of volume.entries
 };
 
 class FsEditor final : public fs::Editor {
@@ -130,7 +184,7 @@ class FsEditor final : public fs::Editor {
   sys::Status Put(const fs::StoredName& stored, const std::vector<uint8_t>& bytes,
                   const std::string& kind, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return sys::Refused("not a name the disk can hold");
+    if (!ToName(stored, &name)) return Refusal(stored, "not a name the disk can hold");
     int bits = -1;
     if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
     Done own;
@@ -139,9 +193,17 @@ class FsEditor final : public fs::Editor {
     return {};
   }
 
+  void NextNewFileTime(const fs::DateTime& when) override {
+    Stamp stamp;
+    if (when.present && when.possible) {
+      stamp = StampOf({when.year, when.month, when.day, when.hour, when.minute});
+    }
+    editor.NextNewFileStamp(stamp);
+  }
+
   sys::Status Remove(const fs::StoredName& stored, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    if (!ToName(stored, &name)) return Refusal(stored, "no such file on the disk");
     Done own;
     if (sys::Status why = editor.Remove(name, &own); !why.ok()) return why;
     Report(own, done);
@@ -152,7 +214,7 @@ class FsEditor final : public fs::Editor {
                      fs::Done* done) override {
     Name name;
     Name to;
-    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    if (!ToName(stored, &name)) return Refusal(stored, "no such file on the disk");
     if (!ToName(newName, &to)) return sys::Refused("not a name the disk can hold");
     Done own;
     if (sys::Status why = editor.Rename(name, to, &own); !why.ok()) return why;
@@ -163,7 +225,7 @@ class FsEditor final : public fs::Editor {
   sys::Status SetAttribute(const fs::StoredName& stored, const std::string& kind, int readOnly,
                            fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    if (!ToName(stored, &name)) return Refusal(stored, "no such file on the disk");
     int bits = -1;
     if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
     Done own;
@@ -217,18 +279,37 @@ sys::Status Open(disk::View& view, std::unique_ptr<fs::Volume>* out) {
   return {};
 }
 
+// "GAMES/INNER.BIN": the host names of the 16-byte stored names, joined by
+// '/'; a short last one is taken as padded with blanks.
 std::string HostNameOf(const fs::StoredName& stored) {
-  Name name;
-  name.fill(' ');
-  std::copy_n(stored.begin(), std::min(stored.size(), name.size()), name.begin());
-  return HostName(name);
+  std::string host;
+  size_t at = 0;
+  do {
+    Name name;
+    name.fill(' ');
+    const size_t count = std::min<size_t>(kNameSize, stored.size() - at);
+    std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(at), count, name.begin());
+    if (at > 0) host += '/';
+    host += HostName(name);
+    at += count;
+  } while (at < stored.size());
+  return host;
 }
 
 sys::Status StoredNameOf(const std::string& host, fs::StoredName* stored) {
-  Name name;
-  if (sys::Status why = StoredName(host, &name); !why.ok()) return why;
-  *stored = FromName(name);
-  return {};
+  stored->clear();
+  size_t from = 0;
+  for (;;) {
+    const size_t slash = host.find('/', from);
+    const std::string part =
+        host.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (part.empty()) return sys::Refused("an empty folder name");
+    Name name;
+    if (sys::Status why = StoredName(part, &name); !why.ok()) return why;
+    *stored += FromName(name);
+    if (slash == std::string::npos) return {};
+    from = slash + 1;
+  }
 }
 
 }  // namespace
@@ -246,6 +327,7 @@ const fs::FileSystem& FileSystem() {
       // The public notes leave open whether Hu-BASIC folds a name's case,
       // and it stores both: names match as stored, and a near miss is hinted.
       .foldsCase = false,
+      .sizedInBytes = true,
   };
   return row;
 }
