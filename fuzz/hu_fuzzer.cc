@@ -5,12 +5,14 @@
 // writes inside the container after which the file put reads back as put.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
 #include "fs/hu/hu.h"
 #include "fs/hu/hu_edit.h"
+#include "fs/hu/hu_file_system.h"
 #include "fs/hu/hu_names.h"
 #include "fuzz/fuzz_support.h"
 
@@ -26,6 +28,11 @@ void CheckVolume(d88::D88Image& reader, const hu::Volume& volume, const uint8_t*
     hu::Name back;
     Check(hu::StoredName(hu::HostName(entry.Name()), &back).ok(), "a stored name has a host name");
     Check(back == entry.Name(), "names read back");
+    // And a file's path, its folders' names before its own, through the row.
+    const fs::FileSystem& row = hu::FileSystem();
+    const fs::StoredName path = entry.storedFolder + std::string(back.begin(), back.end());
+    fs::StoredName again;
+    Check(row.storedName(row.hostName(path), &again).ok() && again == path, "paths read back");
     Check(entry.chain.size() <= static_cast<size_t>(layout.clusters), "a chain is bounded");
     const hu::FileRead read = hu::ReadFile(reader, volume, entry);
     Check(static_cast<int64_t>(read.bytes.size()) <=
