@@ -27,7 +27,6 @@ using d88sample::Bytes;
 using d88sample::HuFile;
 
 const hu::Layout& k2HD = hu::kLayouts[0];
-const hu::Layout& k2DD = hu::kLayouts[1];
 const hu::Layout& k2D = hu::kLayouts[2];
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -703,6 +702,40 @@ TEST(HuTest, WhatIsLeftOfADeletedFileIsItsFirstClusterToItsSize) {
             "recovered");
 }
 
+// A file of a subdirectory put changed and then as it was gives the image
+// again; one added there takes the directory's end and reads back.
+TEST(HuTest, ASubdirectorysFilesArePutAsTheRootsAre) {
+  const Bytes original = d88sample::HuSampleDisk().Build();
+  Opened opened(original);
+  const hu::Volume volume = Read(opened);
+  const int32_t games = Named(volume, "GAMES")->chain.front();
+  hu::Editor editor(*opened.image, volume, false);
+  hu::Done done;
+  ASSERT_TRUE(editor.Put(NameOf("INNER        BIN"), Text("OUTSID"), -1, &done, games).ok());
+  EXPECT_EQ(editor.Put(NameOf("MORE"), Text("x"), -1, &done, 60).message,
+            "no such folder on the disk");
+  Opened middle(Applied(editor, opened));
+  const hu::Volume between = Read(middle);
+  const hu::Entry* inner = between.Find(NameOf("INNER        BIN"), nullptr, games);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(hu::ReadFile(*middle.image, between, *inner).bytes, Text("OUTSID"));
+  EXPECT_EQ(inner->Load(), 0x8000);
+  hu::Editor back(*middle.image, between, false);
+  ASSERT_TRUE(back.Put(NameOf("INNER        BIN"), Text("INSIDE"), -1, &done, games).ok());
+  EXPECT_EQ(Applied(back, middle), original);
+
+  hu::Editor adding(*opened.image, volume, false);
+  ASSERT_TRUE(adding.Put(NameOf("MORE"), Text("more"), hu::kModeBinary, &done, games).ok());
+  Opened added(Applied(adding, opened));
+  const hu::Volume now = Read(added);
+  const hu::Entry* more = now.Find(NameOf("MORE"), nullptr, games);
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->folder, "GAMES");
+  EXPECT_EQ(more->slot, 1);
+  EXPECT_EQ(hu::ReadFile(*added.image, now, *more).bytes, Text("more"));
+  EXPECT_EQ(Named(now, "MORE"), nullptr);  // not a root file
+}
+
 class HuFsTest : public ::testing::Test {
  protected:
   d88test::ToolResult Fs(std::vector<std::string> args) {
@@ -804,6 +837,24 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
             std::string::npos)
       << ls.out;
 
+  // Into a subdirectory and out of it again.
+  d88sample::WriteFile(Path("x.bin"), Text("hello"));
+  put = Fs({"put", "--attr", "binary", "--as", "GAMES/NEW.BIN", "hu.d88", "sub.d88", "x.bin"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out, "added GAMES/NEW.BIN (binary, 5 bytes, clusters 0x09)\nwrote sub.d88\n");
+  std::filesystem::create_directory(Path("sub"));
+  get = Fs({"get", "-C", "sub", "sub.d88", "GAMES/NEW.BIN"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadText(Path("sub") / "GAMES" / "NEW.BIN"), "hello");
+  const d88test::ToolResult out = Fs({"rm", "sub.d88", "out.d88", "GAMES/*"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out,
+            "removed GAMES/INNER.BIN (clusters 0x08 freed)\nremoved GAMES/NEW.BIN (clusters 0x09 "
+            "freed)\nwrote out.d88\n");
+  ls = Fs({"ls", "out.d88"});
+  EXPECT_EQ(ls.out.find("GAMES/"), std::string::npos) << ls.out;
+  EXPECT_EQ(ls.out.rfind("image 0: Sharp X1 2D, 4 files, 72 of 80 clusters free\n", 0), 0u);
+
   const struct {
     std::vector<std::string> args;
     std::string err;
@@ -815,12 +866,10 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
       {{"put", "--as", "GAMES", "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: GAMES: it is a directory on the disk\n"},
       {{"rm", "hu.d88", "new2.d88", "GAMES"}, "d88fs: GAMES: it is a directory on the disk\n"},
-      {{"put", "--as", "GAMES/NEW.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
-       "d88fs: GAMES/NEW.BIN: it is in a subdirectory, which d88fs reads on a Hu-BASIC disk but "
-       "does not yet change\n"},
-      {{"rm", "hu.d88", "new2.d88", "GAMES/INNER.BIN"},
-       "d88fs: GAMES/INNER.BIN: it is in a subdirectory, which d88fs reads on a Hu-BASIC disk but "
-       "does not yet change\n"},
+      {{"put", "--as", "NONE/NEW.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: NONE/NEW.BIN: no such folder on the disk, or one that cannot be read\n"},
+      {{"mv", "hu.d88", "new2.d88", "GAMES/INNER.BIN", "OUTER.BIN"},
+       "d88fs: GAMES/INNER.BIN: a rename keeps a file in its folder\n"},
       {{"put", "--as", "\xE2\x82\xAC.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: \xE2\x82\xAC.BIN: the disk cannot hold this name (a character that Shift-JIS "
        "lacks)\n"},

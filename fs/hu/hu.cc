@@ -118,9 +118,10 @@ Attempt TryLayout(disk::View& image, const Layout& layout, Volume* volume) {
         " that no cluster has, the first at cluster " + fs::ClusterText(firstInvalid) + " (" +
         fs::ClusterText(volume->low[firstInvalid]) + ")");
   }
-  if (std::string why =
-          ReadSectors(image, layout, layout.directorySector, kDirectorySectors, "its directory",
-                      &volume->rootBytes, &volume->rootPlaces, &volume->notes);
+  volume->directories.assign(1, {});
+  if (std::string why = ReadSectors(image, layout, layout.directorySector, kDirectorySectors,
+                                    "its directory", &volume->directories[0].bytes,
+                                    &volume->directories[0].places, &volume->notes);
       !why.empty()) {
     attempt.why = why;
     return attempt;
@@ -212,9 +213,10 @@ void NoteSharedClusters(const Layout& layout, std::vector<Entry>* entries) {
 // mark, and each subdirectory of it after the entry that holds it.
 // `directories` holds the clusters of the directories read so far: a
 // directory met again is its entry's problem, so the walk ends.
-void ReadDirectory(disk::View& image, const Volume& volume, const std::vector<uint8_t>& bytes,
+void ReadDirectory(disk::View& image, Volume* read, const std::vector<uint8_t>& bytes,
                    const std::string& folder, const std::string& storedFolder, int32_t parent,
                    std::vector<bool>* directories, std::vector<Entry>* entries) {
+  const Volume& volume = *read;
   const Layout& layout = *volume.layout;
   for (int32_t slot = 0; slot < kDirectoryEntries; ++slot) {
     Entry entry;
@@ -246,19 +248,22 @@ void ReadDirectory(disk::View& image, const Volume& volume, const std::vector<ui
         continue;
       }
       (*directories)[static_cast<size_t>(k)] = true;
-      std::vector<uint8_t> sub;
-      std::vector<disk::Extent> places;
+      Volume::Directory sub;
+      sub.cluster = k;
       std::vector<std::string> notes;
       const std::string name = HostName(entry.Name());
       const std::string path = folder.empty() ? name : folder + "/" + name;
       if (std::string why = ReadSectors(image, layout, k * kClusterSectors, kDirectorySectors,
-                                        "its directory", &sub, &places, &notes);
+                                        "its directory", &sub.bytes, &sub.places, &notes);
           !why.empty()) {
         (*entries)[at].problem = why;
         continue;
       }
+      read->notes.insert(read->notes.end(), notes.begin(), notes.end());
+      const std::vector<uint8_t> within = sub.bytes;
+      read->directories.push_back(std::move(sub));
       const Name stored = entry.Name();
-      ReadDirectory(image, volume, sub, path,
+      ReadDirectory(image, read, within, path,
                     storedFolder + std::string(stored.begin(), stored.end()), k, directories,
                     entries);
       continue;
@@ -374,11 +379,26 @@ int32_t Volume::Files() const {
   }));
 }
 
-const Entry* Volume::Find(const std::array<uint8_t, kNameSize>& name, int* count) const {
+const Volume::Directory* Volume::DirectoryAt(int32_t parent) const {
+  for (const Directory& directory : directories) {
+    if (directory.cluster == parent) return &directory;
+  }
+  return nullptr;
+}
+
+Volume::Directory* Volume::DirectoryAt(int32_t parent) {
+  for (Directory& directory : directories) {
+    if (directory.cluster == parent) return &directory;
+  }
+  return nullptr;
+}
+
+const Entry* Volume::Find(const std::array<uint8_t, kNameSize>& name, int* count,
+                          int32_t parent) const {
   const Entry* found = nullptr;
   int matches = 0;
   for (const Entry& entry : entries) {
-    if (entry.Deleted() || !entry.folder.empty() || entry.Name() != name) continue;
+    if (entry.Deleted() || entry.parent != parent || entry.Name() != name) continue;
     if (found == nullptr) found = &entry;
     ++matches;
   }
@@ -411,7 +431,8 @@ sys::Status ReadVolume(disk::View& image, Volume* volume) {
       *volume = std::move(tried);
       volume->entries.clear();
       std::vector<bool> directories(static_cast<size_t>(layout->clusters), false);
-      ReadDirectory(image, *volume, volume->rootBytes, "", "", -1, &directories, &volume->entries);
+      const std::vector<uint8_t> root = volume->directories[0].bytes;
+      ReadDirectory(image, volume, root, "", "", -1, &directories, &volume->entries);
       NoteSharedClusters(*layout, &volume->entries);
       return {};
     }

@@ -13,24 +13,30 @@ namespace {
 constexpr const char* kKinds[] = {"ascii", "binary", "basic"};
 constexpr uint8_t kKindBits[] = {kModeAscii, kModeBinary, kModeBasic};
 
-bool ToName(const fs::StoredName& stored, Name* name) {
-  if (stored.size() != name->size()) return false;
-  std::copy(stored.begin(), stored.end(), name->begin());
-  return true;
-}
-
 fs::StoredName FromName(const Name& name) { return fs::StoredName(name.begin(), name.end()); }
 
-// What a put, a removal or a change of a file in a subdirectory says: the
-// commands' stored names of such files are their folders' names and their
-// own, 16 bytes each.
-sys::Status Refusal(const fs::StoredName& stored, const char* otherwise) {
-  if (stored.size() > static_cast<size_t>(kNameSize) && stored.size() % kNameSize == 0) {
-    return sys::Refused(
-        "it is in a subdirectory, which d88fs reads on a Hu-BASIC disk but does "
-        "not yet change");
+// The directory and the name that `stored` (the stored names of the
+// folders and of the file, 16 bytes each) stand for in `volume`: ok, with
+// *parent the directory's cluster (-1 the root), or refused with why.
+sys::Status Locate(const hu::Volume& volume, const fs::StoredName& stored, int32_t* parent,
+                   Name* name) {
+  if (stored.empty() || stored.size() % kNameSize != 0) {
+    return sys::Refused("not a name the disk can hold");
   }
-  return sys::Refused(otherwise);
+  *parent = -1;
+  for (size_t at = 0;; at += kNameSize) {
+    std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(at), kNameSize, name->begin());
+    if (at + kNameSize == stored.size()) return {};
+    const auto folder =
+        std::find_if(volume.entries.begin(), volume.entries.end(), [&](const Entry& e) {
+          return !e.Deleted() && e.parent == *parent && e.IsDirectory() && e.Name() == *name;
+        });
+    if (folder == volume.entries.end() || !folder->problem.empty() || folder->chain.empty() ||
+        volume.DirectoryAt(folder->chain.front()) == nullptr) {
+      return sys::Refused("no such folder on the disk, or one that cannot be read");
+    }
+    *parent = folder->chain.front();
+  }
 }
 
 // The entry's slot as the commands know it, one for each entry of the
@@ -104,6 +110,12 @@ class FsVolume final : public fs::Volume {
   fs::FileRead Read(disk::View& view, const fs::Entry& entry, uint8_t fill) const override {
     const Entry* own = Own(entry);
     if (own == nullptr) return {};
+    // A folder has no bytes of its own: its entries are its files'.
+    if (own->IsDirectory()) {
+      fs::FileRead none;
+      none.whole = own->problem.empty();
+      return none;
+    }
     return ReadFile(view, volume, *own, fill);
   }
   fs::FileRead Recover(disk::View& view, const fs::Entry& entry) const override {
@@ -184,11 +196,12 @@ class FsEditor final : public fs::Editor {
   sys::Status Put(const fs::StoredName& stored, const std::vector<uint8_t>& bytes,
                   const std::string& kind, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return Refusal(stored, "not a name the disk can hold");
+    int32_t parent = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
     int bits = -1;
     if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
     Done own;
-    if (sys::Status why = editor.Put(name, bytes, bits, &own); !why.ok()) return why;
+    if (sys::Status why = editor.Put(name, bytes, bits, &own, parent); !why.ok()) return why;
     Report(own, done);
     return {};
   }
@@ -203,9 +216,10 @@ class FsEditor final : public fs::Editor {
 
   sys::Status Remove(const fs::StoredName& stored, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return Refusal(stored, "no such file on the disk");
+    int32_t parent = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
     Done own;
-    if (sys::Status why = editor.Remove(name, &own); !why.ok()) return why;
+    if (sys::Status why = editor.Remove(name, &own, parent); !why.ok()) return why;
     Report(own, done);
     return {};
   }
@@ -214,10 +228,13 @@ class FsEditor final : public fs::Editor {
                      fs::Done* done) override {
     Name name;
     Name to;
-    if (!ToName(stored, &name)) return Refusal(stored, "no such file on the disk");
-    if (!ToName(newName, &to)) return sys::Refused("not a name the disk can hold");
+    int32_t parent = -1;
+    int32_t into = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
+    if (sys::Status why = Locate(editor.Now(), newName, &into, &to); !why.ok()) return why;
+    if (into != parent) return sys::Refused("a rename keeps a file in its folder");
     Done own;
-    if (sys::Status why = editor.Rename(name, to, &own); !why.ok()) return why;
+    if (sys::Status why = editor.Rename(name, to, &own, parent); !why.ok()) return why;
     Report(own, done);
     return {};
   }
@@ -225,11 +242,14 @@ class FsEditor final : public fs::Editor {
   sys::Status SetAttribute(const fs::StoredName& stored, const std::string& kind, int readOnly,
                            fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return Refusal(stored, "no such file on the disk");
+    int32_t parent = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
     int bits = -1;
     if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
     Done own;
-    if (sys::Status why = editor.SetAttribute(name, bits, readOnly, &own); !why.ok()) return why;
+    if (sys::Status why = editor.SetAttribute(name, bits, readOnly, &own, parent); !why.ok()) {
+      return why;
+    }
     Report(own, done);
     return {};
   }
