@@ -16,12 +16,14 @@
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
 #include "d88cut/run.h"
+#include "d88fs/run.h"
 #include "d88info/run.h"
 #include "disks/file_tables.h"
 #include "disks/known_disks.h"
 #include "disks/outcome.h"
 #include "disks/reading.h"
 #include "disks/signatures.h"
+#include "sample/fat8_builder.h"
 #include "sys/file.h"
 #include "testing/image_builder.h"
 #include "testing/run_tool.h"
@@ -59,10 +61,10 @@ fs::path Container(const std::string& name, const std::vector<Bytes>& images) {
   return path;
 }
 
-// Runs a command in process on `image`, with its output sent to /dev/null, in
-// a directory of its own.
+// Runs a command in process on `image` (after `verb`, where given), with its
+// output sent to /dev/null, in a directory of its own.
 void WholeRun(benchmark::State& state, const fs::path& image, int64_t bytesPerRun,
-              int (*run)(int, char**) = d88cut::Run) {
+              int (*run)(int, char**) = d88cut::Run, const char* verb = nullptr) {
   ScratchDir work;
   const fs::path previous = fs::current_path();
   fs::current_path(work.path());
@@ -73,8 +75,13 @@ void WholeRun(benchmark::State& state, const fs::path& image, int64_t bytesPerRu
   dup2(null, 2);
   std::string imageArg = image.string();
   char program[] = "d88cut";
-  char* argv[] = {program, imageArg.data(), nullptr};
-  for (auto _ : state) benchmark::DoNotOptimize(run(2, argv));
+  std::string verbArg = verb != nullptr ? verb : "";
+  std::vector<char*> argv = {program};
+  if (verb != nullptr) argv.push_back(verbArg.data());
+  argv.push_back(imageArg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+  for (auto _ : state) benchmark::DoNotOptimize(run(argc, argv.data()));
   std::fflush(stdout);
   dup2(savedOut, 1);
   dup2(savedErr, 2);
@@ -358,6 +365,16 @@ void BM_PutCheckFolderFlush(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PutCheckFolderFlush)->Unit(benchmark::kMicrosecond);
+
+// d88fs ls on a crafted disk BASIC disk of 1.3 MB: every track starts at one
+// chain of 61,000 records, and its 192 entries all share one chain of 150
+// clusters, each of whose reads wants sectors from the far end of the chain.
+void BM_FsListSharedChain(benchmark::State& state) {
+  const fs::path path = Scratch().path() / "fat8-shared-chain.d88";
+  if (!fs::exists(path)) WriteFile(path, d88sample::Fat8SharedChain(61000, 150));
+  WholeRun(state, path, 0, d88fs::Run, "ls");
+}
+BENCHMARK(BM_FsListSharedChain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -68,8 +68,8 @@ _d88fs() {
   done
   [[ $index =~ ^[0-9]+$ ]] || index=''
   case $value_of in
-    --attr) mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic file hidden system' -- "$cur") ;;
-    --fs) mapfile -t COMPREPLY < <(compgen -W 'fat8 fat12' -- "$cur") ;;
+    --attr) mapfile -t COMPREPLY < <(compgen -W 'ascii machine basic file hidden system binary data random' -- "$cur") ;;
+    --fs) mapfile -t COMPREPLY < <(compgen -W 'fat8 fat12 hu fbasic' -- "$cur") ;;
     --image) mapfile -t COMPREPLY < <(compgen -W "$(echo {0..63})" -- "$cur") ;;
     -C | --directory) mapfile -t COMPREPLY < <(compgen -d -- "$cur") ;;
   esac
@@ -118,11 +118,11 @@ _d88cut() {
       _d88fs "$cur" "$options" \
         'ls:image:--image= --fs= --json -a --all' \
         'get:image name...:--image= --fs= -C= --directory= -n --no-clobber -a --all --text --fill=' \
-        'put:image image file...:--image= --fs= --as= --attr= --text --force' \
-        'rm:image image name...:--image= --fs= --force' \
+        'put:image image file...:--image= --fs= --as= --attr= --text --force --rewrite-flagged' \
+        'rm:image image name...:--image= --fs= --force --rewrite-flagged' \
         'cat:image name...:--image= --fs= --text --fill=' \
-        'mv:image image name newname:--image= --fs= --force' \
-        'attr:image image name:--image= --fs= --attr= --read-only --writable --force'
+        'mv:image image name newname:--image= --fs= --force --rewrite-flagged' \
+        'attr:image image name:--image= --fs= --attr= --read-only --writable --force --rewrite-flagged'
       return
       ;;
     *) options='--tracks --json -h --help --version --' ;;

@@ -57,6 +57,9 @@ void D88Image::Close() {
   lastFillJumped = jumpsReadOn = false;
   memoLength = 0;
   walkBase = 0;
+  indexes.clear();
+  walks = 0;
+  failures = 0;
   Deselect();
 }
 
@@ -103,23 +106,82 @@ void D88Image::WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t
   std::fill(found, found + count, kNotFound);
   int64_t position = 0;
   if (!FindTrack(track, &position)) return;
-  int32_t missing = count;
   const int64_t start = position;
-  for (int32_t p = 0; p < disk::kMaxRecordsPerTrack && missing > 0; ++p) {
+  const bool mayIndex = trace == nullptr;
+  if (mayIndex && LookUp(start, c, h, r, n, count, found)) return;
+  ++walks;
+  walked.clear();
+  const int64_t failuresBefore = failures;
+  // The failures noted up to the moment every sector was found: a read
+  // that only the index's walk makes fails nothing that the caller asked.
+  int errorWhenFound = error, runErrorWhenFound = runError;
+  int32_t missing = count;
+  bool indexing = false;  // on to the walk's end, for the index of its start
+  int32_t p = 0;
+  for (; p < disk::kMaxRecordsPerTrack && (missing > 0 || indexing); ++p) {
     disk::SectorRecord header;
+    if (!RecordHeader(start, p, position, &header)) break;
     // A record with count 0 is not compared and ends the walk.
-    if (!RecordHeader(start, p, position, &header) || header.count == 0) return;
+    if (header.count == 0) break;
+    const Found here = {position, header.dataSize, header.flags};
+    if (mayIndex) {
+      walked.emplace_back(
+          uint32_t{header.c} << 24 | uint32_t{header.h} << 16 | uint32_t{header.r} << 8 | header.n,
+          here);
+    }
     const int32_t i = header.r - r;
     if (header.c == c && header.h == h && header.n == n && i >= 0 && i < count &&
         found[i].position < 0) {
-      found[i] = {position, header.dataSize, header.flags};
-      --missing;
+      found[i] = here;
+      if (--missing == 0) {
+        errorWhenFound = error;
+        runErrorWhenFound = runError;
+      }
     }
     // Each record carries its track's count: the walk ends at the position
     // that the record just read names as the last one.
-    if (p == header.count - 1) return;
+    if (p == header.count - 1) break;
     position += kSectorHeaderSize + header.dataSize;
+    if (mayIndex && p + 1 == kIndexedWalk) indexing = true;
   }
+  if (!indexing) return;
+  if (missing == 0) {
+    error = errorWhenFound;
+    runError = runErrorWhenFound;
+  }
+  // A walk cut short by a failed read is no index: the next one reads
+  // afresh. One that ends where the file does is.
+  if (failures == failuresBefore) KeepIndex(start);
+}
+
+bool D88Image::LookUp(int64_t start, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
+                      Found* found) const {
+  const auto index = std::find_if(indexes.begin(), indexes.end(),
+                                  [&](const WalkIndex& kept) { return kept.start == start; });
+  if (index == indexes.end()) return false;
+  const auto byte = [](int32_t value) { return value >= 0 && value < kSectorNumbers; };
+  if (!byte(c) || !byte(h) || !byte(n)) return true;
+  for (int32_t i = 0; i < count && byte(r + i); ++i) {
+    const uint32_t id = static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(h) << 16 |
+                        static_cast<uint32_t>(r + i) << 8 | static_cast<uint32_t>(n);
+    const auto at = std::lower_bound(
+        index->first.begin(), index->first.end(), id,
+        [](const std::pair<uint32_t, Found>& entry, uint32_t key) { return entry.first < key; });
+    if (at != index->first.end() && at->first == id) found[i] = at->second;
+  }
+  return true;
+}
+
+void D88Image::KeepIndex(int64_t start) {
+  // By identifier, each one's first record in the walk first.
+  std::stable_sort(walked.begin(), walked.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  walked.erase(std::unique(walked.begin(), walked.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               walked.end());
+  if (indexes.size() == kIndexedStarts) indexes.erase(indexes.begin());
+  indexes.push_back({start, walked});
+  walked.clear();
 }
 
 int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
@@ -219,6 +281,7 @@ int32_t D88Image::ListRecords(int32_t track, disk::SectorRecord* records, int32_
                               int32_t from) {
   int64_t position = 0;
   if (!FindTrack(track, &position)) return 0;
+  ++walks;
   const int64_t start = position;
   int32_t stored = 0;
   for (int32_t p = 0; p < disk::kMaxRecordsPerTrack && p < max; ++p) {
@@ -236,6 +299,7 @@ disk::Track D88Image::ReadTrack(int32_t track) {
   disk::Track read;
   int64_t position = 0;
   if (!FindTrack(track, &position)) return read;
+  ++walks;
   const int64_t start = position;
   for (int32_t p = 0; p < disk::kMaxRecordsPerTrack; ++p) {
     disk::SectorRecord header;
@@ -258,6 +322,14 @@ disk::Track D88Image::ReadTrack(int32_t track) {
     position += kSectorHeaderSize + header.dataSize;
   }
   return read;
+}
+
+bool D88Image::FlagPlacesOf(int64_t data, disk::FlagPlaces* places) const {
+  // A piece's data follows its record's header, which holds the flags.
+  const int64_t header = data - kSectorHeaderSize;
+  if (header < 0 || data > kMaxPosition) return false;
+  *places = {header + kDeletedOffset, header + kStatusOffset};
+  return true;
 }
 
 int32_t D88Image::GetTrackOffset(int32_t track) const {
@@ -390,6 +462,7 @@ bool D88Image::FillWindow(int64_t position) {
 }
 
 void D88Image::NoteFailure(int reason) {
+  ++failures;
   if (error == 0) error = reason;
   if (runError == 0) runError = reason;
 }

@@ -126,6 +126,14 @@ class D88Image final : public disk::View {
   // at most `max`, into records, which holds `max`. Returns how many.
   int32_t ReadSectorRecords(int32_t track, disk::SectorRecord* records, int32_t max) override;
 
+  // The deleted byte and the status byte of the record header before `data`.
+  bool FlagPlacesOf(int64_t data, disk::FlagPlaces* places) const override;
+
+  // How many walks have stepped through a track's records, from the file or
+  // from memory, since Open: a start whose walk is looked up (see
+  // kIndexedWalk) costs none. For the tests of the bound on crafted chains.
+  int64_t WalkCount() const { return walks; }
+
  private:
   // Where a walk found a sector's record; position -1 when it did not.
   // A plain type, so that a walk's table of them costs only the entries
@@ -137,6 +145,22 @@ class D88Image final : public disk::View {
   };
   static constexpr Found kNotFound = {-1, 0, {}};
 
+  // The first record of each identifier (C, H, R, N packed high to low) in
+  // the whole walk from `start`, sorted by identifier.
+  struct WalkIndex {
+    int64_t start;
+    std::vector<std::pair<uint32_t, Found>> first;
+  };
+  // A walk that steps over more records than a disk's track holds goes on
+  // to its end, and what it met is kept as the index of its start, so that
+  // every later walk from there looks its sectors up: a crafted container
+  // whose tracks share one long chain costs one walk of it, not one a read.
+  // Walks of what is traced are made as ever, to trace what they read.
+  static constexpr int32_t kIndexedWalk = 256;
+  // The indexes kept, the oldest dropped first: each holds up to
+  // disk::kMaxRecordsPerTrack entries.
+  static constexpr size_t kIndexedStarts = 8;
+
   // Leaves no image current. SelectDisk empties the name as well; Close keeps it.
   void Deselect();
   void Close();
@@ -147,6 +171,11 @@ class D88Image final : public disk::View {
   // kNotFound.
   void WalkTrack(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
                  Found* found);
+  // WalkTrack's notes from the index of `start`; false when it has none.
+  bool LookUp(int64_t start, int32_t c, int32_t h, int32_t r, int32_t n, int32_t count,
+              Found* found) const;
+  // Keeps the records of the walk from `start` just made (`walked`) as its index.
+  void KeepIndex(int64_t start);
   // Walks `track` as ReadSectorIds does and stores the headers of records
   // from..max-1 into records, which holds max - from; returns how many.
   int32_t ListRecords(int32_t track, disk::SectorRecord* records, int32_t max, int32_t from);
@@ -177,6 +206,11 @@ class D88Image final : public disk::View {
   int64_t memoPosition[kMemoSize];
   int32_t memoLength = 0;
   int32_t walkBase = 0;  // where the current walk's record 0 stands in the memo
+
+  std::vector<WalkIndex> indexes;                  // the oldest first
+  std::vector<std::pair<uint32_t, Found>> walked;  // the records of the walk under way
+  int64_t walks = 0;                               // see WalkCount
+  int64_t failures = 0;                            // the failed reads noted since Open
 
   sys::InputFile file;
   sys::ByteSource* source = nullptr;  // &file, or what Open was given

@@ -93,6 +93,11 @@ std::string DistinctName(const fs::FileSystem& system, const fs::StoredName& sto
   return "";
 }
 
+// "directory sector track 37 (C 18 H 1 R 3)".
+std::string FlaggedName(const fs::FlaggedMetadata& sector) {
+  return sector.what + " sector " + disk::ToString(sector.place);
+}
+
 std::string JsonTextOrNull(const std::string& text) {
   return text.empty() ? "null" : text::JsonString(text);
 }
@@ -258,6 +263,10 @@ void Fs::ListText(const std::vector<Found>& volumes, const FsOptions& options) {
                     (files == 1 ? " file, " : " files, ") + Number(volume.FreeClusters()) + " of " +
                     Number(volume.Clusters()) + " clusters free\n");
     for (const std::string& note : volume.Notes()) printer.OutText("  note: " + note + "\n");
+    for (const fs::FlaggedMetadata& sector : volume.Flagged()) {
+      printer.OutText("  note: " + FlaggedName(sector) + " is flagged (" +
+                      disks::FlagText(sector.flags) + "); read as the image holds it\n");
+    }
     for (const fs::Entry& entry : volume.Entries()) {
       if (entry.deleted && !options.all) continue;
       const std::string name = volume.System().hostName(entry.name);
@@ -335,6 +344,15 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
       if (n > 0) json += ",";
       json += text::JsonString(volume.Notes()[n]);
     }
+    json += "],\"flagged_metadata\":[";
+    for (size_t f = 0; f < volume.Flagged().size(); ++f) {
+      const fs::FlaggedMetadata& sector = volume.Flagged()[f];
+      json += f > 0 ? ",{" : "{";
+      json += "\"what\":" + text::JsonString(sector.what) + "," + disks::PlaceJson(sector.place) +
+              ",\"status\":" + Number(sector.flags.status) +
+              ",\"deleted\":" + (sector.flags.deleted != 0 ? "true" : "false") +
+              ",\"flag\":" + text::JsonString(disks::FlagText(sector.flags)) + "}";
+    }
     json += "],\"files\":[";
     Image().SelectDisk(found.index);
     bool first = true;
@@ -356,8 +374,10 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
                         ",\"date_possible\":" + (entry.stamp.possible ? "true" : "false") + "," +
                         text::JsonString(volume.System().name) + ":{";
       for (size_t f = 0; f < entry.extra.size(); ++f) {
-        own +=
-            (f > 0 ? "," : "") + text::JsonString(entry.extra[f].key) + ":" + entry.extra[f].json;
+        if (f > 0) own += ',';
+        own += text::JsonString(entry.extra[f].key);
+        own += ':';
+        own += entry.extra[f].json;
       }
       own += "}";
       if (entry.deleted) {
@@ -1063,6 +1083,9 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
         " is write-protected (--force writes into it all the same)");
     return Said(kRefused);
   }
+  if (const sys::Status why = FlaggedWrites(*found.volume, writes, options, patches); !why.ok()) {
+    return why;
+  }
   reader.Close();
   for (const fs::SectorWrite& write : writes) {
     patches->push_back(
@@ -1070,6 +1093,38 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
          std::string(reinterpret_cast<const char*>(write.bytes.data()), write.bytes.size())});
   }
   return sys::Status();
+}
+
+sys::Status Fs::FlaggedWrites(const fs::Volume& volume, const std::vector<fs::SectorWrite>& writes,
+                              const FsOptions& options, std::vector<d88::Patch>* patches) {
+  for (const fs::FlaggedMetadata& sector : volume.Flagged()) {
+    const bool rewritten =
+        std::any_of(writes.begin(), writes.end(), [&](const fs::SectorWrite& write) {
+          return write.where.position == sector.where.position;
+        });
+    if (!rewritten) continue;
+    const std::string flag = disks::FlagText(sector.flags);
+    if (!options.rewriteFlagged) {
+      Say(FlaggedName(sector) + " is flagged (" + flag +
+          "): " + (putting ? "the put" : "the change") +
+          " would rewrite it, keeping the flag; nothing was written (--rewrite-flagged writes it "
+          "with its flag cleared)");
+      return Said(kRefused);
+    }
+    // The sector is written as one read well: its record says so too.
+    disk::FlagPlaces places;
+    if (!Image().FlagPlacesOf(sector.where.position, &places)) {
+      Say(FlaggedName(sector) + " is flagged (" + flag +
+          "), and its container keeps the flag where it cannot be cleared: nothing was written");
+      return Said(kRefused);
+    }
+    if (sector.flags.deleted != 0) patches->push_back({places.deleted, std::string(1, '\0')});
+    if (sector.flags.status != disk::kStatusNormal) {
+      patches->push_back({places.status, std::string(1, '\0')});
+    }
+    done.push_back("rewrote " + FlaggedName(sector) + " with its flag (" + flag + ") cleared");
+  }
+  return {};
 }
 
 sys::Status Fs::CannotRead(int error) {

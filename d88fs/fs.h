@@ -31,10 +31,11 @@ struct FsOptions {
   std::string as;    // put: the name of the one file; "" for its own
   std::string kind;  // put: one of the file system's kinds; "" to keep
   bool force = false;
-  int readOnly = -1;  // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
-  bool text = false;  // get, cat, put: text in the host's form (fs/text_form.h)
-  bool utf8 = false;  // with text: UTF-8 on the host, Shift-JIS on the disk
-  uint8_t fill = 0;   // get, cat: what a sector that cannot be read is given as
+  bool rewriteFlagged = false;  // put, rm, mv, attr: a flagged directory or FAT sector, as normal
+  int readOnly = -1;            // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
+  bool text = false;            // get, cat, put: text in the host's form (fs/text_form.h)
+  bool utf8 = false;            // with text: UTF-8 on the host, Shift-JIS on the disk
+  uint8_t fill = 0;             // get, cat: what a sector that cannot be read is given as
   // --fs: the one file system the images are read as; nullptr for each
   // that takes them, where only one does.
   const fs::FileSystem* system = nullptr;
@@ -143,6 +144,11 @@ class Fs {
   // of `made` failed.
   sys::Status ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
                                  sys::ByteSource& made);
+  // Refused where `writes` rewrite a sector of the volume's own that the
+  // image flags, unless the options ask for it: then the patches that clear
+  // its flags join `patches`, and a line says so.
+  sys::Status FlaggedWrites(const fs::Volume& volume, const std::vector<fs::SectorWrite>& writes,
+                            const FsOptions& options, std::vector<d88::Patch>* patches);
   // The end of a put or a removal whose read of the image failed: that alone
   // is said.
   sys::Status CannotRead(int error);

@@ -21,12 +21,14 @@ enum OptionId {
   kText,
   kFill,
   kFs,
+  kRewriteFlagged,
 };
 
 inline constexpr cli::Option kOptions[] = {
     {kImage, "--image", 0, cli::Takes::kImage, "N", "only image N (0-63, as d88info lists them)"},
     {kFs, "--fs", 0, cli::Takes::kText, "NAME",
-     "read the images as the file system NAME only (fat8,\nfat12), where more than one reads them"},
+     "read the images as the file system NAME only, where\nmore than one reads them (the manual "
+     "lists the names)"},
     {kJson, "--json", 0, cli::Takes::kNothing, nullptr,
      "ls: one JSON document, with each file's and image's\nCRC-32 and SHA-1"},
     {kAll, "--all", 'a', cli::Takes::kNothing, nullptr,
@@ -50,6 +52,9 @@ inline constexpr cli::Option kOptions[] = {
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
      "put, rm, mv: replace, remove or rename read-only files\ntoo; put, rm, mv, attr: write "
      "into a write-protected\nimage"},
+    {kRewriteFlagged, "--rewrite-flagged", 0, cli::Takes::kNothing, nullptr,
+     "put, rm, mv, attr: rewrite a directory or FAT sector\nthat the image flags (a CRC error, "
+     "deleted data),\nwith its flag cleared"},
 };
 inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
@@ -61,25 +66,36 @@ struct Verb {
   int count;
 };
 inline constexpr Verb kVerbs[] = {
-    {"ls", "[--image N] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll, kFs}, 4},
+    {"ls", "[--image N] [--fs NAME] [--json] [-a] IMAGE.d88", {kImage, kJson, kAll, kFs}, 4},
     {"get",
-     "[--image N] [-C DIR] [-n] [-a] [--text] [--fill BYTE] IMAGE.d88\n"
-     "          [NAME...]",
+     "[--image N] [--fs NAME] [-C DIR] [-n] [-a] [--text] [--fill BYTE]\n"
+     "          IMAGE.d88 [NAME...]",
      {kImage, kDirectory, kNoClobber, kAll, kText, kFill, kFs},
      7},
     {"put",
-     "[--image N] [--as NAME] [--attr ascii|machine|basic] [--text] [--force]\n"
-     "          IMAGE.d88 NEW.d88 FILE...",
-     {kImage, kAs, kAttr, kText, kForce, kFs},
-     6},
-    {"rm", "[--image N] [--force] IMAGE.d88 NEW.d88 NAME...", {kImage, kForce, kFs}, 3},
-    {"cat", "[--image N] [--text] [--fill BYTE] IMAGE.d88 NAME...", {kImage, kText, kFill, kFs}, 4},
-    {"mv", "[--image N] [--force] IMAGE.d88 NEW.d88 OLD NEWNAME", {kImage, kForce, kFs}, 3},
+     "[--image N] [--fs NAME] [--as NAME] [--attr KIND] [--text] [--force]\n"
+     "          [--rewrite-flagged] IMAGE.d88 NEW.d88 FILE...",
+     {kImage, kAs, kAttr, kText, kForce, kFs, kRewriteFlagged},
+     7},
+    {"rm",
+     "[--image N] [--fs NAME] [--force] [--rewrite-flagged] IMAGE.d88 NEW.d88\n"
+     "          NAME...",
+     {kImage, kForce, kFs, kRewriteFlagged},
+     4},
+    {"cat",
+     "[--image N] [--fs NAME] [--text] [--fill BYTE] IMAGE.d88 NAME...",
+     {kImage, kText, kFill, kFs},
+     4},
+    {"mv",
+     "[--image N] [--fs NAME] [--force] [--rewrite-flagged] IMAGE.d88 NEW.d88\n"
+     "          OLD NEWNAME",
+     {kImage, kForce, kFs, kRewriteFlagged},
+     4},
     {"attr",
-     "[--image N] [--attr ascii|machine|basic] [--read-only|--writable] [--force]\n"
-     "          IMAGE.d88 NEW.d88 NAME",
-     {kImage, kAttr, kReadOnly, kWritable, kForce, kFs},
-     6},
+     "[--image N] [--fs NAME] [--attr KIND] [--read-only|--writable] [--force]\n"
+     "          [--rewrite-flagged] IMAGE.d88 NEW.d88 NAME",
+     {kImage, kAttr, kReadOnly, kWritable, kForce, kFs, kRewriteFlagged},
+     7},
 };
 
 }  // namespace d88fs

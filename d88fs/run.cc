@@ -148,6 +148,7 @@ int Run(int argc, char** argv) {
       options.as = given.value;
     }
     if (given.id == kForce) options.force = true;
+    if (given.id == kRewriteFlagged) options.rewriteFlagged = true;
     if (given.id == kFill) {
       const int byte = ByteOf(given.value);
       if (byte < 0) {

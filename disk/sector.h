@@ -59,6 +59,13 @@ struct SectorFlags {
   bool operator==(const SectorFlags& other) const = default;
 };
 
+// Where a sector's flags stand in the file it was read from: the byte of
+// its deleted-data mark and that of its FDC status, each of which 0 clears.
+struct FlagPlaces {
+  int64_t deleted;
+  int64_t status;
+};
+
 // One record's header.
 struct SectorRecord {
   uint8_t c, h, r, n;

@@ -107,6 +107,16 @@ class View {
   // takes from memory in place of reading it, is appended to it: what the
   // calls' results depend on. nullptr stops it.
   virtual void TraceReads(std::vector<Extent>* extents) = 0;
+
+  // Where the flags of the sector whose data starts at `data` (a piece's
+  // position, as ReadRun gives it) stand in the file, for a writer that
+  // rewrites the sector as normal: true and *places, or false where the
+  // format keeps no such bytes (the default) or `data` has no record before it.
+  virtual bool FlagPlacesOf(int64_t data, FlagPlaces* places) const {
+    (void)data;
+    (void)places;
+    return false;
+  }
 };
 
 }  // namespace disk

@@ -5,6 +5,11 @@
 
 namespace fs {
 
+const std::vector<FlaggedMetadata>& Volume::Flagged() const {
+  static const std::vector<FlaggedMetadata> none;
+  return none;
+}
+
 int32_t Volume::Files() const {
   const std::vector<Entry>& entries = Entries();
   return static_cast<int32_t>(std::count_if(

@@ -125,6 +125,16 @@ struct Done {
   std::vector<int32_t> chain;  // the file's clusters as they become (those freed, for kRemoved)
 };
 
+// A sector of the volume's own (its directory, a copy of its FAT) that the
+// image flags (a CRC error, deleted data): used as read, and rewritten by
+// an edit only when the user asks, with the flag cleared.
+struct FlaggedMetadata {
+  std::string what;  // "directory", "FAT copy 2": "directory sector track 37 (...)"
+  disk::SectorPlace place;
+  disk::SectorFlags flags;
+  disk::Extent where;  // where its data lies in the file
+};
+
 class Editor;
 
 // A volume as read from a disk: its shape, its FAT's notes and its entries.
@@ -147,6 +157,9 @@ class Volume {
   virtual const std::vector<std::string>& Notes() const = 0;
   // In use and deleted, in slot order.
   virtual const std::vector<Entry>& Entries() const = 0;
+  // Its own sectors that the image flags, in the order they lie; none by
+  // default, for a file system whose reads trust no sector but its files'.
+  virtual const std::vector<FlaggedMetadata>& Flagged() const;
 
   // Reads the sectors of `entry`'s chain from the current disk of `view`,
   // each one that cannot be read given as a sector of `fill` bytes.

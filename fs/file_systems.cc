@@ -2,13 +2,14 @@
 
 #include "fs/fat12/fat12_file_system.h"
 #include "fs/fat8/fat8_file_system.h"
+#include "fs/fbasic/fbasic_file_system.h"
 #include "fs/hu/hu_file_system.h"
 
 namespace fs {
 
 const std::vector<const FileSystem*>& FileSystems() {
   static const std::vector<const FileSystem*> systems = {&fat8::FileSystem(), &fat12::FileSystem(),
-                                                         &hu::FileSystem()};
+                                                         &hu::FileSystem(), &fbasic::FileSystem()};
   return systems;
 }
 

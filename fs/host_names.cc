@@ -58,4 +58,52 @@ int PercentAt(const std::string& host, size_t at) {
   return high * 16 + low;
 }
 
+std::string HostPart(const uint8_t* bytes, int32_t count, const char* escaped) {
+  while (count > 0 && bytes[count - 1] == ' ') --count;
+  std::string host;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t byte = bytes[i];
+    const bool kept = byte >= 0x20 && byte <= 0x7E && byte != '%' &&
+                      std::strchr("/\\:*?\"<>|", byte) == nullptr &&
+                      std::strchr(escaped, byte) == nullptr;
+    if (byte == ' ' && i == 0) {
+      host += PercentOf(byte);  // a leading blank, which hosts may drop
+    } else if (kept) {
+      host += static_cast<char>(byte);
+    } else if (IsKatakana(byte)) {
+      AppendKatakana(byte, &host);
+    } else {
+      host += PercentOf(byte);
+    }
+  }
+  return host;
+}
+
+sys::Status DecodeHostPart(const std::string& host, size_t room, std::vector<uint8_t>* bytes,
+                           bool* tooLong) {
+  *tooLong = false;
+  for (size_t i = 0; i < host.size();) {
+    const auto c = static_cast<unsigned char>(host[i]);
+    int byte = -1;
+    size_t used = 1;
+    if (c == '%') {
+      byte = PercentAt(host, i);
+      if (byte < 0) return sys::Refused("a % that no two hex digits follow");
+      used = 3;
+    } else if (c >= 0x20 && c <= 0x7E) {
+      byte = c;
+    } else if ((byte = KatakanaAt(host, i)) >= 0) {
+      used = 3;
+    }
+    if (byte < 0) return sys::Refused("a character that the disk's character set lacks");
+    if (bytes->size() >= room) {
+      *tooLong = true;
+      return {};
+    }
+    bytes->push_back(static_cast<uint8_t>(byte));
+    i += used;
+  }
+  return {};
+}
+
 }  // namespace fs

@@ -5,8 +5,12 @@
 #ifndef FS_HOST_NAMES_H_
 #define FS_HOST_NAMES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "sys/status.h"
 
 namespace fs {
 
@@ -34,6 +38,18 @@ int HexDigit(char c);
 // The byte that "%XX" at `at` in `host` stands for, or -1 where no two hex
 // digits follow the %.
 int PercentAt(const std::string& host, size_t at);
+
+// The host form of `count` stored bytes at `bytes`, the blanks that pad them
+// trimmed: a leading blank, '%', anything outside printable ASCII and the
+// katakana, and each byte of `escaped` (and of what Windows keeps out of a
+// name) as %XX.
+std::string HostPart(const uint8_t* bytes, int32_t count, const char* escaped);
+
+// The stored bytes that `host` (UTF-8) stands for, appended to *bytes until
+// it holds `room`: ok, with *tooLong set where more was left; refused where
+// `host` holds a character the machines' set lacks or a broken %.
+sys::Status DecodeHostPart(const std::string& host, size_t room, std::vector<uint8_t>* bytes,
+                           bool* tooLong);
 
 }  // namespace fs
 

@@ -88,6 +88,38 @@ Disk Fat8Disk(const fat8::Layout& layout, const std::vector<Fat8File>& files, ui
   return disk;
 }
 
+Bytes Fat8SharedChain(int records, int clusters) {
+  const fat8::Layout& layout = fat8::kLayouts[2];
+  const int metaCluster = (layout.metaCylinder * layout.heads + layout.metaHead) * 2;
+  std::vector<int> chain;
+  for (int k = 2; static_cast<int>(chain.size()) < clusters && k < layout.Clusters(); ++k) {
+    if (k != metaCluster && k != metaCluster + 1) chain.push_back(k);
+  }
+  Disk disk = Fat8Disk(
+      layout, {{"F000  DAT", 0, Bytes(static_cast<size_t>(clusters) * 2048, 'f'), chain, false}});
+  auto& meta = disk.tracks[Fat8MetaTrack(layout)];
+  for (int slot = 1; slot < layout.Entries(); ++slot) {
+    Bytes& sector = meta[static_cast<size_t>(slot / 16)].data;
+    std::copy_n(meta[0].data.begin(), 16, sector.begin() + slot % 16 * 16);
+    const std::string digits = std::to_string(1000 + slot).substr(1);
+    std::copy(digits.begin(), digits.end(), sector.begin() + slot % 16 * 16 + 1);
+  }
+  std::vector<Sector> all;
+  Sector empty = MakeSector(0xFF, 0xFF, 0xFF, {});
+  int sectors = 0;
+  for (const auto& track : disk.tracks) sectors += static_cast<int>(track.size());
+  all.assign(static_cast<size_t>(std::max(0, records - sectors)), empty);
+  for (auto& track : disk.tracks) {
+    all.insert(all.end(), track.begin(), track.end());
+    track.clear();
+  }
+  // A count that ends no walk before its bound.
+  for (Sector& sector : all) sector.count = 0xFFFF;
+  disk.tracks[0] = std::move(all);
+  for (int t = 1; t < layout.cylinders * 2; ++t) disk.trackOffset[t] = 0x2B0;
+  return disk.Build();
+}
+
 Bytes Fat8Sample() {
   auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
   Bytes program = text("10 PRINT \"HELLO, WORLD\"\r\n20 END\r\n");

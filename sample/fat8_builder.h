@@ -33,6 +33,13 @@ Disk Fat8Disk(const fat8::Layout& layout, const std::vector<Fat8File>& files, ui
 int Fat8TrackOf(const fat8::Layout& layout, int cluster);
 int Fat8MetaTrack(const fat8::Layout& layout);
 
+// A crafted PC-8801 2D disk, for the bound on walks: every track of its
+// table starts at one chain of `records` records, first the empty ones that
+// no read wants, then every sector of the disk; its 192 directory entries
+// all lead to one chain of `clusters` clusters (from 0x02, at most 156), so that every
+// file shares every cluster with every other.
+Bytes Fat8SharedChain(int records, int clusters);
+
 // The shipped example: a PC-8801 2D disk of a few files, one of them with a
 // katakana name, and one deleted entry.
 Bytes Fat8Sample();

@@ -767,6 +767,84 @@ TEST_F(ReaderTest, AWalkReadsAtMost65535Records) {
   EXPECT_EQ(Bytes(ids.begin() + 4 * 65534, ids.begin() + 4 * 65535), (Bytes{0, 0, 1, 1}));
 }
 
+// Tracks 0..3 all start at one chain: `before` empty records, the sectors
+// R 1..16 of each of the four tracks (each R its track's byte), a second
+// C 0 H 0 R 3 that no walk may take, and `after` empty records.
+Bytes SharedChain(int before, int after) {
+  Disk disk;
+  Sector empty = MakeSector(9, 9, 99, {});
+  std::vector<Sector>& chain = disk.tracks[0];
+  chain.assign(static_cast<size_t>(before), empty);
+  for (int t = 0; t < 4; ++t) {
+    for (int r = 1; r <= 16; ++r) {
+      chain.push_back(MakeSector(static_cast<uint8_t>(t / 2), static_cast<uint8_t>(t % 2),
+                                 static_cast<uint8_t>(r), Filled(256, static_cast<uint8_t>(t))));
+    }
+  }
+  chain.push_back(MakeSector(0, 0, 3, Filled(256, 0xEE)));
+  chain.insert(chain.end(), static_cast<size_t>(after), empty);
+  for (Sector& record : chain) record.count = 0xFFFF;  // ends no walk before the bound
+  for (int t = 1; t < 4; ++t) disk.trackOffset[t] = d88::kHeaderSize;
+  return disk.Build();
+}
+
+TEST_F(ReaderTest, TracksThatShareALongChainWalkItOnce) {
+  FakeSource source(SharedChain(3000, 3000));
+  // On the heap: the reader holds megabytes of memo, more than a thread's stack.
+  const auto fresh = std::make_unique<D88Image>();
+  ASSERT_TRUE(fresh->Open(source));
+  ASSERT_TRUE(fresh->SelectDisk(0));
+  fresh->SetSectorRange(1, 16);
+  Bytes data(16 * 256);
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int t = 0; t < 4; ++t) {
+      SCOPED_TRACE(t);
+      // Each sector read alone, then the track in one run, as a file system does.
+      for (int r = 1; r <= 16; ++r) {
+        ASSERT_EQ(fresh->ReadSector(t, t / 2, t % 2, r, 1, data.data(), 256), 256);
+        EXPECT_EQ(data[0], r == 3 && t == 0 ? 0 : t) << "the first of two records is the one read";
+      }
+      const disk::RunRead run = fresh->ReadRun({t, t / 2, t % 2, 1}, 1, data.data(), 16 * 256);
+      EXPECT_EQ(run.read, 16 * 256);
+      EXPECT_EQ(data, Filled(16 * 256, static_cast<uint8_t>(t)));
+      EXPECT_EQ(fresh->ReadSector(t, t / 2, t % 2, 17, 1, data.data(), 256), 0);
+    }
+  }
+  EXPECT_EQ(fresh->WalkCount(), 1);
+  EXPECT_EQ(fresh->GetError(), 0);
+}
+
+TEST_F(ReaderTest, AFailedReadPastEverySectorWantedFailsNothing) {
+  // The walk finds its sectors after 300 records and goes on across 10,000
+  // more for the index, which the window's first read does not reach.
+  const Bytes image = SharedChain(300, 10000);
+  int failedBeyond = 0;  // runs whose failures all fell after the sectors were found
+  for (int skip = 0; skip < 12; ++skip) {
+    SCOPED_TRACE(skip);
+    FakeSource source(image);
+    const auto fresh = std::make_unique<D88Image>();
+    ASSERT_TRUE(fresh->Open(source));
+    ASSERT_TRUE(fresh->SelectDisk(0));
+    fresh->SetSectorRange(1, 16);
+    source.FailReads(skip, 1, EIO);
+    Bytes data(16 * 256);
+    const disk::RunRead run = fresh->ReadRun({1, 0, 1, 1}, 1, data.data(), 16 * 256);
+    const bool failed = source.Reads() > skip;
+    if (run.read == 16 * 256) {
+      failedBeyond += failed;
+      EXPECT_EQ(run.error, 0);
+      EXPECT_EQ(fresh->GetError(), 0);
+    } else {
+      EXPECT_EQ(run.error, EIO);
+    }
+    source.FailReads(0, 0, 0);
+    const disk::RunRead again = fresh->ReadRun({1, 0, 1, 1}, 1, data.data(), 16 * 256);
+    EXPECT_EQ(again.read, 16 * 256);
+    EXPECT_EQ(again.error, 0) << "the next read tries afresh";
+  }
+  EXPECT_GT(failedBeyond, 0) << "no failure fell after the sectors were found";
+}
+
 // Writes `parts` at their offsets into a sparse file; false if the file system
 // cannot hold it.
 bool WriteSparse(const fs::path& path, const std::vector<std::pair<uint64_t, Bytes>>& parts) {

@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d88/d88_image.h"
+#include "d88/memory_source.h"
 #include "fs/fat8/fat8.h"
 #include "sample/fat8_builder.h"
 #include "sample/image_builder.h"
@@ -601,7 +604,7 @@ TEST_F(FsTest, RefusalsWriteNothing) {
        "copy, a view): it is never replaced; remove it or name another file\n"},
       {{"rm", "fat8.d88", "new.d88", "NONE.BAS"}, "d88fs: NONE.BAS: no such file on the disk\n"},
       {{"ls", "known.d88"},
-       "d88fs: no image of known.d88 is a FAT8, FAT12 or Hu-BASIC disk\n"
+       "d88fs: no image of known.d88 is a FAT8, FAT12, Hu-BASIC or F-BASIC disk\n"
        "d88fs: image 0: no FAT copy agrees with another at cluster 0x02\n"
        "d88fs: image 1: no FAT copy agrees with another at cluster 0x02\n"},
       {{"ls", "short.d88"},
@@ -638,8 +641,9 @@ TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
       {{"cat", "a.d88"}, "d88fs: cat takes the image and the names of files\n"},
       {{"ls", "--force", "a"}, "d88fs: ls takes no --force\n"},
       {{"put", "--attr", "text", "a", "b", "c"},
-       "d88fs: --attr: text is none of ascii, machine, basic, file, hidden, system, binary\n"},
-      {{"ls", "--fs", "cpm", "a"}, "d88fs: --fs: cpm is none of fat8, fat12, hu\n"},
+       "d88fs: --attr: text is none of ascii, machine, basic, file, hidden, system, binary, "
+       "data, random\n"},
+      {{"ls", "--fs", "cpm", "a"}, "d88fs: --fs: cpm is none of fat8, fat12, hu, fbasic\n"},
       {{"put", "--as", "X", "a", "b", "c", "d"}, "d88fs: --as takes one FILE only\n"},
       {{"rm", "a", "b"},
        "d88fs: rm takes the image, the new file's name and the files to remove\n"},
@@ -716,6 +720,106 @@ TEST_F(FsTest, JsonListsAFlaggedSectorAsD88infoDoes) {
       std::to_string(disk::kStatusDataCrcError) +
       ",\"deleted\":false,\"density\":0,\"flag\":\"data CRC error\"}],\"whole\":false,";
   EXPECT_NE(ls.out.find(flagged), std::string::npos) << ls.out;
+}
+
+// A directory or FAT sector that the image flags is said by ls, and an edit
+// that would rewrite it is refused unless --rewrite-flagged, which clears
+// its flag in the record it writes.
+TEST_F(FsTest, AFlaggedDirectoryOrFatSectorIsRewrittenOnlyWhenAsked) {
+  const fat8::Layout& layout = fat8::kLayouts[2];  // 16 sectors: the FAT copies are R 14-16
+  const d88sample::Disk clean =
+      d88sample::Fat8Disk(layout, {{"A     DAT", 0, Bytes(300, 'a'), {}, false}});
+  d88sample::Disk disk = clean;
+  auto& meta = disk.tracks[d88sample::Fat8MetaTrack(layout)];
+  meta[0].status = disk::kStatusDataCrcError;  // the directory's first sector
+  meta[14].deleted = disk::kDeletedData;       // FAT copy 2
+  const Bytes flagged = disk.Build();
+  WriteFile(Path("flagged.d88"), flagged);
+  WriteFile(Path("NEW.BAS"), Bytes(10, 'n'));
+
+  const std::string directory = "directory sector track 37 (C 18 H 1 R 1)";
+  const std::string fat = "FAT copy 2 sector track 37 (C 18 H 1 R 15)";
+  const ToolResult ls = Fs({"ls", "flagged.d88"});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  EXPECT_NE(ls.out.find("  note: " + directory +
+                        " is flagged (data CRC error); read as the image holds it\n"
+                        "  note: " +
+                        fat + " is flagged (deleted data); read as the image holds it\n"),
+            std::string::npos)
+      << ls.out;
+  const ToolResult json = Fs({"ls", "--json", "flagged.d88"});
+  EXPECT_NE(json.out.find("\"flagged_metadata\":[{\"what\":\"directory\",\"track\":37,"
+                          "\"cylinder\":18,\"head\":1,\"sector\":1,\"where\":\"track 37 (C 18 "
+                          "H 1 R 1)\",\"status\":176,\"deleted\":false,\"flag\":\"data CRC "
+                          "error\"},{\"what\":\"FAT copy 2\","),
+            std::string::npos)
+      << json.out;
+
+  // Each edit rewrites the directory's first sector; a put and rm the FAT too.
+  const struct {
+    std::vector<std::string> args;
+    const char* what;  // as the refusal names the edit
+    std::string done;  // the line of the edit itself
+    bool fat;          // it rewrites the FAT
+  } cases[] = {
+      {{"put", "flagged.d88", "new.d88", "NEW.BAS"},
+       "the put",
+       "added NEW.BAS (ascii, 256 bytes, clusters 0x02), the kind its bytes show\n",
+       true},
+      {{"rm", "flagged.d88", "new.d88", "A.DAT"},
+       "the change",
+       "removed A.DAT (clusters 0x01 freed)\n",
+       true},
+      {{"mv", "flagged.d88", "new.d88", "A.DAT", "B.DAT"},
+       "the change",
+       "renamed A.DAT to B.DAT\n",
+       false},
+      {{"attr", "--read-only", "flagged.d88", "new.d88", "A.DAT"},
+       "the change",
+       "A.DAT: ascii, read-only (was ascii)\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const ToolResult refused = Fs(c.args);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "d88fs: " + directory + " is flagged (data CRC error): " + c.what +
+                               " would rewrite it, keeping the flag; nothing was written "
+                               "(--rewrite-flagged writes it with its flag cleared)\n");
+    EXPECT_FALSE(fs::exists(Path("new.d88")));
+
+    std::vector<std::string> asked = c.args;
+    asked.insert(asked.begin() + 1, "--rewrite-flagged");
+    const ToolResult put = Fs(asked);
+    ASSERT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(
+        put.out,
+        c.done + "rewrote " + directory + " with its flag (data CRC error) cleared\n" +
+            (c.fat ? "rewrote " + fat + " with its flag (deleted data) cleared\n" : std::string()) +
+            "wrote new.d88\n");
+    // The records rewritten read as normal; one not rewritten keeps its flags.
+    const Bytes made = ReadFile(Path("new.d88"));
+    d88::MemorySource source(made.data(), made.size());
+    const auto reader = std::make_unique<d88::D88Image>();  // megabytes of memo
+    ASSERT_TRUE(reader->Open(source) && reader->SelectDisk(0));
+    disk::SectorRecord records[16];
+    ASSERT_EQ(reader->ReadSectorRecords(d88sample::Fat8MetaTrack(layout), records, 16), 16);
+    const disk::SectorFlags normal = {0, 0, disk::kStatusNormal};
+    EXPECT_EQ(records[0].flags, normal);
+    const disk::SectorFlags kept = {0, disk::kDeletedData, disk::kStatusNormal};
+    EXPECT_EQ(records[14].flags, c.fat ? normal : kept);
+    fs::remove(Path("new.d88"));
+  }
+  EXPECT_EQ(ReadFile(Path("flagged.d88")), flagged);
+
+  // A flagged sector that the edit does not rewrite is no bar to it.
+  d88sample::Disk lastFlagged = clean;
+  lastFlagged.tracks[d88sample::Fat8MetaTrack(layout)][11].status = disk::kStatusDataCrcError;
+  WriteFile(Path("last.d88"), lastFlagged.Build());
+  const ToolResult attr = Fs({"attr", "--read-only", "last.d88", "new.d88", "A.DAT"});
+  EXPECT_EQ(attr.status, 0) << attr.err;
+  EXPECT_EQ(attr.out, "A.DAT: ascii, read-only (was ascii)\nwrote new.d88\n");
 }
 
 // The host's denial of NEW is its failure (status 2), not a refusal.

@@ -512,10 +512,15 @@ std::vector<Fat12File> RandomFiles(const fat12::KnownGeometry& shape, uint32_t s
   const int count = 3 + static_cast<int>(random() % 12);
   for (int f = 0; f < count; ++f) {
     Fat12File file;
-    file.name = "F" + std::to_string(f) + std::string(10 - std::to_string(f).size(), ' ');
+    const std::string number = std::to_string(f);
+    std::string name(1, 'F');
+    name += number;
+    name.append(10 - number.size(), ' ');
+    file.name = std::move(name);
     file.folder = folders[random() % folders.size()];
     if (random() % 5 == 0 && file.folder.empty()) {
-      file.name = "D" + file.name.substr(1, 7) + "   ";
+      file.name[0] = 'D';
+      file.name.replace(8, 3, "   ");
       file.attribute = fat12::kAttrDirectory;
       file.chain = {free.back()};
       free.pop_back();

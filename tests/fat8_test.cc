@@ -393,6 +393,22 @@ std::vector<d88sample::Fat8File> RandomFiles(const fat8::Layout& layout, std::mt
   return files;
 }
 
+// Every track of the disk starts at one chain of 61,000 records and all 192
+// entries share one chain of clusters: reading the volume and every file,
+// as ls does, walks that chain once, not once for each cluster of each file.
+TEST(Fat8Volume, TracksSharingOneLongChainAreWalkedOnce) {
+  const Bytes container = d88sample::Fat8SharedChain(61000, 150);
+  Reading disk(container);
+  ASSERT_EQ(disk.why, "");
+  ASSERT_EQ(disk.volume.Files(), 192);
+  for (const fat8::Entry& entry : disk.volume.entries) {
+    const fat8::FileRead read = fat8::ReadFile(disk.image, disk.volume, entry);
+    ASSERT_EQ(read.bytes, Bytes(150 * 2048, 'f')) << entry.slot;
+    EXPECT_TRUE(read.filled.empty());
+  }
+  EXPECT_EQ(disk.image.WalkCount(), 1);
+}
+
 TEST(Fat8Edit, PutsRoundTripExactlyOnEveryLayout) {
   std::mt19937 random(37);
   for (const fat8::Layout& layout : fat8::kLayouts) {

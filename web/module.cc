@@ -96,12 +96,15 @@ EMSCRIPTEN_KEEPALIVE int RunFsGet(const char* image, const char* folder, const c
   return RunCaptured(d88fs::Run, {"d88fs", "get", "-C", folder, image}, "/", out, err);
 }
 
-// d88fs put [--image N] IMAGE NEW FILES/*: every file of the folder FILES,
-// in name order (N below 0 for the one FAT8 image).
+// d88fs put [--image N] [--rewrite-flagged] IMAGE NEW FILES/*: every file of
+// the folder FILES, in name order (N below 0 for the one FAT8 image; a
+// flagged directory or FAT sector rewritten as normal where the visitor
+// said so).
 EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* files, const char* made, int index,
-                                  const char* out, const char* err) {
+                                  int rewriteFlagged, const char* out, const char* err) {
   std::vector<std::string> argv = {"d88fs", "put"};
   if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
+  if (rewriteFlagged != 0) argv.push_back("--rewrite-flagged");
   argv.insert(argv.end(), {image, made});
   std::vector<std::string> names;
   if (DIR* folder = opendir(files)) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "fs/fat8/fat8_names.h"
+#include "fs/filled_read.h"
 
 namespace fat8 {
 namespace {
@@ -40,6 +41,7 @@ Attempt TryLayout(disk::View& image, const Layout& layout, int32_t stride, Volum
   volume->layout = &layout;
   volume->trackStride = stride;
   volume->metaSectors = read.pieces;
+  volume->metaFlagged = read.flagged;
 
   // The three copies of the FAT are the track's last three sectors.
   const int32_t clusters = layout.Clusters();
@@ -287,49 +289,15 @@ bool ClusterSectors(disk::View& image, const Volume& volume, int32_t cluster,
 }
 
 FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry, uint8_t fill) {
-  FileRead result;
   image.SetSectorRange(1, volume.layout->sectors);
-  std::vector<unsigned char> bytes(
-      static_cast<size_t>(volume.layout->SectorsPerCluster() * kSectorSize));
-  bool firstShort = false;
-  for (size_t i = 0; i < entry.chain.size() && result.error == 0; ++i) {
+  fs::FilledRead read(image, 1, fill);
+  for (size_t i = 0; i < entry.chain.size(); ++i) {
     const ClusterPlace place = volume.PlaceOf(entry.chain[i]);
-    int32_t left = i + 1 == entry.chain.size() ? entry.lastSectors : place.sectors;
-    int32_t r = place.firstSector;
-    // Each pass reads up to the next sector that cannot be read, and fills it.
-    while (left > 0) {
-      const int32_t wanted = left * kSectorSize;
-      const disk::RunRead read =
-          image.ReadRun({place.track, place.cylinder, place.head, r}, 1, bytes.data(), wanted);
-      const auto piecesBefore = static_cast<int32_t>(result.sectors.size());
-      result.bytes.insert(result.bytes.end(), bytes.begin(), bytes.begin() + read.read);
-      result.sectors.insert(result.sectors.end(), read.pieces.begin(), read.pieces.end());
-      for (disk::FlaggedPiece flagged : read.flagged) {
-        flagged.piece += piecesBefore;
-        result.flagged.push_back(flagged);
-      }
-      if (read.error != 0) {
-        result.error = read.error;
-        break;
-      }
-      const int32_t got = read.read / kSectorSize;
-      if (got >= left) break;
-      if (result.filled.empty()) firstShort = read.stopHeld > 0;
-      result.filled.push_back(read.stop);
-      result.bytes.insert(result.bytes.end(), kSectorSize, fill);
-      r += got + 1;
-      left -= got + 1;
-    }
+    read.Append({place.track, place.cylinder, place.head, place.firstSector},
+                i + 1 == entry.chain.size() ? entry.lastSectors : place.sectors);
   }
-  if (result.filled.size() == 1) {
-    result.missing =
-        "sector " + disk::ToString(result.filled[0]) + (firstShort ? " is short" : " is missing");
-  } else if (!result.filled.empty()) {
-    result.missing = std::to_string(result.filled.size()) +
-                     " sectors are missing or short, the first " + disk::ToString(result.filled[0]);
-  }
-  result.whole = entry.problem.empty() && result.missing.empty() && result.flagged.empty() &&
-                 result.error == 0;
+  FileRead result = read.Take();
+  result.whole = result.whole && entry.problem.empty();
   return result;
 }
 

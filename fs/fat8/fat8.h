@@ -106,6 +106,8 @@ struct Volume {
   std::vector<Entry> entries;      // the entries in use and the deleted ones, in slot order
   // Where each sector of the metadata track (R = 1 to sectors) lies in the file.
   std::vector<disk::Extent> metaSectors;
+  // The sectors of the metadata track that the image flags; `piece` is R - 1.
+  std::vector<disk::FlaggedPiece> metaFlagged;
   // The bytes of the metadata track's sectors, R = 1 first.
   std::vector<uint8_t> meta;
 

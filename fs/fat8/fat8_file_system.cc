@@ -39,7 +39,25 @@ std::vector<int32_t> Chain(const std::vector<uint8_t>& chain) {
 
 class FsVolume final : public fs::Volume {
  public:
-  explicit FsVolume(fat8::Volume read) : volume(std::move(read)) { Refresh(); }
+  explicit FsVolume(fat8::Volume read) : volume(std::move(read)) {
+    Refresh();
+    // The directory and the FAT copies; the ID sector between them is
+    // neither read for the volume nor ever written.
+    const int32_t sectors = volume.layout->sectors;
+    for (const disk::FlaggedPiece& piece : volume.metaFlagged) {
+      const int32_t r = piece.piece + 1;
+      std::string what;
+      if (r <= volume.layout->DirectorySectors()) {
+        what = "directory";
+      } else if (r > sectors - 3) {
+        what = "FAT copy " + std::to_string(r - (sectors - 3));
+      } else {
+        continue;
+      }
+      flagged.push_back(
+          {what, piece.place, piece.flags, volume.metaSectors[static_cast<size_t>(piece.piece)]});
+    }
+  }
 
   const fs::FileSystem& System() const override { return FileSystem(); }
   const char* Layout() const override { return volume.layout->name; }
@@ -55,6 +73,7 @@ class FsVolume final : public fs::Volume {
   }
   const std::vector<std::string>& Notes() const override { return volume.notes; }
   const std::vector<fs::Entry>& Entries() const override { return entries; }
+  const std::vector<fs::FlaggedMetadata>& Flagged() const override { return flagged; }
 
   fs::FileRead Read(disk::View& view, const fs::Entry& entry, uint8_t fill) const override {
     const auto own = std::find_if(volume.entries.begin(), volume.entries.end(),
@@ -112,6 +131,7 @@ class FsVolume final : public fs::Volume {
 
  private:
   std::vector<fs::Entry> entries;  // in the order of volume.entries
+  std::vector<fs::FlaggedMetadata> flagged;
 };
 
 class FsEditor final : public fs::Editor {

@@ -284,8 +284,11 @@ function pageWords(text, imagePath, originalName) {
 // files (or zips of them): with `dryRun` what it would put, else the new
 // container's bytes as well. `index` names the image to put into, where the
 // original holds one kind of disk more than once (null for all); `choices`
-// in the result are then the images to choose from.
-export function put(module, original, edited, dryRun, index = null) {
+// in the result are then the images to choose from. A FAT8 put that would
+// rewrite a directory or FAT sector the image flags is refused, `flagged`
+// in the result, unless `rewriteFlagged`: then that sector is written as
+// normal.
+export function put(module, original, edited, dryRun, index = null, rewriteFlagged = false) {
   const { FS } = module;
   removeTree(FS, '/job');
   FS.mkdir('/job');
@@ -354,9 +357,9 @@ export function put(module, original, edited, dryRun, index = null) {
   let status = 1;
   if (refused.length === 0 && fat8) {
     status = module.ccall('RunFsPut', 'number',
-                          ['string', 'string', 'string', 'number', 'string', 'string'],
-                          [image, '/job/files', '/job/new.d88', into ?? -1, '/job/put.out',
-                           '/job/put.err']);
+                          ['string', 'string', 'string', 'number', 'number', 'string', 'string'],
+                          [image, '/job/files', '/job/new.d88', into ?? -1, rewriteFlagged ? 1 : 0,
+                           '/job/put.out', '/job/put.err']);
   } else if (refused.length === 0) {
     status = module.ccall('RunPut', 'number',
                           ['string', 'string', 'string', 'number', 'number', 'string', 'string'],
@@ -365,10 +368,12 @@ export function put(module, original, edited, dryRun, index = null) {
   }
   const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
                                      image, original.name);
+  const err = decode('/job/put.err');
   const result = {
     status, refused, ignored, choices, into, fat8,
+    flagged: fat8 && status === 1 && / is flagged \(.*\): the put would rewrite it/.test(err),
     out: decode('/job/put.out'),
-    err: decode('/job/put.err'),
+    err,
     made: !dryRun && status === 0 ? readIfThere(FS, '/job/new.d88') : null,
   };
   removeTree(FS, '/job');

@@ -34,9 +34,10 @@ function run(name, bytes, modified, fat8 = false) {
 }
 
 // Runs d88put on the original and the edited files, each {name, bytes},
-// into image `index` (null for every image).
-function runPut(original, edited, dryRun, index = null) {
-  return ask({ put: { original, edited, dryRun, index } });
+// into image `index` (null for every image); `rewriteFlagged` once the
+// visitor said that a flagged directory or FAT sector may be rewritten.
+function runPut(original, edited, dryRun, index = null, rewriteFlagged = false) {
+  return ask({ put: { original, edited, dryRun, index, rewriteFlagged } });
 }
 
 // d88fs rm on the original {name, bytes}: it without the file `name` of its
@@ -561,7 +562,9 @@ drop.addEventListener('drop', (event) => {
 // The way back: d88put, as the command runs it, first as a dry run that says
 // what would be put, then for real when asked, giving the new file.
 // `from` is the result section whose original it is, when it is one.
-const putting = { original: null, edited: [], index: null, asked: 0, from: null };
+const putting = {
+  original: null, edited: [], index: null, asked: 0, from: null, rewriteFlagged: false,
+};
 const putResult = document.getElementById('put-result');
 
 // d88put's lines, in plain words.
@@ -579,6 +582,8 @@ function putSaid(line) {
   if (m) return `${m[1]} replaces the file of its name (${m[2]}, ${m[3]} bytes).`;
   m = /^added (.+) \((.*), (\d+) bytes, clusters (.*)\)$/.exec(line);
   if (m) return `${m[1]} is added to the disk (${m[2]}, ${m[3]} bytes).`;
+  m = /^rewrote (.+) with its flag \((.*)\) cleared$/.exec(line);
+  if (m) return `The ${m[1]}, which the image flags (${m[2]}), is written as a sector read well.`;
   m = /^(\S+) unchanged$/.exec(line);
   if (m) return `${m[1]} is unchanged.`;
   m = /^(\d+) other files? unchanged$/.exec(line);
@@ -587,13 +592,13 @@ function putSaid(line) {
 }
 
 async function showPut() {
-  const { original, edited, index } = putting;
+  const { original, edited, index, rewriteFlagged } = putting;
   if (original === null || edited.length === 0) return;
   // Only the newest choice is shown: an answer to an older one is dropped.
   const asked = ++putting.asked;
   putResult.replaceChildren(element('p', { class: 'working' }, 'Looking at what would be put'));
   const copy = (file) => ({ name: file.name, bytes: file.bytes.slice() });
-  const plan = await runPut(copy(original), edited.map(copy), true, index);
+  const plan = await runPut(copy(original), edited.map(copy), true, index, rewriteFlagged);
   if (asked !== putting.asked) return;
   const lines = plan.out.split('\n').map(putSaid).filter(Boolean);
   const problems = [...plan.refused, ...plan.err.split('\n').filter((l) => l !== '')
@@ -632,6 +637,15 @@ async function showPut() {
   if (plan.status !== 0) {
     parts.push(element('p', { class: 'problem' }, 'Nothing can be put back:'),
                element('ul', { class: 'problem' }, problems.map((p) => element('li', {}, p))));
+    // The disk's own damage: the visitor may have it written over as normal.
+    if (plan.flagged) {
+      parts.push(element('button', { type: 'button', class: 'secondary', id: 'put-rewrite-flagged',
+                                     onclick: () => {
+                                       putting.rewriteFlagged = true;
+                                       showPut();
+                                     } },
+                         'Put them all the same, rewriting that sector with its flag cleared'));
+    }
     putResult.replaceChildren(...parts);
     return;
   }
@@ -643,7 +657,7 @@ async function showPut() {
                                  'aria-label': `Download the new D88 file ${made}`,
                                  onclick: async () => {
                                    const done = await runPut(copy(original), edited.map(copy), false,
-                                                             plan.into);
+                                                             plan.into, rewriteFlagged);
                                    if (done.made !== null) download(made, done.made);
                                  } },
                      `Download the new D88 file, ${made}`));
@@ -655,6 +669,7 @@ async function showPut() {
 function putInto(section, original) {
   putting.original = original;
   putting.index = null;
+  putting.rewriteFlagged = false;
   putting.from = section;
   section.after(putSection);
   document.getElementById('original-name').textContent = shown(original.name);
@@ -679,6 +694,7 @@ document.getElementById('choose-edited').addEventListener('click', () => editedI
 originalInput.addEventListener('change', async () => {
   [putting.original] = await readAll(originalInput.files);
   putting.index = null;
+  putting.rewriteFlagged = false;
   // A file of one's own belongs to no result.
   putHome();
   document.getElementById('original-name').textContent = shown(putting.original.name);
@@ -689,6 +705,7 @@ originalInput.addEventListener('change', async () => {
 });
 editedInput.addEventListener('change', async () => {
   putting.edited = await readAll(editedInput.files);
+  putting.rewriteFlagged = false;
   const names = putting.edited.map((file) => shown(file.name)).join(', ');
   document.getElementById('edited-names').textContent = names;
   document.getElementById('choose-edited').setAttribute('aria-label',

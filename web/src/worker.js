@@ -10,8 +10,8 @@ self.onmessage = async (event) => {
   try {
     const module = await modulePromise;
     if (event.data.put) {
-      const { original, edited, dryRun, index } = event.data.put;
-      self.postMessage({ id, result: put(module, original, edited, dryRun, index) });
+      const { original, edited, dryRun, index, rewriteFlagged } = event.data.put;
+      self.postMessage({ id, result: put(module, original, edited, dryRun, index, rewriteFlagged) });
       return;
     }
     if (event.data.remove) {

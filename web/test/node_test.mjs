@@ -227,6 +227,30 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
   check('an unchanged file is nothing to put', unchanged.status === 1 &&
     /nothing to put: every file reads as fat8\.d88 holds it/.test(unchanged.err), unchanged.err);
 
+  // A directory sector that the image flags: a put that would rewrite it is
+  // refused, as the command refuses it, until the visitor says to rewrite
+  // it; then the page makes what the native --rewrite-flagged makes.
+  const flaggedBytes = new Uint8Array(fat8);
+  const metaTrack = 37;  // C 18 H 1 of a PC-8801 2D disk; its first record is R 1
+  const firstRecord = new DataView(flaggedBytes.buffer).getUint32(0x20 + 4 * metaTrack, true);
+  flaggedBytes[firstRecord + 8] = 0xB0;  // the status byte: a data CRC error
+  const flaggedPath = join(work, 'flagged.d88');
+  writeFileSync(flaggedPath, flaggedBytes);
+  writeFileSync(join(work, 'NEW.BAS'), 'new');
+  const flaggedOriginal = { name: 'flagged.d88', bytes: flaggedBytes };
+  const added = [{ name: 'NEW.BAS', bytes: new TextEncoder().encode('new') }];
+  const refusedFlagged = put(module, flaggedOriginal, added, true);
+  check('a put that would rewrite a flagged sector is refused', refusedFlagged.status === 1 &&
+    refusedFlagged.flagged && refusedFlagged.made === null, refusedFlagged.err);
+  const nativeRewritten = join(work, 'rewritten.d88');
+  const nativeRewrite = spawnSync(d88fs, ['put', '--rewrite-flagged', flaggedPath, nativeRewritten,
+    join(work, 'NEW.BAS')]);
+  const rewritten = put(module, flaggedOriginal, added, false, null, true);
+  check('asked, the page rewrites it as the native --rewrite-flagged does',
+    nativeRewrite.status === 0 && rewritten.status === 0 && !rewritten.flagged &&
+    rewritten.made !== null && Buffer.from(rewritten.made).equals(readFileSync(nativeRewritten)) &&
+    /^rewrote directory sector /m.test(rewritten.out), rewritten.err + nativeRewrite.stderr);
+
   // rm: the page's new container is the native d88fs rm's, for an ASCII name
   // and a katakana one, into the image asked for where there are two FAT8
   // images; a read-only file is refused as the command refuses it.
