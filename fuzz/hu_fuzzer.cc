@@ -1,16 +1,19 @@
 // Reads every image of a container as a Hu-BASIC volume, walks every
-// directory and chain, takes the names both ways and plans a put and a
-// removal, checking what each promises: no read or write outside what it
-// was given, reads bounded by the chains, names that read back, and sector
-// writes inside the container after which the file put reads back as put.
+// directory and chain, takes the names both ways and plans puts into the
+// root and a subdirectory and a removal, checking what each promises: no
+// read or write outside what it was given, reads bounded by the chains,
+// names that read back, and sector writes inside the container after which
+// the file put reads back as put.
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
 #include "fs/hu/hu.h"
 #include "fs/hu/hu_edit.h"
+#include "fs/hu/hu_file_system.h"
 #include "fs/hu/hu_names.h"
 #include "fuzz/fuzz_support.h"
 
@@ -26,6 +29,11 @@ void CheckVolume(d88::D88Image& reader, const hu::Volume& volume, const uint8_t*
     hu::Name back;
     Check(hu::StoredName(hu::HostName(entry.Name()), &back).ok(), "a stored name has a host name");
     Check(back == entry.Name(), "names read back");
+    // And a file's path, its folders' names before its own, through the row.
+    const fs::FileSystem& row = hu::FileSystem();
+    const fs::StoredName path = entry.storedFolder + std::string(back.begin(), back.end());
+    fs::StoredName again;
+    Check(row.storedName(row.hostName(path), &again).ok() && again == path, "paths read back");
     Check(entry.chain.size() <= static_cast<size_t>(layout.clusters), "a chain is bounded");
     const hu::FileRead read = hu::ReadFile(reader, volume, entry);
     Check(static_cast<int64_t>(read.bytes.size()) <=
@@ -53,6 +61,16 @@ void CheckVolume(d88::D88Image& reader, const hu::Volume& volume, const uint8_t*
   hu::Editor editor(reader, volume, true);
   hu::Done done;
   const bool put = editor.Put(name, bytes, hu::kModeBinary, &done).ok();
+  // And one into the first subdirectory that was read whole.
+  for (const hu::Entry& entry : volume.entries) {
+    if (entry.Deleted() || !entry.IsDirectory() || !entry.problem.empty() || entry.chain.empty() ||
+        volume.DirectoryAt(entry.chain.front()) == nullptr) {
+      continue;
+    }
+    editor.Put(name, std::vector<uint8_t>(size % 300, 0x33), hu::kModeBinary, &done,
+               entry.chain.front());
+    break;
+  }
   for (const hu::Entry& entry : volume.entries) {
     if (!entry.Deleted() && entry.folder.empty() && entry.Name() != name) {
       editor.Remove(entry.Name(), &done);

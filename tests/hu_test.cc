@@ -27,7 +27,6 @@ using d88sample::Bytes;
 using d88sample::HuFile;
 
 const hu::Layout& k2HD = hu::kLayouts[0];
-const hu::Layout& k2DD = hu::kLayouts[1];
 const hu::Layout& k2D = hu::kLayouts[2];
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -226,6 +225,51 @@ TEST(HuTest, AStampIsADateWhereItsDigitsMakeOne) {
   }
 }
 
+// Through the row: a new file gets the time it is given, with its weekday;
+// a replaced one keeps its own; none is given as zeros.
+TEST(HuTest, ANewFileGetsTheTimeItIsGiven) {
+  Opened opened(d88sample::HuSampleDisk().Build());
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(fs::OpenVolume(*opened.image, &volume).ok());
+  std::unique_ptr<fs::Editor> editor = volume->Edit(*opened.image, false);
+  fs::Done done;
+  fs::DateTime when;
+  when.present = when.possible = true;
+  when.year = 1999;
+  when.month = 12;
+  when.day = 31;
+  when.hour = 23;
+  when.minute = 59;
+  editor->NextNewFileTime(when);
+  ASSERT_TRUE(editor->Put(std::string("NEW             "), Text("x"), "binary", &done).ok());
+  editor->NextNewFileTime(when);
+  ASSERT_TRUE(editor->Put(std::string("GAME         BIN"), Text("y"), "", &done).ok());
+  editor->NextNewFileTime({});
+  ASSERT_TRUE(editor->Put(std::string("UNDATED         "), Text("z"), "binary", &done).ok());
+  Opened after(Bytes(opened.bytes));
+  {
+    std::vector<fs::SectorWrite> writes;
+    ASSERT_TRUE(editor->Writes(opened.source, &writes).ok());
+    for (const fs::SectorWrite& write : writes) {
+      std::copy(write.bytes.begin(), write.bytes.end(), after.bytes.begin() + write.where.position);
+    }
+  }
+  Opened made(after.bytes);
+  const hu::Volume now = Read(made);
+  // 1999-12-31 was a Friday: weekday 5 beside month 12.
+  EXPECT_EQ(Named(now, "NEW")->Date().bytes,
+            (std::array<uint8_t, 5>{0x99, 0xC5, 0x31, 0x23, 0x59}));
+  EXPECT_EQ(Named(now, "GAME         BIN")->Date().bytes,
+            (std::array<uint8_t, 5>{0x86, 0x43, 0x21, 0x12, 0x34}));
+  EXPECT_EQ(Named(now, "UNDATED")->Date().bytes, (std::array<uint8_t, 5>{}));
+  std::unique_ptr<fs::Volume> reread;
+  ASSERT_TRUE(fs::OpenVolume(*made.image, &reread).ok());
+  const fs::Entry* dated = reread->Find(std::string("NEW             "));
+  ASSERT_NE(dated, nullptr);
+  EXPECT_EQ(fs::DateTimeText(dated->stamp), "1999-12-31 23:59:00");
+  EXPECT_FALSE(reread->Find(std::string("UNDATED         "))->stamp.present);
+}
+
 // Two files on a 2D disk: A.BIN in clusters 0x02-0x04, B.BIN in 0x05.
 d88sample::Disk TwoFiles() {
   return d88sample::HuDisk(
@@ -319,6 +363,37 @@ TEST(HuTest, DamageIsTheEntrysOrSaysWhyTheDiskIsNone) {
                 hu::ChainBytes(entry.chain.size(), entry.lastSectors));
     }
   }
+}
+
+// A sector missing from the middle of a file: every other one is read, the
+// missing one filled, and the file is not whole; a flagged one is read as
+// the image holds it, and said.
+TEST(HuTest, AMissingOrFlaggedSectorIsFilledOrSaidAndTheRestRead) {
+  d88sample::Disk disk = TwoFiles();
+  const disk::SectorPlace gone = hu::PlaceOf(k2D, 3 * 16 + 1);  // A.BIN's 18th sector
+  disk.tracks[gone.track][static_cast<size_t>(gone.r - 1)].r = 40;
+  const disk::SectorPlace flagged = hu::PlaceOf(k2D, 5 * 16);  // B.BIN's only sector
+  disk.tracks[flagged.track][static_cast<size_t>(flagged.r - 1)].deleted = 0x10;
+  Opened opened(disk.Build());
+  const hu::Volume volume = Read(opened);
+  const hu::FileRead a =
+      hu::ReadFile(*opened.image, volume, *Named(volume, "A            BIN"), 0xEE);
+  EXPECT_FALSE(a.whole);
+  Bytes expected = Pattern(9000, 1);
+  std::fill_n(expected.begin() + 17 * 256, 256, 0xEE);
+  EXPECT_EQ(a.bytes, expected);
+  EXPECT_EQ(a.filled, std::vector<disk::SectorPlace>{gone});
+  EXPECT_EQ(a.missing, "sector " + disk::ToString(gone) + " is missing");
+  const hu::FileRead b = hu::ReadFile(*opened.image, volume, *Named(volume, "B            BIN"));
+  EXPECT_FALSE(b.whole);
+  EXPECT_EQ(b.bytes, Pattern(100, 2));
+  ASSERT_EQ(b.flagged.size(), 1u);
+  EXPECT_EQ(b.flagged[0].place, flagged);
+  // Neither is replaced from sectors the image lacks or flags.
+  hu::Editor editor(*opened.image, volume, false);
+  hu::Done done;
+  EXPECT_EQ(editor.Put(NameOf("A            BIN"), Pattern(9000, 3), -1, &done).message,
+            "cluster 0x03 lacks its sector 2 on the image, or it is flagged");
 }
 
 TEST(HuTest, ADirectoryThatHoldsItselfOrLiesOutsideIsItsEntrysProblem) {
@@ -415,7 +490,7 @@ TEST(HuTest, RefusalsComeBeforeAnythingIsPlanned) {
     bool force;
     const char* why;  // nullptr where it is put
   } cases[] = {
-      {"BIG          TXT", text, -1, false, nullptr},
+      {"BIG          TXT", text, -1, false, nullptr},  // past 65,535 bytes: recorded as 0
       {"BIG          TXT", full, -1, false,
        "it does not fit: it needs 72 clusters, and the disk has 71 clusters for it"},
       {"BIG          BIN", Bytes(70000), hu::kModeBinary, false,
@@ -424,6 +499,13 @@ TEST(HuTest, RefusalsComeBeforeAnythingIsPlanned) {
        "it is read-only on the disk (--force lifts that)"},
       {"\x8A\xBF\x8E\x9A         TXT", Text("X"), -1, true, nullptr},
       {"GAMES", Text("X"), -1, true, "it is a directory on the disk"},
+      {"EMPTY        BIN", {}, hu::kModeBinary, false, nullptr},
+      {"EMPTY        TXT",
+       {},
+       -1,
+       false,
+       "an ASCII file of no bytes would read as far as the end mark after it: give it the mark "
+       "(0x1A) or another kind"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -433,7 +515,14 @@ TEST(HuTest, RefusalsComeBeforeAnythingIsPlanned) {
     hu::Done done;
     const sys::Status why = editor.Put(NameOf(c.stored), c.bytes, c.kind, &done);
     if (c.why == nullptr) {
-      EXPECT_TRUE(why.ok()) << why.message;
+      ASSERT_TRUE(why.ok()) << why.message;
+      Opened after(Applied(editor, opened));
+      const hu::Volume now = Read(after);
+      const hu::Entry* put = Named(now, c.stored);
+      ASSERT_NE(put, nullptr);
+      const hu::FileRead read = hu::ReadFile(*after.image, now, *put);
+      EXPECT_TRUE(read.whole);
+      EXPECT_EQ(read.bytes, c.bytes);
       continue;
     }
     EXPECT_EQ(why.message, c.why);
@@ -613,6 +702,40 @@ TEST(HuTest, WhatIsLeftOfADeletedFileIsItsFirstClusterToItsSize) {
             "recovered");
 }
 
+// A file of a subdirectory put changed and then as it was gives the image
+// again; one added there takes the directory's end and reads back.
+TEST(HuTest, ASubdirectorysFilesArePutAsTheRootsAre) {
+  const Bytes original = d88sample::HuSampleDisk().Build();
+  Opened opened(original);
+  const hu::Volume volume = Read(opened);
+  const int32_t games = Named(volume, "GAMES")->chain.front();
+  hu::Editor editor(*opened.image, volume, false);
+  hu::Done done;
+  ASSERT_TRUE(editor.Put(NameOf("INNER        BIN"), Text("OUTSID"), -1, &done, games).ok());
+  EXPECT_EQ(editor.Put(NameOf("MORE"), Text("x"), -1, &done, 60).message,
+            "no such folder on the disk");
+  Opened middle(Applied(editor, opened));
+  const hu::Volume between = Read(middle);
+  const hu::Entry* inner = between.Find(NameOf("INNER        BIN"), nullptr, games);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(hu::ReadFile(*middle.image, between, *inner).bytes, Text("OUTSID"));
+  EXPECT_EQ(inner->Load(), 0x8000);
+  hu::Editor back(*middle.image, between, false);
+  ASSERT_TRUE(back.Put(NameOf("INNER        BIN"), Text("INSIDE"), -1, &done, games).ok());
+  EXPECT_EQ(Applied(back, middle), original);
+
+  hu::Editor adding(*opened.image, volume, false);
+  ASSERT_TRUE(adding.Put(NameOf("MORE"), Text("more"), hu::kModeBinary, &done, games).ok());
+  Opened added(Applied(adding, opened));
+  const hu::Volume now = Read(added);
+  const hu::Entry* more = now.Find(NameOf("MORE"), nullptr, games);
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->folder, "GAMES");
+  EXPECT_EQ(more->slot, 1);
+  EXPECT_EQ(hu::ReadFile(*added.image, now, *more).bytes, Text("more"));
+  EXPECT_EQ(Named(now, "MORE"), nullptr);  // not a root file
+}
+
 class HuFsTest : public ::testing::Test {
  protected:
   d88test::ToolResult Fs(std::vector<std::string> args) {
@@ -634,14 +757,22 @@ const std::string kKanji = "\xE6\xBC\xA2\xE5\xAD\x97.TXT";
 
 TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
   d88sample::WriteFile(Path("hu.d88"), sample);
-  const std::string files =
-      "  HELLO.BAS      ascii                       33  0x02\n"
-      "  GAME.BIN       binary                     700  0x03\n"
-      "  " +
-      kKana + "        binary                    5000  0x04-0x05\n";
-  const std::string rest = "  " + kKanji +
-                           "         ascii, read-only            19  0x06\n"
-                           "  GAMES          directory                 4096  0x07\n";
+  const std::string when = "1986-04-21 12:34:00  ";
+  std::string files = "  HELLO.BAS      ascii                       33  ";
+  files += when;
+  files += "load 0x0000  exec 0x0000  0x02\n  GAME.BIN       binary                     700  ";
+  files += when;
+  files += "load 0x3000  exec 0x3000  0x03\n  ";
+  files += kKana;
+  files += "        binary                    5000  load 0x0000  exec 0x0000  0x04-0x05\n";
+  std::string rest = "  ";
+  rest += kKanji;
+  rest += "         ascii, read-only            19  ";
+  rest += when;
+  rest += "load 0x0000  exec 0x0000  0x06\n  GAMES          directory                    -  ";
+  rest += when;
+  rest +=
+      "0x07\n  GAMES/INNER.BIN binary                       6  load 0x8000  exec 0x8000  0x08\n";
   d88test::ToolResult ls = Fs({"ls", "hu.d88"});
   EXPECT_EQ(ls.status, 0) << ls.err;
   EXPECT_EQ(ls.out, "image 0: Sharp X1 2D, 5 files, 71 of 80 clusters free\n" + files + rest);
@@ -650,8 +781,10 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
                         "  OLD.BAS        deleted, no kind             -  0x06 (in use)\n" + rest);
 
   // Each file to its recorded size; the text that records none to its end mark.
+  // Each file to its recorded size, the subdirectory's into a folder.
   d88test::ToolResult get = Fs({"get", "hu.d88"});
   EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadText(Path("GAMES") / "INNER.BIN"), "INSIDE");
   EXPECT_EQ(d88sample::ReadText(Path("HELLO.BAS")), "10 PRINT \"HELLO, X1\"\r20 GOTO 10\r\x1A");
   EXPECT_EQ(d88sample::ReadFile(Path("GAME.BIN")).size(), 700u);
   std::filesystem::create_directory(Path("text"));
@@ -662,7 +795,7 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
 
   // Everything put back as it was got changes nothing.
   d88test::ToolResult put =
-      Fs({"put", "--force", "hu.d88", "new.d88", "HELLO.BAS", "GAME.BIN", kKana, kKanji, "GAMES"});
+      Fs({"put", "--force", "hu.d88", "new.d88", "HELLO.BAS", "GAME.BIN", kKana, kKanji});
   EXPECT_EQ(put.status, 1);
   EXPECT_EQ(put.err, "d88fs: nothing to put: every file reads as hu.d88 holds it\n");
   EXPECT_FALSE(std::filesystem::exists(Path("new.d88")));
@@ -692,15 +825,51 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
   ls = Fs({"ls", "removed.d88"});
   EXPECT_EQ(ls.out.rfind("image 0: Sharp X1 2D, 4 files, 73 of 80 clusters free\n", 0), 0u);
 
+  d88test::ToolResult changed2 =
+      Fs({"attr", "--attr", "basic", "--read-only", "hu.d88", "attr.d88", "GAME.BIN"});
+  EXPECT_EQ(changed2.status, 0) << changed2.err;
+  EXPECT_EQ(changed2.out, "GAME.BIN: basic, read-only (was binary)\nwrote attr.d88\n");
+  changed2 = Fs({"mv", "--force", "attr.d88", "mv.d88", "GAME.BIN", "PLAY.BIN"});
+  EXPECT_EQ(changed2.status, 0) << changed2.err;
+  ls = Fs({"ls", "mv.d88"});
+  EXPECT_NE(ls.out.find("  PLAY.BIN       basic, read-only           700  " + when +
+                        "load 0x3000  exec 0x3000  0x03\n"),
+            std::string::npos)
+      << ls.out;
+
+  // Into a subdirectory and out of it again.
+  d88sample::WriteFile(Path("x.bin"), Text("hello"));
+  put = Fs({"put", "--attr", "binary", "--as", "GAMES/NEW.BIN", "hu.d88", "sub.d88", "x.bin"});
+  EXPECT_EQ(put.status, 0) << put.err;
+  EXPECT_EQ(put.out, "added GAMES/NEW.BIN (binary, 5 bytes, clusters 0x09)\nwrote sub.d88\n");
+  std::filesystem::create_directory(Path("sub"));
+  get = Fs({"get", "-C", "sub", "sub.d88", "GAMES/NEW.BIN"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadText(Path("sub") / "GAMES" / "NEW.BIN"), "hello");
+  const d88test::ToolResult out = Fs({"rm", "sub.d88", "out.d88", "GAMES/*"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out,
+            "removed GAMES/INNER.BIN (clusters 0x08 freed)\nremoved GAMES/NEW.BIN (clusters 0x09 "
+            "freed)\nwrote out.d88\n");
+  ls = Fs({"ls", "out.d88"});
+  EXPECT_EQ(ls.out.find("GAMES/"), std::string::npos) << ls.out;
+  EXPECT_EQ(ls.out.rfind("image 0: Sharp X1 2D, 4 files, 72 of 80 clusters free\n", 0), 0u);
+
   const struct {
     std::vector<std::string> args;
     std::string err;
   } refused[] = {
+      {{"attr", "--attr", "machine", "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: GAME.BIN: no kind of file the disk knows: machine\n"},
       {{"put", "--as", kKanji, "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: " + kKanji + ": it is read-only on the disk (--force lifts that)\n"},
       {{"put", "--as", "GAMES", "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: GAMES: it is a directory on the disk\n"},
       {{"rm", "hu.d88", "new2.d88", "GAMES"}, "d88fs: GAMES: it is a directory on the disk\n"},
+      {{"put", "--as", "NONE/NEW.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
+       "d88fs: NONE/NEW.BIN: no such folder on the disk, or one that cannot be read\n"},
+      {{"mv", "hu.d88", "new2.d88", "GAMES/INNER.BIN", "OUTER.BIN"},
+       "d88fs: GAMES/INNER.BIN: a rename keeps a file in its folder\n"},
       {{"put", "--as", "\xE2\x82\xAC.BIN", "hu.d88", "new2.d88", "GAME.BIN"},
        "d88fs: \xE2\x82\xAC.BIN: the disk cannot hold this name (a character that Shift-JIS "
        "lacks)\n"},

@@ -118,9 +118,10 @@ Attempt TryLayout(disk::View& image, const Layout& layout, Volume* volume) {
         " that no cluster has, the first at cluster " + fs::ClusterText(firstInvalid) + " (" +
         fs::ClusterText(volume->low[firstInvalid]) + ")");
   }
-  if (std::string why =
-          ReadSectors(image, layout, layout.directorySector, kDirectorySectors, "its directory",
-                      &volume->rootBytes, &volume->rootPlaces, &volume->notes);
+  volume->directories.assign(1, {});
+  if (std::string why = ReadSectors(image, layout, layout.directorySector, kDirectorySectors,
+                                    "its directory", &volume->directories[0].bytes,
+                                    &volume->directories[0].places, &volume->notes);
       !why.empty()) {
     attempt.why = why;
     return attempt;
@@ -212,14 +213,16 @@ void NoteSharedClusters(const Layout& layout, std::vector<Entry>* entries) {
 // mark, and each subdirectory of it after the entry that holds it.
 // `directories` holds the clusters of the directories read so far: a
 // directory met again is its entry's problem, so the walk ends.
-void ReadDirectory(disk::View& image, const Volume& volume, const std::vector<uint8_t>& bytes,
-                   const std::string& folder, int32_t parent, std::vector<bool>* directories,
-                   std::vector<Entry>* entries) {
+void ReadDirectory(disk::View& image, Volume* read, const std::vector<uint8_t>& bytes,
+                   const std::string& folder, const std::string& storedFolder, int32_t parent,
+                   std::vector<bool>* directories, std::vector<Entry>* entries) {
+  const Volume& volume = *read;
   const Layout& layout = *volume.layout;
   for (int32_t slot = 0; slot < kDirectoryEntries; ++slot) {
     Entry entry;
     entry.slot = slot;
     entry.folder = folder;
+    entry.storedFolder = storedFolder;
     entry.parent = parent;
     std::copy_n(bytes.begin() + slot * kEntrySize, kEntrySize, entry.raw.begin());
     if (entry.Mode() == kEntryEnd) break;
@@ -245,18 +248,24 @@ void ReadDirectory(disk::View& image, const Volume& volume, const std::vector<ui
         continue;
       }
       (*directories)[static_cast<size_t>(k)] = true;
-      std::vector<uint8_t> sub;
-      std::vector<disk::Extent> places;
+      Volume::Directory sub;
+      sub.cluster = k;
       std::vector<std::string> notes;
       const std::string name = HostName(entry.Name());
       const std::string path = folder.empty() ? name : folder + "/" + name;
       if (std::string why = ReadSectors(image, layout, k * kClusterSectors, kDirectorySectors,
-                                        "its directory", &sub, &places, &notes);
+                                        "its directory", &sub.bytes, &sub.places, &notes);
           !why.empty()) {
         (*entries)[at].problem = why;
         continue;
       }
-      ReadDirectory(image, volume, sub, path, k, directories, entries);
+      read->notes.insert(read->notes.end(), notes.begin(), notes.end());
+      const std::vector<uint8_t> within = sub.bytes;
+      read->directories.push_back(std::move(sub));
+      const Name stored = entry.Name();
+      ReadDirectory(image, read, within, path,
+                    storedFolder + std::string(stored.begin(), stored.end()), k, directories,
+                    entries);
       continue;
     }
     if (entry.IsAscii() && entry.Size() == 0) {
@@ -329,6 +338,19 @@ bool CivilOf(const Stamp& stamp, Civil* civil) {
   return true;
 }
 
+Stamp StampOf(const Civil& civil) {
+  Stamp stamp;
+  if (civil.year < 1980 || civil.year > 2079) return stamp;
+  const auto bcd = [](int32_t value) { return static_cast<uint8_t>(value / 10 << 4 | value % 10); };
+  // The weekday, 0 for Sunday, by Sakamoto's rule.
+  static constexpr int32_t kShift[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  const int32_t y = civil.year - (civil.month < 3 ? 1 : 0);
+  const int32_t weekday = (y + y / 4 - y / 100 + y / 400 + kShift[civil.month - 1] + civil.day) % 7;
+  stamp.bytes = {bcd(civil.year % 100), static_cast<uint8_t>(civil.month << 4 | weekday),
+                 bcd(civil.day), bcd(civil.hour), bcd(civil.minute)};
+  return stamp;
+}
+
 int32_t Entry::FirstCluster() const {
   const uint8_t top = raw[0x1D], lowest = raw[0x1E], middle = raw[0x1F];
   if (((top | lowest | middle) & 0x80) != 0) return -1;
@@ -357,11 +379,26 @@ int32_t Volume::Files() const {
   }));
 }
 
-const Entry* Volume::Find(const std::array<uint8_t, kNameSize>& name, int* count) const {
+const Volume::Directory* Volume::DirectoryAt(int32_t parent) const {
+  for (const Directory& directory : directories) {
+    if (directory.cluster == parent) return &directory;
+  }
+  return nullptr;
+}
+
+Volume::Directory* Volume::DirectoryAt(int32_t parent) {
+  for (Directory& directory : directories) {
+    if (directory.cluster == parent) return &directory;
+  }
+  return nullptr;
+}
+
+const Entry* Volume::Find(const std::array<uint8_t, kNameSize>& name, int* count,
+                          int32_t parent) const {
   const Entry* found = nullptr;
   int matches = 0;
   for (const Entry& entry : entries) {
-    if (entry.Deleted() || !entry.folder.empty() || entry.Name() != name) continue;
+    if (entry.Deleted() || entry.parent != parent || entry.Name() != name) continue;
     if (found == nullptr) found = &entry;
     ++matches;
   }
@@ -394,7 +431,8 @@ sys::Status ReadVolume(disk::View& image, Volume* volume) {
       *volume = std::move(tried);
       volume->entries.clear();
       std::vector<bool> directories(static_cast<size_t>(layout->clusters), false);
-      ReadDirectory(image, *volume, volume->rootBytes, "", -1, &directories, &volume->entries);
+      const std::vector<uint8_t> root = volume->directories[0].bytes;
+      ReadDirectory(image, volume, root, "", "", -1, &directories, &volume->entries);
       NoteSharedClusters(*layout, &volume->entries);
       return {};
     }

@@ -96,11 +96,16 @@ struct Civil {
 // and independent readers agree; a two-digit year below 80 is 20xx.
 bool CivilOf(const Stamp& stamp, Civil* civil);
 
+// The stamp of `civil` (a year from 1980 to 2079, the weekday worked out);
+// zeros, which no date is, for a year outside them.
+Stamp StampOf(const Civil& civil);
+
 // One directory entry, with the chain its first cluster leads to.
 struct Entry {
-  int32_t slot = 0;     // its index in its directory
-  std::string folder;   // "" for the root; "GAMES" or "GAMES/OLD": host names
-  int32_t parent = -1;  // the directory's cluster; -1 for the root
+  int32_t slot = 0;          // its index in its directory
+  std::string folder;        // "" for the root; "GAMES" or "GAMES/OLD": host names
+  std::string storedFolder;  // the stored names of those folders, 16 bytes each
+  int32_t parent = -1;       // the directory's cluster; -1 for the root
   std::array<uint8_t, kEntrySize> raw = {};
   std::vector<int32_t> chain;  // the clusters reached, in order
   int32_t lastSectors = 0;     // sectors used of the last cluster reached
@@ -137,11 +142,17 @@ struct Volume {
   const Layout* layout = nullptr;
   // By cluster, the FAT's low and high parts.
   std::vector<uint8_t> low, high;
-  std::vector<uint8_t> fatBytes;         // the FAT's sectors as read
-  std::vector<disk::Extent> fatPlaces;   // where each lies in the file
-  std::vector<uint8_t> rootBytes;        // the root directory's 16 sectors
-  std::vector<disk::Extent> rootPlaces;  // where each lies in the file
-  std::vector<std::string> notes;        // damage to its metadata, said
+  std::vector<uint8_t> fatBytes;        // the FAT's sectors as read
+  std::vector<disk::Extent> fatPlaces;  // where each lies in the file
+  // The directories read whole, the root's first: their 16 sectors and
+  // where each lies in the file.
+  struct Directory {
+    int32_t cluster = -1;  // -1 for the root
+    std::vector<uint8_t> bytes;
+    std::vector<disk::Extent> places;
+  };
+  std::vector<Directory> directories;
+  std::vector<std::string> notes;  // damage to its metadata, said
   // The entries in use and the deleted ones: the root's in slot order,
   // then each subdirectory's after the entry that holds it.
   std::vector<Entry> entries;
@@ -151,7 +162,11 @@ struct Volume {
   int32_t FreeClusters() const;
   // The root entry in use whose stored name is `name`; nullptr for none,
   // `*count` (where given) the number of such entries.
-  const Entry* Find(const std::array<uint8_t, kNameSize>& name, int* count = nullptr) const;
+  const Entry* Find(const std::array<uint8_t, kNameSize>& name, int* count = nullptr,
+                    int32_t parent = -1) const;
+  // The directory whose cluster is `parent` (-1 the root); nullptr for none read.
+  const Directory* DirectoryAt(int32_t parent) const;
+  Directory* DirectoryAt(int32_t parent);
   int32_t Files() const;
 };
 

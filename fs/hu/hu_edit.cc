@@ -32,10 +32,11 @@ void SetFirstCluster(int32_t k, Entry* entry) {
 
 }  // namespace
 
-sys::Status Editor::Named(const Name& name, int32_t* index) const {
+sys::Status Editor::Named(const Name& name, int32_t parent, int32_t* index) const {
   *index = -1;
+  if (now.DirectoryAt(parent) == nullptr) return sys::Refused("no such folder on the disk");
   int count = 0;
-  const Entry* found = now.Find(name, &count);
+  const Entry* found = now.Find(name, &count, parent);
   if (count > 1) {
     return sys::Refused("the directory holds " + std::to_string(count) + " files of this name");
   }
@@ -71,13 +72,16 @@ int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
 }
 
 void Editor::Store(const Entry& entry) {
-  std::copy(entry.raw.begin(), entry.raw.end(), now.rootBytes.begin() + entry.slot * kEntrySize);
+  std::copy(entry.raw.begin(), entry.raw.end(),
+            now.DirectoryAt(entry.parent)->bytes.begin() + entry.slot * kEntrySize);
 }
 
-sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int kind, Done* done) {
+sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int kind, Done* done,
+                        int32_t parent) {
   const Layout& layout = *now.layout;
   int32_t index = -1;
-  if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (sys::Status why = Named(name, parent, &index); !why.ok()) return why;
+  std::vector<uint8_t>& directory = now.DirectoryAt(parent)->bytes;
   const Entry* held = index >= 0 ? &now.entries[static_cast<size_t>(index)] : nullptr;
   if (held != nullptr) {
     const uint8_t kept = KindKept(held->Mode(), kind);
@@ -105,6 +109,12 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   const bool toMark =
       ascii && EndsAtMark(bytes) &&
       ((held != nullptr && held->Size() == 0) || bytes.size() > static_cast<size_t>(kMaxSize));
+  // A size of 0 is how an ASCII file says "read me to my end mark".
+  if (ascii && bytes.empty()) {
+    return sys::Refused(
+        "an ASCII file of no bytes would read as far as the end mark after it: give it the "
+        "mark (0x1A) or another kind");
+  }
   if (!toMark && bytes.size() > static_cast<size_t>(kMaxSize)) {
     return sys::Refused("it is larger than the " + std::to_string(kMaxSize) +
                         " bytes an entry records");
@@ -123,7 +133,7 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
     int32_t slot = -1;
     for (const uint8_t mark : {kEntryEnd, kEntryDeleted}) {
       for (int32_t s = 0; s < kDirectoryEntries && slot < 0; ++s) {
-        if (now.rootBytes[static_cast<size_t>(s * kEntrySize)] == mark) slot = s;
+        if (directory[static_cast<size_t>(s * kEntrySize)] == mark) slot = s;
       }
       if (slot >= 0) {
         endTaken = mark == kEntryEnd;
@@ -135,8 +145,21 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
                           " entries)");
     }
     entry.slot = slot;
+    entry.parent = parent;
+    // Its folder, as the entry that holds the directory gives it.
+    for (const Entry& holder : now.entries) {
+      if (parent >= 0 && !holder.Deleted() && holder.IsDirectory() && !holder.chain.empty() &&
+          holder.chain.front() == parent && holder.problem.empty()) {
+        const Name named = holder.Name();
+        const std::string host = HostName(named);
+        entry.folder = holder.folder.empty() ? host : holder.folder + "/" + host;
+        entry.storedFolder = holder.storedFolder + std::string(named.begin(), named.end());
+        break;
+      }
+    }
     entry.raw.fill(0);
     entry.raw[0x11] = ' ';  // no password
+    std::copy(nextStamp.bytes.begin(), nextStamp.bytes.end(), entry.raw.begin() + 0x18);
   }
 
   std::vector<int32_t> chain = entry.chain;
@@ -212,19 +235,30 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   // The directory ends at the slot after: what lay beyond its old end
   // (bytes no machine took as entries) must not become entries now.
   const auto next = static_cast<size_t>((entry.slot + 1) * kEntrySize);
-  if (endTaken && entry.slot + 1 < kDirectoryEntries && now.rootBytes[next] != kEntryEnd) {
-    now.rootBytes[next] = kEntryEnd;
+  if (endTaken && entry.slot + 1 < kDirectoryEntries && directory[next] != kEntryEnd) {
+    directory[next] = kEntryEnd;
   }
   if (held != nullptr) {
     now.entries[static_cast<size_t>(index)] = entry;
   } else {
-    // Its slot may have held a deleted root entry, which it takes the place
-    // of; root entries come before the subdirectories' after the one they
-    // follow.
+    // Its slot may have held a deleted entry of its directory, which it
+    // takes the place of; otherwise it goes after the last of its directory.
     auto at = std::find_if(now.entries.begin(), now.entries.end(), [&](const Entry& e) {
-      return e.folder.empty() && e.slot >= entry.slot;
+      return e.parent == parent && e.slot == entry.slot;
     });
-    if (at != now.entries.end() && at->slot == entry.slot) {
+    if (at == now.entries.end()) {
+      at = now.entries.end();
+      for (auto e = now.entries.begin(); e != now.entries.end(); ++e) {
+        if (e->parent == parent && e->slot < entry.slot) at = e + 1;
+      }
+      if (at == now.entries.end() && parent >= 0) {
+        at = std::find_if(now.entries.begin(), now.entries.end(), [&](const Entry& e) {
+          return e.IsDirectory() && !e.chain.empty() && e.chain.front() == parent;
+        });
+        if (at != now.entries.end()) ++at;
+      }
+    }
+    if (at != now.entries.end() && at->parent == parent && at->slot == entry.slot) {
       *at = entry;
     } else {
       now.entries.insert(at, entry);
@@ -236,9 +270,9 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   return {};
 }
 
-sys::Status Editor::Remove(const Name& name, Done* done) {
+sys::Status Editor::Remove(const Name& name, Done* done, int32_t parent) {
   int32_t index = -1;
-  if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (sys::Status why = Named(name, parent, &index); !why.ok()) return why;
   if (index < 0) return sys::Refused("no such file on the disk");
   Entry& entry = now.entries[static_cast<size_t>(index)];
   if (sys::Status why = Unlocked(entry); !why.ok()) return why;
@@ -260,12 +294,12 @@ sys::Status Editor::Remove(const Name& name, Done* done) {
   return {};
 }
 
-sys::Status Editor::Rename(const Name& name, const Name& to, Done* done) {
+sys::Status Editor::Rename(const Name& name, const Name& to, Done* done, int32_t parent) {
   int32_t index = -1;
-  if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (sys::Status why = Named(name, parent, &index); !why.ok()) return why;
   if (index < 0) return sys::Refused("no such file on the disk");
   int32_t taken = -1;
-  if (!Named(to, &taken).ok() || taken >= 0) {
+  if (!Named(to, parent, &taken).ok() || taken >= 0) {
     return sys::Refused("the disk holds a file of the new name already");
   }
   Entry& entry = now.entries[static_cast<size_t>(index)];
@@ -278,9 +312,10 @@ sys::Status Editor::Rename(const Name& name, const Name& to, Done* done) {
   return {};
 }
 
-sys::Status Editor::SetAttribute(const Name& name, int kind, int readOnly, Done* done) {
+sys::Status Editor::SetAttribute(const Name& name, int kind, int readOnly, Done* done,
+                                 int32_t parent) {
   int32_t index = -1;
-  if (sys::Status why = Named(name, &index); !why.ok()) return why;
+  if (sys::Status why = Named(name, parent, &index); !why.ok()) return why;
   if (index < 0) return sys::Refused("no such file on the disk");
   Entry& entry = now.entries[static_cast<size_t>(index)];
   if (entry.IsDirectory() && kind >= 0) return sys::Refused("it is a directory on the disk");
@@ -314,10 +349,14 @@ sys::Status Editor::Writes(sys::ByteSource& container, std::vector<fs::SectorWri
     }
     if (there != write.bytes) writes.push_back(write);
   }
-  for (int32_t r = 0; r < kDirectorySectors; ++r) {
-    const auto from = now.rootBytes.begin() + r * kSectorSize;
-    if (std::equal(from, from + kSectorSize, was.rootBytes.begin() + r * kSectorSize)) continue;
-    writes.push_back({now.rootPlaces[static_cast<size_t>(r)], {from, from + kSectorSize}});
+  for (size_t d = 0; d < now.directories.size(); ++d) {
+    const Volume::Directory& is = now.directories[d];
+    const Volume::Directory& had = was.directories[d];
+    for (int32_t r = 0; r < kDirectorySectors; ++r) {
+      const auto from = is.bytes.begin() + r * kSectorSize;
+      if (std::equal(from, from + kSectorSize, had.bytes.begin() + r * kSectorSize)) continue;
+      writes.push_back({is.places[static_cast<size_t>(r)], {from, from + kSectorSize}});
+    }
   }
   // Both halves of each FAT sector from the one table; what lies past the
   // disk's clusters stays as it was.

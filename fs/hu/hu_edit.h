@@ -36,20 +36,28 @@ class Editor {
   Editor(disk::View& image, const Volume& volume, bool force)
       : reader(image), now(volume), was(volume), forced(force) {}
 
-  // Stores `bytes` as the root file `name`; `kind` is the kind bits to give
+  // Each change takes the directory it is made in by its cluster, `parent`:
+  // -1 for the root, or a subdirectory's, which must have been read whole.
+
+  // Stores `bytes` as the file `name`; `kind` is the kind bits to give
   // it (kModeAscii, kModeBinary, kModeBasic), or -1 to keep a replaced
   // file's and make a new one ASCII. A replaced ASCII file that records 0
   // bytes keeps recording 0 where `bytes` end at their first 0x1A, as the
   // file is then read. Ok and *done, or refused with why.
-  sys::Status Put(const Name& name, const std::vector<uint8_t>& bytes, int kind, Done* done);
+  sys::Status Put(const Name& name, const std::vector<uint8_t>& bytes, int kind, Done* done,
+                  int32_t parent = -1);
+  // The date and time the next new file a put adds gets (zeros, none, until
+  // given); a replaced file keeps its own.
+  void NextNewFileStamp(const Stamp& stamp) { nextStamp = stamp; }
   // Frees the file's chain and marks its entry deleted.
-  sys::Status Remove(const Name& name, Done* done);
+  sys::Status Remove(const Name& name, Done* done, int32_t parent = -1);
   // Gives the file `name` the name `to`, nothing else: refused where a file
   // in use has that name already.
-  sys::Status Rename(const Name& name, const Name& to, Done* done);
+  sys::Status Rename(const Name& name, const Name& to, Done* done, int32_t parent = -1);
   // Gives the file `name` the kind bits `kind` (-1 keeps them) and sets (1)
   // or clears (0) its read-only bit (-1 keeps it); nothing else.
-  sys::Status SetAttribute(const Name& name, int kind, int readOnly, Done* done);
+  sys::Status SetAttribute(const Name& name, int kind, int readOnly, Done* done,
+                           int32_t parent = -1);
 
   // The sectors to write into `container` (what the reader reads) for
   // everything done: the files' sectors that change, then the directory's
@@ -63,7 +71,7 @@ class Editor {
  private:
   // The root entry in use named `name`: ok and its index in now.entries
   // (-1 for none), or refused where several have the name.
-  sys::Status Named(const Name& name, int32_t* index) const;
+  sys::Status Named(const Name& name, int32_t parent, int32_t* index) const;
   // Ok where `entry` may be changed: not read-only, or forced.
   sys::Status Unlocked(const Entry& entry) const;
   // The lowest free cluster whose sectors are all there, whole and not
@@ -72,13 +80,14 @@ class Editor {
   // True when logical sector `logical` is there, whole and not flagged; its
   // bytes into `bytes` and its place into *where.
   bool Sound(int32_t logical, uint8_t* bytes, disk::Extent* where) const;
-  // Writes `entry`'s raw bytes into the root directory's.
+  // Writes `entry`'s raw bytes into its directory's.
   void Store(const Entry& entry);
 
   disk::View& reader;
   Volume now;        // as the changes so far leave it
   const Volume was;  // as it was read
   bool forced;
+  Stamp nextStamp;
   std::vector<fs::SectorWrite> data;  // the files' sectors
 };
 

@@ -13,13 +13,70 @@ namespace {
 constexpr const char* kKinds[] = {"ascii", "binary", "basic"};
 constexpr uint8_t kKindBits[] = {kModeAscii, kModeBinary, kModeBasic};
 
-bool ToName(const fs::StoredName& stored, Name* name) {
-  if (stored.size() != name->size()) return false;
-  std::copy(stored.begin(), stored.end(), name->begin());
-  return true;
+fs::StoredName FromName(const Name& name) { return fs::StoredName(name.begin(), name.end()); }
+
+// The directory and the name that `stored` (the stored names of the
+// folders and of the file, 16 bytes each) stand for in `volume`: ok, with
+// *parent the directory's cluster (-1 the root), or refused with why.
+sys::Status Locate(const hu::Volume& volume, const fs::StoredName& stored, int32_t* parent,
+                   Name* name) {
+  if (stored.empty() || stored.size() % kNameSize != 0) {
+    return sys::Refused("not a name the disk can hold");
+  }
+  *parent = -1;
+  for (size_t at = 0;; at += kNameSize) {
+    std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(at), kNameSize, name->begin());
+    if (at + kNameSize == stored.size()) return {};
+    const auto folder =
+        std::find_if(volume.entries.begin(), volume.entries.end(), [&](const Entry& e) {
+          return !e.Deleted() && e.parent == *parent && e.IsDirectory() && e.Name() == *name;
+        });
+    if (folder == volume.entries.end() || !folder->problem.empty() || folder->chain.empty() ||
+        volume.DirectoryAt(folder->chain.front()) == nullptr) {
+      return sys::Refused("no such folder on the disk, or one that cannot be read");
+    }
+    *parent = folder->chain.front();
+  }
 }
 
-fs::StoredName FromName(const Name& name) { return fs::StoredName(name.begin(), name.end()); }
+// The entry's slot as the commands know it, one for each entry of the
+// disk: its index in the root directory, or in a subdirectory's counted
+// from the subdirectory's cluster x 128, which the root's clusters are below.
+int32_t SlotOf(const Entry& entry) {
+  return entry.parent < 0 ? entry.slot : entry.parent * kDirectoryEntries + entry.slot;
+}
+
+int32_t DaysIn(int32_t month, int32_t year) {
+  static constexpr int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The entry's stamp as the commands take it: none where its bytes are all
+// zeros, as a writer that keeps no date leaves them.
+fs::DateTime ToDateTime(const Stamp& stamp) {
+  fs::DateTime when;
+  when.present = std::any_of(stamp.bytes.begin(), stamp.bytes.end(), [](uint8_t b) { return b; });
+  Civil civil{};
+  if (!when.present || !CivilOf(stamp, &civil)) {
+    when.month = stamp.bytes[1] >> 4;
+    return when;
+  }
+  when.year = civil.year;
+  when.month = civil.month;
+  when.day = civil.day;
+  when.hour = civil.hour;
+  when.minute = civil.minute;
+  when.possible = civil.day <= DaysIn(civil.month, civil.year);
+  return when;
+}
+
+std::string Hex4(int32_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[value >> shift & 0x0F];
+  return text;
+}
 
 // The kind bits of `kind`, one of kKinds, into *bits; -1 for "".
 sys::Status KindBits(const std::string& kind, int* bits) {
@@ -41,9 +98,7 @@ class FsVolume final : public fs::Volume {
   int32_t Cylinders() const override { return volume.layout->cylinders; }
   int32_t Heads() const override { return volume.layout->heads; }
   int32_t Sectors() const override { return volume.layout->sectors; }
-  // The unit a file's size counts in, to which a put's bytes are padded:
-  // Hu-BASIC records a file's size in bytes.
-  int32_t SectorSize() const override { return 1; }
+  int32_t SectorSize() const override { return kSectorSize; }
   int32_t Clusters() const override { return volume.layout->clusters; }
   int32_t FreeClusters() const override { return volume.FreeClusters(); }
   int64_t Capacity() const override {
@@ -55,6 +110,12 @@ class FsVolume final : public fs::Volume {
   fs::FileRead Read(disk::View& view, const fs::Entry& entry, uint8_t fill) const override {
     const Entry* own = Own(entry);
     if (own == nullptr) return {};
+    // A folder has no bytes of its own: its entries are its files'.
+    if (own->IsDirectory()) {
+      fs::FileRead none;
+      none.whole = own->problem.empty();
+      return none;
+    }
     return ReadFile(view, volume, *own, fill);
   }
   fs::FileRead Recover(disk::View& view, const fs::Entry& entry) const override {
@@ -84,16 +145,17 @@ class FsVolume final : public fs::Volume {
   }
   std::unique_ptr<fs::Editor> Edit(disk::View& view, bool force) const override;
 
-  // Makes the entries as every command sees them from the volume's own
-  // root entries.
+  // Makes the entries as every command sees them from the volume's own,
+  // a subdirectory's after the entry that holds it.
   void Refresh() {
     entries.clear();
     for (const Entry& own : volume.entries) {
-      if (!own.folder.empty()) continue;
       fs::Entry entry;
-      entry.slot = own.slot;
+      entry.slot = SlotOf(own);
       entry.raw.assign(own.raw.begin(), own.raw.end());
-      entry.name = FromName(own.Name());
+      entry.name = own.storedFolder + FromName(own.Name());
+      entry.folder = own.folder;
+      entry.directory = own.IsDirectory();
       entry.deleted = own.Deleted();
       entry.attribute = own.Mode();
       entry.kind = ModeWords(own.Mode());
@@ -102,9 +164,14 @@ class FsVolume final : public fs::Volume {
       entry.firstFree =
           first >= volume.layout->reserved && first < volume.layout->clusters && volume.Free(first);
       entry.chain = own.chain;
-      entry.size = own.bytes;
+      entry.size = own.IsDirectory() ? 0 : own.bytes;
       entry.problem = own.problem;
       entry.shared = own.shared;
+      entry.stamp = ToDateTime(own.Date());
+      if (!own.IsDirectory() && !own.Deleted()) {
+        entry.extra = {{"load", Hex4(own.Load()), std::to_string(own.Load())},
+                       {"exec", Hex4(own.Exec()), std::to_string(own.Exec())}};
+      }
       entries.push_back(std::move(entry));
     }
   }
@@ -113,13 +180,12 @@ class FsVolume final : public fs::Volume {
 
  private:
   const Entry* Own(const fs::Entry& entry) const {
-    const auto own =
-        std::find_if(volume.entries.begin(), volume.entries.end(),
-                     [&](const Entry& e) { return e.folder.empty() && e.slot == entry.slot; });
+    const auto own = std::find_if(volume.entries.begin(), volume.entries.end(),
+                                  [&](const Entry& e) { return SlotOf(e) == entry.slot; });
     return own == volume.entries.end() ? nullptr : &*own;
   }
 
-  std::vector<fs::Entry> entries;  // the root's, in the order of volume.entries
+  std::vector<fs::Entry> entries;  // in the order of volume.entries
 };
 
 class FsEditor final : public fs::Editor {
@@ -130,20 +196,30 @@ class FsEditor final : public fs::Editor {
   sys::Status Put(const fs::StoredName& stored, const std::vector<uint8_t>& bytes,
                   const std::string& kind, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return sys::Refused("not a name the disk can hold");
+    int32_t parent = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
     int bits = -1;
     if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
     Done own;
-    if (sys::Status why = editor.Put(name, bytes, bits, &own); !why.ok()) return why;
+    if (sys::Status why = editor.Put(name, bytes, bits, &own, parent); !why.ok()) return why;
     Report(own, done);
     return {};
   }
 
+  void NextNewFileTime(const fs::DateTime& when) override {
+    Stamp stamp;
+    if (when.present && when.possible) {
+      stamp = StampOf({when.year, when.month, when.day, when.hour, when.minute});
+    }
+    editor.NextNewFileStamp(stamp);
+  }
+
   sys::Status Remove(const fs::StoredName& stored, fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    int32_t parent = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
     Done own;
-    if (sys::Status why = editor.Remove(name, &own); !why.ok()) return why;
+    if (sys::Status why = editor.Remove(name, &own, parent); !why.ok()) return why;
     Report(own, done);
     return {};
   }
@@ -152,10 +228,13 @@ class FsEditor final : public fs::Editor {
                      fs::Done* done) override {
     Name name;
     Name to;
-    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
-    if (!ToName(newName, &to)) return sys::Refused("not a name the disk can hold");
+    int32_t parent = -1;
+    int32_t into = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
+    if (sys::Status why = Locate(editor.Now(), newName, &into, &to); !why.ok()) return why;
+    if (into != parent) return sys::Refused("a rename keeps a file in its folder");
     Done own;
-    if (sys::Status why = editor.Rename(name, to, &own); !why.ok()) return why;
+    if (sys::Status why = editor.Rename(name, to, &own, parent); !why.ok()) return why;
     Report(own, done);
     return {};
   }
@@ -163,11 +242,14 @@ class FsEditor final : public fs::Editor {
   sys::Status SetAttribute(const fs::StoredName& stored, const std::string& kind, int readOnly,
                            fs::Done* done) override {
     Name name;
-    if (!ToName(stored, &name)) return sys::Refused("no such file on the disk");
+    int32_t parent = -1;
+    if (sys::Status why = Locate(editor.Now(), stored, &parent, &name); !why.ok()) return why;
     int bits = -1;
     if (sys::Status why = KindBits(kind, &bits); !why.ok()) return why;
     Done own;
-    if (sys::Status why = editor.SetAttribute(name, bits, readOnly, &own); !why.ok()) return why;
+    if (sys::Status why = editor.SetAttribute(name, bits, readOnly, &own, parent); !why.ok()) {
+      return why;
+    }
     Report(own, done);
     return {};
   }
@@ -217,18 +299,37 @@ sys::Status Open(disk::View& view, std::unique_ptr<fs::Volume>* out) {
   return {};
 }
 
+// "GAMES/INNER.BIN": the host names of the 16-byte stored names, joined by
+// '/'; a short last one is taken as padded with blanks.
 std::string HostNameOf(const fs::StoredName& stored) {
-  Name name;
-  name.fill(' ');
-  std::copy_n(stored.begin(), std::min(stored.size(), name.size()), name.begin());
-  return HostName(name);
+  std::string host;
+  size_t at = 0;
+  do {
+    Name name;
+    name.fill(' ');
+    const size_t count = std::min<size_t>(kNameSize, stored.size() - at);
+    std::copy_n(stored.begin() + static_cast<std::ptrdiff_t>(at), count, name.begin());
+    if (at > 0) host += '/';
+    host += HostName(name);
+    at += count;
+  } while (at < stored.size());
+  return host;
 }
 
 sys::Status StoredNameOf(const std::string& host, fs::StoredName* stored) {
-  Name name;
-  if (sys::Status why = StoredName(host, &name); !why.ok()) return why;
-  *stored = FromName(name);
-  return {};
+  stored->clear();
+  size_t from = 0;
+  for (;;) {
+    const size_t slash = host.find('/', from);
+    const std::string part =
+        host.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (part.empty()) return sys::Refused("an empty folder name");
+    Name name;
+    if (sys::Status why = StoredName(part, &name); !why.ok()) return why;
+    *stored += FromName(name);
+    if (slash == std::string::npos) return {};
+    from = slash + 1;
+  }
 }
 
 }  // namespace
@@ -246,6 +347,7 @@ const fs::FileSystem& FileSystem() {
       // The public notes leave open whether Hu-BASIC folds a name's case,
       // and it stores both: names match as stored, and a near miss is hinted.
       .foldsCase = false,
+      .sizedInBytes = true,
   };
   return row;
 }
