@@ -159,6 +159,8 @@ class D88Image final : public disk::View {
   // many arrived: fewer at the end of the file, past INT32_MAX, or when the
   // read failed (NoteFailure then keeps why).
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count);
+  // Reads the header of an image at `offset` for the index, as ReadAt does.
+  int32_t ReadIndexHeader(int64_t offset, unsigned char* header);
   // Fills the window with the file from `position` on; false if nothing arrived.
   bool FillWindow(int64_t position);
   // Keeps `reason`, a failed read's, as the file's and the run's first.
@@ -201,8 +203,10 @@ class D88Image final : public disk::View {
   // it; after a jump only a small piece is read, unless the last jump was
   // read on from, so that a walk across long records costs what it reads
   // rather than what it steps over (see FillWindow).
-  static constexpr int32_t kWindowSize = 64 << 10;
+  static constexpr int32_t kWindowSize = 128 << 10;
   static constexpr int32_t kJumpReadSize = 4 << 10;
+  // More than a track of 26 sectors of 256 bytes with their headers.
+  static constexpr int32_t kKeptBackSize = 8 << 10;
   unsigned char window[kWindowSize];
   int64_t windowStart = 0;
   int32_t windowLength = 0;
