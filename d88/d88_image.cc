@@ -20,6 +20,8 @@ int32_t ToSigned(uint32_t value) { return static_cast<int32_t>(value); }
 
 }  // namespace
 
+D88Image::D88Image() = default;
+
 bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;

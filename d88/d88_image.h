@@ -20,7 +20,10 @@ namespace d88 {
 // reach 2^31 is treated as absent, never wrapped.
 class D88Image final : public disk::View {
  public:
-  D88Image() = default;
+  // Provided, not defaulted here: a reader made value-initialized
+  // (std::make_unique) then does not zero the megabytes of its memo and
+  // window, which are written before they are read.
+  D88Image();
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
