@@ -286,15 +286,16 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position,
   if (p == 0) {
     // A walk from a record of the chain follows the chain from there; from
     // anywhere else it begins a new one.
-    const int64_t* first = memoPosition;
+    if (!memo) memo.reset(new Memo);
+    const int64_t* first = memo->positions;
     const int64_t* end = first + memoLength;
     const int64_t* found = std::lower_bound(first, end, start);
-    walkBase = found != end && *found == start ? static_cast<int32_t>(found - memoPosition) : 0;
+    walkBase = found != end && *found == start ? static_cast<int32_t>(found - first) : 0;
     if (found == end || *found != start) memoLength = 0;
   }
   const int32_t index = walkBase + p;
   if (index < memoLength) {
-    *header = memo[index];
+    *header = memo->records[index];
     return true;
   }
   if (!ReadSectorHeader(position, header)) return false;
@@ -303,13 +304,13 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position,
   // a walk reads fewer than disk::kMaxRecordsPerTrack, half the memo.
   if (index != memoLength) return true;
   if (memoLength == kMemoSize) {
-    std::copy(memo + walkBase, memo + memoLength, memo);
-    std::copy(memoPosition + walkBase, memoPosition + memoLength, memoPosition);
+    std::copy(memo->records + walkBase, memo->records + memoLength, memo->records);
+    std::copy(memo->positions + walkBase, memo->positions + memoLength, memo->positions);
     memoLength -= walkBase;
     walkBase = 0;
   }
-  memo[memoLength] = *header;
-  memoPosition[memoLength++] = position;
+  memo->records[memoLength] = *header;
+  memo->positions[memoLength++] = position;
   return true;
 }
 

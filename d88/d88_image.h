@@ -4,6 +4,7 @@
 #define D88_D88_IMAGE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,8 +179,13 @@ class D88Image final : public disk::View {
   // chain lasts. Positions are the file's, so the memo outlives a
   // selection; Open forgets it.
   static constexpr int32_t kMemoSize = 2 * disk::kMaxRecordsPerTrack;
-  disk::SectorRecord memo[kMemoSize];
-  int64_t memoPosition[kMemoSize];
+  struct Memo {
+    disk::SectorRecord records[kMemoSize];
+    int64_t positions[kMemoSize];
+  };
+  // Made on the first walk, uninitialized: 3 MB that a reader which walks
+  // nothing (and every reader made and freed again) need not have.
+  std::unique_ptr<Memo> memo;
   int32_t memoLength = 0;
   int32_t walkBase = 0;  // where the current walk's record 0 stands in the memo
 
