@@ -20,6 +20,8 @@ int32_t ToSigned(uint32_t value) { return static_cast<int32_t>(value); }
 
 }  // namespace
 
+D88Image::D88Image() = default;
+
 bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;
@@ -38,7 +40,7 @@ bool D88Image::Open(sys::ByteSource& given) {
   int64_t offset = 0;
   while (diskCount < kMaxDisks && offset <= kMaxPosition) {
     diskOffset[diskCount] = static_cast<int32_t>(offset);
-    if (ReadAt(offset, header, kHeaderSize) != kHeaderSize) break;
+    if (ReadIndexHeader(offset, header) != kHeaderSize) break;
     const int32_t size = ToSigned(ReadLE32(header + kDiskSizeOffset));
     diskSizeField[diskCount++] = size;
     if (size < 0) break;  // no image can start beyond this one
@@ -356,15 +358,16 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position,
   if (p == 0) {
     // A walk from a record of the chain follows the chain from there; from
     // anywhere else it begins a new one.
-    const int64_t* first = memoPosition;
+    if (!memo) memo.reset(new Memo);
+    const int64_t* first = memo->positions;
     const int64_t* end = first + memoLength;
     const int64_t* found = std::lower_bound(first, end, start);
-    walkBase = found != end && *found == start ? static_cast<int32_t>(found - memoPosition) : 0;
+    walkBase = found != end && *found == start ? static_cast<int32_t>(found - first) : 0;
     if (found == end || *found != start) memoLength = 0;
   }
   const int32_t index = walkBase + p;
   if (index < memoLength) {
-    *header = memo[index];
+    *header = memo->records[index];
     return true;
   }
   if (!ReadSectorHeader(position, header)) return false;
@@ -373,13 +376,13 @@ bool D88Image::RecordHeader(int64_t start, int32_t p, int64_t position,
   // a walk reads fewer than disk::kMaxRecordsPerTrack, half the memo.
   if (index != memoLength) return true;
   if (memoLength == kMemoSize) {
-    std::copy(memo + walkBase, memo + memoLength, memo);
-    std::copy(memoPosition + walkBase, memoPosition + memoLength, memoPosition);
+    std::copy(memo->records + walkBase, memo->records + memoLength, memo->records);
+    std::copy(memo->positions + walkBase, memo->positions + memoLength, memo->positions);
     memoLength -= walkBase;
     walkBase = 0;
   }
-  memo[memoLength] = *header;
-  memoPosition[memoLength++] = position;
+  memo->records[memoLength] = *header;
+  memo->positions[memoLength++] = position;
   return true;
 }
 
@@ -441,6 +444,23 @@ int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count)
   return copied;
 }
 
+int32_t D88Image::ReadIndexHeader(int64_t offset, unsigned char* header) {
+  const int64_t end = windowStart + windowLength;
+  if (windowLength == 0 || source->Data() != nullptr ||
+      (offset >= windowStart && offset + kHeaderSize <= end)) {
+    return ReadAt(offset, header, kHeaderSize);
+  }
+  // A later image's header is read on its own, past the window, which keeps
+  // the file's start: the first image's header, ID sector and first tracks.
+  if (trace != nullptr) trace->push_back({offset, kHeaderSize});
+  if (offset < 0 || offset > kMaxPosition || offset >= source->Size()) return 0;
+  const auto count = static_cast<int32_t>(std::min<int64_t>(kHeaderSize, source->Size() - offset));
+  int reason = 0;
+  const int32_t got = source->ReadAt(offset, header, count, &reason);
+  if (reason != 0) NoteFailure(reason);
+  return got;
+}
+
 bool D88Image::FillWindow(int64_t position) {
   // Reading on from the window's end, or from just before its start (the
   // next file's track that starts before the last one's end), fills all of
@@ -452,13 +472,18 @@ bool D88Image::FillWindow(int64_t position) {
   const bool onward = position >= windowStart - kJumpReadSize && position <= end + kJumpReadSize;
   if (lastFillJumped) jumpsReadOn = onward;
   lastFillJumped = !onward;
+  // Reading on keeps the end of what was read before in the window too: the
+  // next file's walk often starts at its track's start, a little before.
+  const int64_t from = onward && position >= end && windowLength > 0
+                           ? std::max(windowStart, position - kKeptBackSize)
+                           : position;
   const auto size = static_cast<int32_t>(std::min<int64_t>(
-      onward || jumpsReadOn ? kWindowSize : kJumpReadSize, source->Size() - position));
+      onward || jumpsReadOn ? kWindowSize : kJumpReadSize, source->Size() - from));
   int reason = 0;
-  windowStart = position;
-  windowLength = source->ReadAt(position, window, size, &reason);
+  windowStart = from;
+  windowLength = source->ReadAt(from, window, size, &reason);
   if (reason != 0) NoteFailure(reason);
-  return windowLength > 0;
+  return windowStart + windowLength > position;
 }
 
 void D88Image::NoteFailure(int reason) {

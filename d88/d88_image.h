@@ -4,6 +4,7 @@
 #define D88_D88_IMAGE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ namespace d88 {
 // reach 2^31 is treated as absent, never wrapped.
 class D88Image final : public disk::View {
  public:
-  D88Image() = default;
+  // Provided, not defaulted here: a reader made value-initialized
+  // (std::make_unique) then does not zero the megabytes of its memo and
+  // window, which are written before they are read.
+  D88Image();
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
@@ -188,6 +192,8 @@ class D88Image final : public disk::View {
   // many arrived: fewer at the end of the file, past INT32_MAX, or when the
   // read failed (NoteFailure then keeps why).
   int32_t ReadAt(int64_t position, unsigned char* buffer, int32_t count);
+  // Reads the header of an image at `offset` for the index, as ReadAt does.
+  int32_t ReadIndexHeader(int64_t offset, unsigned char* header);
   // Fills the window with the file from `position` on; false if nothing arrived.
   bool FillWindow(int64_t position);
   // Keeps `reason`, a failed read's, as the file's and the run's first.
@@ -202,8 +208,13 @@ class D88Image final : public disk::View {
   // chain lasts. Positions are the file's, so the memo outlives a
   // selection; Open forgets it.
   static constexpr int32_t kMemoSize = 2 * disk::kMaxRecordsPerTrack;
-  disk::SectorRecord memo[kMemoSize];
-  int64_t memoPosition[kMemoSize];
+  struct Memo {
+    disk::SectorRecord records[kMemoSize];
+    int64_t positions[kMemoSize];
+  };
+  // Made on the first walk, uninitialized: 3 MB that a reader which walks
+  // nothing (and every reader made and freed again) need not have.
+  std::unique_ptr<Memo> memo;
   int32_t memoLength = 0;
   int32_t walkBase = 0;  // where the current walk's record 0 stands in the memo
 
@@ -235,8 +246,10 @@ class D88Image final : public disk::View {
   // it; after a jump only a small piece is read, unless the last jump was
   // read on from, so that a walk across long records costs what it reads
   // rather than what it steps over (see FillWindow).
-  static constexpr int32_t kWindowSize = 64 << 10;
+  static constexpr int32_t kWindowSize = 128 << 10;
   static constexpr int32_t kJumpReadSize = 4 << 10;
+  // More than a track of 26 sectors of 256 bytes with their headers.
+  static constexpr int32_t kKeptBackSize = 8 << 10;
   unsigned char window[kWindowSize];
   int64_t windowStart = 0;
   int32_t windowLength = 0;

@@ -11,6 +11,12 @@ constexpr int64_t kHeader = 0x2B0;
 constexpr int64_t kRecordHeader = 16;
 constexpr int32_t kMaxWalk = 65535;
 
+// An identifier as one key: C, H, R and N, a byte each.
+uint32_t Key(int32_t c, int32_t h, int32_t r, int32_t n) {
+  return static_cast<uint32_t>(c) << 24 | static_cast<uint32_t>(h) << 16 |
+         static_cast<uint32_t>(r) << 8 | static_cast<uint32_t>(n);
+}
+
 }  // namespace
 
 Model::Model(const uint8_t* bytes, size_t length)
@@ -26,21 +32,39 @@ Model::Model(const uint8_t* bytes, size_t length)
 
 bool Model::Select(int32_t index) {
   image = index >= 0 && index < DiskCount() ? starts[static_cast<size_t>(index)] : -1;
+  walks.assign(kTracks, {});
+  walked.assign(kTracks, false);
   return image >= 0;
 }
 
-int64_t Model::Find(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) const {
+void Model::Walk(int32_t track) const {
+  std::unordered_map<uint32_t, int64_t>& firsts = walks[static_cast<size_t>(track)];
+  walked[static_cast<size_t>(track)] = true;
   int64_t position = TrackStart(track);
-  if (position < 0) return -1;
   for (int32_t p = 0; p < kMaxWalk && Has(position, kRecordHeader); ++p) {
     const uint8_t* record = data + position;
     const auto count = static_cast<int32_t>(Le16(position + 4));
-    if (count == 0) return -1;
-    if (record[0] == c && record[1] == h && record[2] == r && record[3] == n) return position;
-    if (p == count - 1) return -1;
+    // A record that says its track has no records is no sector, and ends it.
+    if (count == 0) return;
+    firsts.emplace(Key(record[0], record[1], record[2], record[3]), position);
+    if (p == count - 1) return;
     position += kRecordHeader + Le16(position + 14);
   }
-  return -1;
+}
+
+int64_t Model::Find(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) const {
+  if (TrackStart(track) < 0 || c < 0 || c > 255 || h < 0 || h > 255 || r < 0 || r > 255 || n < 0 ||
+      n > 255) {
+    return -1;
+  }
+  if (walks.empty()) {
+    walks.assign(kTracks, {});
+    walked.assign(kTracks, false);
+  }
+  if (!walked[static_cast<size_t>(track)]) Walk(track);
+  const auto& firsts = walks[static_cast<size_t>(track)];
+  const auto found = firsts.find(Key(c, h, r, n));
+  return found != firsts.end() ? found->second : -1;
 }
 
 Bytes Model::Sector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n, int32_t max) const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace d88fuzz {
@@ -44,6 +45,9 @@ class Model {
  private:
   // The file position of the record that ReadSector reads, or -1.
   int64_t Find(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) const;
+  // Walks `track` once under ReadSector's stop rules and notes the first
+  // record of each identifier that the walk passes.
+  void Walk(int32_t track) const;
   // The file position of record 0 of `track`, or -1 when the track is absent.
   int64_t TrackStart(int32_t track) const;
   bool Has(int64_t position, int64_t count) const;
@@ -55,6 +59,11 @@ class Model {
   std::vector<int64_t> starts;
   int64_t image = -1;  // start of the current image, -1 for none
   int32_t first = 1, last = 16;
+  // Each track's walk, made on first use for the current image: the first
+  // record of each identifier (C, H, R, N packed in 32 bits).
+  static constexpr int32_t kTracks = 164;
+  mutable std::vector<std::unordered_map<uint32_t, int64_t>> walks;
+  mutable std::vector<bool> walked;
 };
 
 }  // namespace d88fuzz

@@ -92,13 +92,13 @@ void CheckDiskValues(D88Image& reader, const Model& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = d88fuzz::PrivateDirectory() + "/input.d88";
   // Heap, not stack: the reader holds its window on the file.
   static D88Image* const reader = new D88Image;
-  d88fuzz::WriteInput(path, data, size);
+  // Read as a file is read, through the reader's window, but from memory.
+  d88fuzz::InputSource input(data, size);
   Model model(data, size);
 
-  Check(reader->Open(path.c_str()), "an existing file opens");
+  Check(reader->Open(input), "an input opens");
   const int32_t count = reader->GetDiskCount();
   Check(count == model.DiskCount(), "every image is indexed");
   for (int32_t index = -1; index <= count; ++index) {

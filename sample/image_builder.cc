@@ -107,7 +107,13 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
 Bytes ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  // In pieces, not byte by byte: the fuzz targets read every output so.
+  Bytes bytes;
+  char piece[1 << 16];
+  while (file.read(piece, sizeof piece) || file.gcount() > 0) {
+    bytes.insert(bytes.end(), piece, piece + file.gcount());
+  }
+  return bytes;
 }
 
 std::string ReadText(const std::filesystem::path& path) {

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/auxv.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +28,7 @@ namespace {
 // for the handler: the folder's descriptor and the name. While it is being
 // created or renamed, a signal waits until the call has returned, so that
 // the handler never removes a name that is not the run's or no longer is.
-enum : int { kNone, kCreating, kCreated, kRenaming };
+enum : int { kNone, kCreating, kCreated, kRenaming, kInstalling };
 struct Kept {
   volatile sig_atomic_t state = kNone;
   volatile sig_atomic_t pending = 0;  // a signal that came while creating or renaming
@@ -40,7 +43,7 @@ void EndBySignal(int signal) {
 }
 
 void OnSignal(int signal) {
-  if (kept.state == kCreating || kept.state == kRenaming) {
+  if (kept.state == kCreating || kept.state == kRenaming || kept.state == kInstalling) {
     kept.pending = signal;
     return;
   }
@@ -52,16 +55,25 @@ void InstallHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // Each handler is set and the caller's action learnt in one call; a signal
+  // that comes before the caller's action is known waits for it.
+  kept.state = kInstalling;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction action;
-    // A signal the caller ignores (nohup's SIGHUP) stays ignored.
-    if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
-    action = {};
+    struct sigaction action = {}, caller;
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
+    if (sigaction(signal, &action, &caller) != 0 || caller.sa_handler != SIG_IGN) continue;
+    // A signal the caller ignores (nohup's SIGHUP) stays ignored, and one
+    // that came meanwhile is ignored too.
+    sigaction(signal, &caller, nullptr);
+    if (kept.pending == signal) kept.pending = 0;
   }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  kept.state = kNone;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (kept.pending != 0) EndBySignal(kept.pending);
 }
 
 // Moves the kept file to `state`, then ends the process if a signal waited.
@@ -74,6 +86,17 @@ void Settle(int state) {
 }
 
 int FolderFd(const Folder& folder) { return static_cast<int>(folder.Handle()); }
+
+// The effective user: on Linux as the kernel handed it to the process at its
+// start (the commands never change it), which costs no call.
+uid_t EffectiveUser() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  errno = 0;
+  const unsigned long user = getauxval(AT_EUID);
+  if (user != 0 || errno == 0) return static_cast<uid_t>(user);
+#endif
+  return geteuid();
+}
 
 // The process's umask, asked once: the commands never change their own.
 mode_t Umask() {
@@ -137,7 +160,7 @@ WriteResult NewFile::Check(const Folder& in, const char* name, const OutputRules
     // entry is the owner's mode bits, and the superuser may write any. Only
     // another's file is asked of the system, never tried by opening it for
     // writing: that alone copies an overlay's lower file up.
-    static const uid_t user = geteuid();
+    static const uid_t user = EffectiveUser();
     if (status.st_uid == user) {
       if (user != 0 && (status.st_mode & S_IWUSR) == 0) {
         return {WriteStatus::kCreateFailed, EACCES, "", 0};

@@ -8,6 +8,8 @@ namespace sys {
 
 // Opens each of the standard descriptors that is closed on the null device
 // and remembers which were; called once, first thing, by the entry point.
+// On POSIX it also gives standard output a buffer of its own, fully
+// buffered: the printer writes a terminal's lines out as they come.
 void SecureStandardStreams();
 
 // True when standard descriptor `fd` (0, 1 or 2) was closed when the process

@@ -5,6 +5,8 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <filesystem>
@@ -321,6 +323,33 @@ TEST_F(NewFileTest, AReplacedFileKeepsItsRightsButNoSpecialBits) {
     struct stat status;
     ASSERT_EQ(stat(out.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(c.wanted));
+  }
+}
+
+TEST_F(NewFileTest, ASignalTheCallerIgnoresStaysIgnoredWhileATemporaryFileIsKept) {
+  // The handlers are set once a process, as the first temporary file is
+  // made: a process of its own (the test run again) sees them set.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string folderPath = dir.path().string();
+  EXPECT_EXIT(
+      {
+        std::signal(SIGHUP, SIG_IGN);
+        sys::Folder in;
+        if (in.Open(folderPath.c_str()) != 0) std::_Exit(3);
+        sys::NewFile file;
+        if (!file.Create(in, "OUT", {}).ok()) std::_Exit(4);
+        // nohup's SIGHUP: the run goes on, and the temporary file with it.
+        std::raise(SIGHUP);
+        struct sigaction now;
+        sigaction(SIGHUP, nullptr, &now);
+        if (now.sa_handler != SIG_IGN) std::_Exit(5);
+        // One it does not ignore still removes the temporary file and ends the run.
+        std::raise(SIGTERM);
+        std::_Exit(6);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    ADD_FAILURE() << "left: " << entry.path().filename().string();
   }
 }
 #endif

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "sys/console.h"
 #include "sys/file.h"
@@ -24,8 +25,14 @@ bool IsOneOf(std::FILE* stream, const std::vector<sys::FileIdentity>& files) {
   return false;
 }
 
-Sink SinkFor(std::FILE* stream, PipeForm pipes) {
-  const Sink sink = SinkOf(stream);
+// What `stream` takes, and in *terminal (where given) whether it is a
+// terminal: the system is asked once.
+Sink SinkFor(std::FILE* stream, PipeForm pipes, bool* terminal = nullptr) {
+  const bool isTerminal = sys::IsTerminal(stream);
+  if (terminal != nullptr) *terminal = isTerminal;
+  const Sink sink =
+      ChooseSink(sys::IsWindowsConsole(stream), isTerminal, std::getenv("LC_ALL"),
+                 std::getenv("LC_CTYPE"), std::getenv("LANG"), std::getenv(kRawVariable));
   if (pipes == PipeForm::kUtf8 && sink == Sink::kBytes) return Sink::kUtf8;
   return sink;
 }
@@ -43,7 +50,7 @@ std::string Formatted(const char* format, va_list arguments) {
 }  // namespace
 
 Printer::Printer(PipeForm pipes)
-    : outputSink(SinkFor(stdout, pipes)),
+    : outputSink(SinkFor(stdout, pipes, &outputTerminal)),
       errorSink(SinkFor(stderr, pipes)),
       outputClosed(sys::WasClosedAtStart(1)),
       errorClosed(sys::WasClosedAtStart(2)) {}
@@ -91,6 +98,9 @@ void Printer::ToOutput(const std::string& text) {
   }
   errno = 0;
   if (!WriteUtf8(stdout, outputSink, text)) NoteLostOutput();
+  // Standard output may be fully buffered (sys/streams.h): a person at a
+  // terminal sees each line as it comes.
+  if (outputTerminal) Flush();
 }
 
 void Printer::OutBytes(const std::vector<uint8_t>& bytes) {

@@ -57,6 +57,8 @@ class Printer {
   void ToError(const std::string& text);
   void Flush();
 
+  // Declared before the sinks: the constructor sets it with outputSink.
+  bool outputTerminal = false;
   Sink outputSink, errorSink;
   int outputError = 0;
   bool errorLost = false;
