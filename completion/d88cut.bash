@@ -112,7 +112,7 @@ _d88cut() {
     d88conv)
       options='--image --to --geometry --lossy -h --help --version --'
       case $prev in
-        --to) mapfile -t COMPREPLY < <(compgen -W 'D88 raw FDI' -- "$cur"); return ;;
+        --to) mapfile -t COMPREPLY < <(compgen -W 'D88 raw FDI DCP NFD NFD-r1 IMD' -- "$cur"); return ;;
         --geometry) return ;;  # CxHxSxN, which nothing completes
       esac
       if [[ $cur != -* ]]; then

@@ -114,7 +114,7 @@ void Converter::SayNotes(const std::vector<disk::Disk>& chosen,
     if (!output->keepsName && !disk.name.empty()) {
       Note(std::string(output->name) + " keeps no disk name: that of " + of + " is not written");
     }
-    if (!output->keepsName && disk.writeProtected) {
+    if (!output->keepsProtection && disk.writeProtected) {
       Note(std::string(output->name) + " keeps no write protection: " + of +
            " is written without it");
     }

@@ -14,7 +14,8 @@ inline constexpr cli::Option kOptions[] = {
      "convert image N (0-63, as d88info lists them) alone; a\nformat of one disk needs it for a "
      "file of many"},
     {kTo, "--to", 0, cli::Takes::kText, "FORMAT",
-     "write OUTPUT in FORMAT (D88, raw, FDI, or an extension\nsuch as hdm), whatever its name"},
+     "write OUTPUT in FORMAT (D88, raw, FDI, DCP, NFD, NFD-r1,\nIMD, or an extension such as hdm), "
+     "whatever its name"},
     {kGeometry, "--geometry", 0, cli::Takes::kText, "CxHxSxN",
      "read a raw INPUT as C cylinders, H heads, S sectors a\ntrack of N bytes (77x2x8x1024), "
      "whatever its size says"},

@@ -17,7 +17,9 @@ namespace {
 constexpr char kHelp[] =
     "\n"
     "Writes the disks of INPUT as OUTPUT in another format: D88 (.d88 .d77 .d68\n"
-    ".d98 .88d), a raw dump (.2d .2dd .2hd .hdm .xdf .dup .img) or FDI (.fdi).\n"
+    ".d98 .88d), a raw dump (.2d .2dd .2hd .hdm .xdf .dup .img), FDI (.fdi), DCP\n"
+    "(.dcp .dcu), NFD (.nfd, revision 0; --to NFD-r1 writes revision 1) or IMD\n"
+    "(.imd).\n"
     "INPUT's format is found from its content (a raw dump's from its size and\n"
     "extension), OUTPUT's from its extension or --to. Where OUTPUT's format cannot\n"
     "hold what INPUT has (a deleted data mark, an FDC status, interleave, a\n"

@@ -9,7 +9,10 @@
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
 #include "d88/writer.h"
+#include "formats/dcp.h"
 #include "formats/fdi.h"
+#include "formats/imd.h"
+#include "formats/nfd.h"
 
 namespace formats {
 namespace {
@@ -77,10 +80,16 @@ class Prefix final : public sys::ByteSource {
 const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
       {"D88", ".d88 .d77 .d68 .d98 .88d", RecogniseD88, ReadD88, LossesD88, d88::WriteD88, 64, true,
-       false},
+       true, false},
       {"raw", ".2d .2dd .2hd .hdm .xdf .dup .img", RecogniseRaw, ReadRaw, LossesRaw, WriteRaw, 1,
-       false, false},
-      {"FDI", ".fdi", RecogniseFdi, ReadFdi, LossesFdi, WriteFdi, 1, false, false},
+       false, false, false},
+      {"FDI", ".fdi", RecogniseFdi, ReadFdi, LossesFdi, WriteFdi, 1, false, false, false},
+      {"DCP", ".dcp .dcu", RecogniseDcp, ReadDcp, LossesDcp, WriteDcp, 1, false, false, false},
+      // NFD's two revisions, each recognised by its signature and read by the
+      // one reader; .nfd names revision 0, --to NFD-r1 the other.
+      {"NFD", ".nfd", RecogniseNfdR0, ReadNfd, LossesNfd, WriteNfd, 1, false, true, true},
+      {"NFD-r1", "", RecogniseNfdR1, ReadNfd, LossesNfdR1, WriteNfdR1, 1, false, true, true},
+      {"IMD", ".imd", RecogniseImd, ReadImd, LossesImd, WriteImd, 1, false, false, true},
   };
   return formats;
 }

@@ -37,9 +37,10 @@ struct Format {
   // Appends `disks` in the format to *bytes, or says why it cannot hold
   // them; of a disk it writes what it can hold.
   sys::Status (*write)(const std::vector<disk::Disk>& disks, std::vector<uint8_t>* bytes);
-  int32_t maxDisks;   // disks one file holds
-  bool keepsName;     // a disk's name and write protection
-  bool keepsComment;  // a disk's comment
+  int32_t maxDisks;      // disks one file holds
+  bool keepsName;        // a disk's name
+  bool keepsProtection;  // a disk's write protection
+  bool keepsComment;     // a disk's comment
 };
 
 // Every format, D88 first.
@@ -53,7 +54,7 @@ const Format& RawFormat();
 const Format* FormatOfName(const char* path);
 // The format called `name` (any case), or whose extensions hold ".name"; nullptr for none.
 const Format* FormatCalled(const std::string& name);
-// "D88, raw, FDI": every format's name, as a message lists what is read.
+// "D88, raw, FDI, ...": every format's name, as a message lists what is read.
 std::string FormatNames();
 
 // What beside its bytes an input is read with.

@@ -345,14 +345,23 @@ sys::Status CheckOne(const std::vector<disk::Disk>& disks) {
 
 }  // namespace
 
-int RecogniseNfd(sys::ByteSource& source) {
+namespace {
+
+// 100 when the file begins with the signature of a revision asked for, else 0.
+int RecogniseSignature(sys::ByteSource& source, bool r0, bool r1) {
   std::vector<uint8_t> head;
   if (!ReadHead(source, 16, &head)) return 0;
   const char* text = reinterpret_cast<const char*>(head.data());
-  const bool known = std::memcmp(text, kSignatureR0, kSignatureLength) == 0 ||
-                     std::memcmp(text, kSignatureR1, kSignatureLength) == 0;
+  const bool known = (r0 && std::memcmp(text, kSignatureR0, kSignatureLength) == 0) ||
+                     (r1 && std::memcmp(text, kSignatureR1, kSignatureLength) == 0);
   return known ? 100 : 0;
 }
+
+}  // namespace
+
+int RecogniseNfd(sys::ByteSource& source) { return RecogniseSignature(source, true, true); }
+int RecogniseNfdR0(sys::ByteSource& source) { return RecogniseSignature(source, true, false); }
+int RecogniseNfdR1(sys::ByteSource& source) { return RecogniseSignature(source, false, true); }
 
 sys::Status ReadNfd(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
   std::vector<uint8_t> bytes;

@@ -19,6 +19,9 @@ namespace formats {
 // 100 when the file begins with the signature of revision 0 or 1, else 0;
 // reads 16 bytes.
 int RecogniseNfd(sys::ByteSource& source);
+// The same for one revision's signature alone.
+int RecogniseNfdR0(sys::ByteSource& source);
+int RecogniseNfdR1(sys::ByteSource& source);
 
 // The one disk of an NFD file of either revision, appended to *disks: each
 // sector's first copy. Retry copies and diagnostic records, which no disk

@@ -75,6 +75,32 @@ TEST_F(ConvTest, ConvertsThereAndBackByteForByte) {
   EXPECT_EQ(ReadFile(Path("disk.fdi")), fdi);
 }
 
+// Every row of the table but D88's: a disk the format holds whole goes from
+// D88 to it as the row's writer writes it, is recognised as that row, and
+// comes back as the same D88 file.
+TEST_F(ConvTest, EveryFormatOfTheTableTakesADiskItHoldsAndGivesItBack) {
+  const disk::Disk made = d88test::GeneratedDisk({77, 2, 8, 3, false}, 14);
+  WriteFile(Path("disk.d88"), D88Of({made}));
+  for (const formats::Format& format : formats::Formats()) {
+    if (&format == &formats::D88Format()) continue;
+    SCOPED_TRACE(format.name);
+    Bytes expected;
+    ASSERT_TRUE(format.write({made}, &expected).ok());
+    const ToolResult there = Conv({"--to", format.name, "disk.d88", "out.bin"});
+    ASSERT_EQ(there.status, 0) << there.err;
+    EXPECT_EQ(ReadFile(Path("out.bin")), expected);
+    const ToolResult back = Conv({"out.bin", "back.d88"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(ReadFile(Path("back.d88")), D88Of({made}));
+    const ToolResult info =
+        d88test::RunProgram(d88test::InfoPath(), {"d88info", "out.bin"}, dir.path());
+    EXPECT_EQ(info.out.rfind(std::string("out.bin: ") + format.name + ", 1 image\n", 0), 0u)
+        << info.out;
+    fs::remove(Path("out.bin"));
+    fs::remove(Path("back.d88"));
+  }
+}
+
 TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
   disk::Disk marked = d88test::GeneratedDisk({40, 2, 16, 1, false}, 12);
   marked.tracks[6].sectors[4].flags.deleted = disk::kDeletedData;
