@@ -670,23 +670,58 @@ TEST(Fat12Test, ADiskWhoseFirstTrackIsAnotherMachinesReadsByItsOtherTracks) {
             "its FAT's media byte 0xF9 is not the 0xFB of its tracks' shape");
 }
 
-// A flagged directory or FAT sector is said, and no edit rewrites it.
-TEST(Fat12Test, FlaggedMetadataIsSaidAndNotRewritten) {
-  for (const size_t r : {1u, 5u}) {  // copy 1 of the FAT, the root directory
-    SCOPED_TRACE(r);
+// A flagged FAT or directory sector is said by ls, and an edit that would
+// rewrite it is refused unless --rewrite-flagged, which clears its flag in
+// the record it writes.
+TEST(Fat12Test, FlaggedMetadataIsSaidAndRewrittenOnlyWhenAsked) {
+  const struct {
+    size_t index;  // in track 0: R 2 is FAT copy 1, R 6 the root directory
+    const char* name;
+  } cases[] = {{1, "FAT copy 1 sector track 0 (C 0 H 0 R 2)"},
+               {5, "directory sector track 0 (C 0 H 0 R 6)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     d88sample::Disk disk = d88sample::Fat12Disk(kPc98, SomeFiles());
-    disk.tracks[0][r].status = 0xB0;  // a data CRC error
-    std::unique_ptr<Opened> opened;
-    std::unique_ptr<fs::Volume> volume;
-    ASSERT_TRUE(Open(disk.Build(), &volume, &opened).ok());
-    ASSERT_EQ(volume->Notes().size(), 1u);
-    EXPECT_NE(volume->Notes()[0].find("is flagged"), std::string::npos) << volume->Notes()[0];
-    std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
-    fs::Done done;
-    const sys::Status why = editor->Put(Stored("NEW.TXT"), Bytes(10, 1), "", &done);
-    EXPECT_NE(why.message.find("is flagged or cannot be read, and a write would rewrite it"),
+    disk.tracks[0][c.index].status = disk::kStatusDataCrcError;
+    d88test::ScratchDir dir;
+    d88sample::WriteFile(dir.path() / "dos.d88", disk.Build());
+    d88sample::WriteFile(dir.path() / "NEW.TXT", Bytes(10, 'n'));
+    const auto fs = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), "d88fs");
+      d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, dir.path());
+      std::erase(result.out, '\r');
+      std::erase(result.err, '\r');
+      return result;
+    };
+    const std::string name = c.name;
+    const d88test::ToolResult ls = fs({"ls", "dos.d88"});
+    EXPECT_NE(ls.out.find("  note: " + name +
+                          " is flagged (data CRC error); read as the image holds it\n"),
               std::string::npos)
-        << why.message;
+        << ls.out;
+    const d88test::ToolResult refused = fs({"put", "dos.d88", "new.d88", "NEW.TXT"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "d88fs: " + name +
+                               " is flagged (data CRC error): the put would rewrite it, keeping "
+                               "the flag; nothing was written (--rewrite-flagged writes it with "
+                               "its flag cleared)\n");
+    EXPECT_FALSE(stdfs::exists(dir.path() / "new.d88"));
+
+    const d88test::ToolResult put =
+        fs({"put", "--rewrite-flagged", "dos.d88", "new.d88", "NEW.TXT"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    EXPECT_NE(put.out.find("rewrote " + name + " with its flag (data CRC error) cleared\n"),
+              std::string::npos)
+        << put.out;
+    const Bytes made = d88sample::ReadFile(dir.path() / "new.d88");
+    d88::MemorySource source(made.data(), made.size());
+    const auto reader = std::make_unique<d88::D88Image>();
+    ASSERT_TRUE(reader->Open(source) && reader->SelectDisk(0));
+    disk::SectorRecord records[8];
+    ASSERT_EQ(reader->ReadSectorRecords(0, records, 8), 8);
+    const disk::SectorFlags normal = {0, 0, disk::kStatusNormal};
+    EXPECT_EQ(records[c.index].flags, normal);
+    EXPECT_EQ(fs({"cat", "new.d88", "NEW.TXT"}).out, std::string(10, 'n'));
   }
 }
 

@@ -419,16 +419,57 @@ TEST(HuTest, ADirectoryThatHoldsItselfOrLiesOutsideIsItsEntrysProblem) {
   EXPECT_EQ(volume.entries[3].problem, "its chain leads to cluster 0x70, outside the disk");
 }
 
-TEST(HuTest, AFlaggedFatSectorIsNotedAndRead) {
-  d88sample::Disk disk = TwoFiles();
-  disk.tracks[0][14].status = 0xB0;
-  Opened opened(disk.Build());
-  const hu::Volume volume = Read(opened);
-  ASSERT_EQ(volume.notes.size(), 1u);
-  EXPECT_EQ(
-      volume.notes[0],
-      "its FAT: logical sector 14 (track 0 (C 0 H 0 R 15)) is flagged (data CRC error); taken "
-      "as the image holds it");
+// A flagged FAT or directory sector is said by ls, and an edit that would
+// rewrite it is refused unless --rewrite-flagged, which clears its flag in
+// the record it writes.
+TEST(HuTest, AFlaggedFatOrDirectorySectorIsRewrittenOnlyWhenAsked) {
+  const struct {
+    int32_t track, index;
+    const char* name;
+  } cases[] = {{0, 14, "FAT sector track 0 (C 0 H 0 R 15)"},
+               {1, 0, "directory sector track 1 (C 0 H 1 R 1)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d88sample::Disk disk = TwoFiles();
+    disk.tracks[c.track][c.index].status = disk::kStatusDataCrcError;
+    d88test::ScratchDir dir;
+    d88sample::WriteFile(dir.path() / "hu.d88", disk.Build());
+    const auto fs = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), "d88fs");
+      d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, dir.path());
+      std::erase(result.out, '\r');
+      std::erase(result.err, '\r');
+      return result;
+    };
+    const std::string name = c.name;
+    const d88test::ToolResult ls = fs({"ls", "hu.d88"});
+    EXPECT_NE(ls.out.find("  note: " + name +
+                          " is flagged (data CRC error); read as the image holds it\n"),
+              std::string::npos)
+        << ls.out;
+    const d88test::ToolResult refused = fs({"rm", "hu.d88", "new.d88", "B.BIN"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "d88fs: " + name +
+                               " is flagged (data CRC error): the change would rewrite it, "
+                               "keeping the flag; nothing was written (--rewrite-flagged writes "
+                               "it with its flag cleared)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "new.d88"));
+
+    const d88test::ToolResult rm = fs({"rm", "--rewrite-flagged", "hu.d88", "new.d88", "B.BIN"});
+    ASSERT_EQ(rm.status, 0) << rm.err;
+    EXPECT_NE(rm.out.find("rewrote " + name + " with its flag (data CRC error) cleared\n"),
+              std::string::npos)
+        << rm.out;
+    const Bytes made = d88sample::ReadFile(dir.path() / "new.d88");
+    d88::MemorySource source(made.data(), made.size());
+    const auto reader = std::make_unique<d88::D88Image>();
+    ASSERT_TRUE(reader->Open(source) && reader->SelectDisk(0));
+    disk::SectorRecord records[16];
+    ASSERT_EQ(reader->ReadSectorRecords(c.track, records, 16), 16);
+    const disk::SectorFlags normal = {0, 0, disk::kStatusNormal};
+    EXPECT_EQ(records[c.index].flags, normal);
+    EXPECT_EQ(fs({"ls", "new.d88"}).out.find("B.BIN"), std::string::npos);
+  }
 }
 
 TEST(HuTest, APutKeepsWhatTheEntryAndTheLastSectorHold) {

@@ -172,6 +172,12 @@ std::string SectorText(const Volume& volume, int32_t logical) {
   return "sector " + disk::ToString(disk::SectorPlace{at.track, at.cylinder, at.head, at.r});
 }
 
+// Records the metadata sector `read` read whole, which the image flags, as `what`.
+void NoteFlagged(const std::string& what, const disk::RunRead& read, Volume* volume) {
+  const disk::FlaggedPiece& piece = read.flagged.front();
+  volume->flagged.push_back({what, piece.place, piece.flags, read.pieces.front()});
+}
+
 // Reads the copies of the FAT into volume->fat, noting where they differ
 // and what of them is flagged or missing: refused where a sector can be
 // read from no copy, or the FAT does not begin with a media byte.
@@ -188,10 +194,12 @@ sys::Status ReadFat(disk::View& image, Volume* volume) {
       const disk::RunRead read =
           ReadLogical(image, *volume, logical, copies[c].data() + s * sectorSize);
       readable[c][s] = read.read == g.sectorSize && read.error == 0;
-      if (!readable[c][s] || !read.flagged.empty()) {
+      if (!readable[c][s]) {
         volume->damagedSectors.push_back(logical);
         volume->notes.push_back("FAT copy " + Number(c + 1) + "'s " + SectorText(*volume, logical) +
-                                (readable[c][s] ? " is flagged" : " cannot be read"));
+                                " cannot be read");
+      } else if (!read.flagged.empty()) {
+        NoteFlagged("FAT copy " + Number(c + 1), read, volume);
       }
     }
   }
@@ -299,15 +307,16 @@ void WalkDirectory(disk::View& image, Volume* volume, const Overlay* overlay,
         read = ReadLogical(image, *volume, sectors[s], bytes.data());
         loadedWhole = read.read == g.sectorSize && read.error == 0;
       }
-      if (overlay == nullptr && (!loadedWhole || !read.flagged.empty())) {
+      if (overlay == nullptr && !loadedWhole) {
         volume->damagedSectors.push_back(sectors[s]);
-        const std::string what =
-            SectorText(*volume, sectors[s]) + (loadedWhole ? " is flagged" : " cannot be read");
-        if (owner != nullptr && !loadedWhole) {
+        const std::string what = SectorText(*volume, sectors[s]) + " cannot be read";
+        if (owner != nullptr) {
           owner->problem += (owner->problem.empty() ? "" : "; ") + ("its folder's " + what);
         } else {
           volume->notes.push_back("the directory's " + what);
         }
+      } else if (overlay == nullptr && !read.flagged.empty()) {
+        NoteFlagged("directory", read, volume);
       }
     }
     if (!loadedWhole) {

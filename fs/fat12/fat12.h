@@ -160,11 +160,14 @@ struct Volume {
   Geometry geometry;
   std::vector<int32_t>
       fat;  // by cluster, 0 to Clusters() + 1: copy 1, or another where it lacks a sector
-  std::vector<std::string> notes;  // copies that differ, flagged metadata
+  std::vector<std::string> notes;  // copies that differ, metadata that cannot be read
   std::vector<Entry> entries;      // files, folders and deleted entries, in walk order
-  // The metadata sectors (FAT and directory) that are flagged or cannot be
-  // read: a put that would rewrite one is refused.
+  // The metadata sectors (FAT and directory) that cannot be read: a put
+  // that would rewrite one is refused.
   std::vector<int32_t> damagedSectors;
+  // Those the image flags (a CRC error, deleted data), read as they are: an
+  // edit rewrites one only when the user asks.
+  std::vector<fs::FlaggedMetadata> flagged;
 
   SectorAt PlaceOf(int32_t logical) const;
   int32_t FreeClusters() const;

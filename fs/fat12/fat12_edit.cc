@@ -66,7 +66,7 @@ sys::Status Editor::Writable(int32_t sector) const {
       const SectorAt at = now.PlaceOf(s);
       return sys::Refused(std::string("the disk's ") + (fat ? "FAT" : "directory") + " sector " +
                           disk::ToString(disk::SectorPlace{at.track, at.cylinder, at.head, at.r}) +
-                          " is flagged or cannot be read, and a write would rewrite it");
+                          " cannot be read, and a write would rewrite it");
     }
   }
   return {};

@@ -80,6 +80,7 @@ class FsVolume final : public fs::Volume {
     return static_cast<int64_t>(volume.geometry.Clusters()) * volume.geometry.ClusterBytes();
   }
   const std::vector<std::string>& Notes() const override { return volume.notes; }
+  const std::vector<fs::FlaggedMetadata>& Flagged() const override { return volume.flagged; }
   const std::vector<fs::Entry>& Entries() const override { return entries; }
 
   fs::FileRead Read(disk::View& view, const fs::Entry& entry, uint8_t fill) const override {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include "disks/outcome.h"
 #include "fs/hu/hu_names.h"
 
 namespace hu {
@@ -25,10 +24,11 @@ std::string LogicalText(const Layout& layout, int32_t logical) {
 
 // Reads `count` logical sectors from `first` into *bytes and their places
 // into *places: "" when every one is there and whole, otherwise which is
-// not. A flagged one is read, and said in *notes.
+// not. A flagged one is read, and kept in *flagged as `flaggedAs`.
 std::string ReadSectors(disk::View& image, const Layout& layout, int32_t first, int32_t count,
-                        const std::string& what, std::vector<uint8_t>* bytes,
-                        std::vector<disk::Extent>* places, std::vector<std::string>* notes) {
+                        const std::string& what, const std::string& flaggedAs,
+                        std::vector<uint8_t>* bytes, std::vector<disk::Extent>* places,
+                        std::vector<fs::FlaggedMetadata>* flagged) {
   bytes->assign(static_cast<size_t>(count * kSectorSize), 0);
   places->clear();
   for (int32_t i = 0; i < count; ++i) {
@@ -39,9 +39,8 @@ std::string ReadSectors(disk::View& image, const Layout& layout, int32_t first, 
     }
     places->push_back(read.pieces.front());
     if (!read.flagged.empty()) {
-      notes->push_back(what + ": " + LogicalText(layout, first + i) + " is flagged (" +
-                       disks::FlagText(read.flagged.front().flags) +
-                       "); taken as the image holds it");
+      const disk::FlaggedPiece& piece = read.flagged.front();
+      flagged->push_back({flaggedAs, piece.place, piece.flags, read.pieces.front()});
     }
   }
   return "";
@@ -84,8 +83,9 @@ Attempt TryLayout(disk::View& image, const Layout& layout, Volume* volume) {
   attempt.stage = kShaped;
   volume->layout = &layout;
   volume->notes.clear();
+  volume->flagged.clear();
   if (std::string why = ReadSectors(image, layout, layout.fatSector, layout.fatSectors, "its FAT",
-                                    &volume->fatBytes, &volume->fatPlaces, &volume->notes);
+                                    "FAT", &volume->fatBytes, &volume->fatPlaces, &volume->flagged);
       !why.empty()) {
     attempt.why = why;
     return attempt;
@@ -120,8 +120,8 @@ Attempt TryLayout(disk::View& image, const Layout& layout, Volume* volume) {
   }
   volume->directories.assign(1, {});
   if (std::string why = ReadSectors(image, layout, layout.directorySector, kDirectorySectors,
-                                    "its directory", &volume->directories[0].bytes,
-                                    &volume->directories[0].places, &volume->notes);
+                                    "its directory", "directory", &volume->directories[0].bytes,
+                                    &volume->directories[0].places, &volume->flagged);
       !why.empty()) {
     attempt.why = why;
     return attempt;
@@ -250,16 +250,17 @@ void ReadDirectory(disk::View& image, Volume* read, const std::vector<uint8_t>& 
       (*directories)[static_cast<size_t>(k)] = true;
       Volume::Directory sub;
       sub.cluster = k;
-      std::vector<std::string> notes;
+      std::vector<fs::FlaggedMetadata> flagged;
       const std::string name = HostName(entry.Name());
       const std::string path = folder.empty() ? name : folder + "/" + name;
-      if (std::string why = ReadSectors(image, layout, k * kClusterSectors, kDirectorySectors,
-                                        "its directory", &sub.bytes, &sub.places, &notes);
+      if (std::string why =
+              ReadSectors(image, layout, k * kClusterSectors, kDirectorySectors, "its directory",
+                          "folder " + path, &sub.bytes, &sub.places, &flagged);
           !why.empty()) {
         (*entries)[at].problem = why;
         continue;
       }
-      read->notes.insert(read->notes.end(), notes.begin(), notes.end());
+      read->flagged.insert(read->flagged.end(), flagged.begin(), flagged.end());
       const std::vector<uint8_t> within = sub.bytes;
       read->directories.push_back(std::move(sub));
       const Name stored = entry.Name();

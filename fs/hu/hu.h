@@ -153,6 +153,9 @@ struct Volume {
   };
   std::vector<Directory> directories;
   std::vector<std::string> notes;  // damage to its metadata, said
+  // Its FAT and directory sectors that the image flags (a CRC error,
+  // deleted data), read as they are: an edit rewrites one only when asked.
+  std::vector<fs::FlaggedMetadata> flagged;
   // The entries in use and the deleted ones: the root's in slot order,
   // then each subdirectory's after the entry that holds it.
   std::vector<Entry> entries;
