@@ -464,40 +464,6 @@ TEST(FbasicVolume, TheDirectoryEndsAtItsFirstNeverUsedEntryAndDamageIsNoted) {
             "read");
 }
 
-TEST(FbasicVolume, AFlaggedFatIsNotedAndNotRewritten) {
-  d88sample::Disk disk = FbasicDisk({{"A", 0, 0xFF, 0, Bytes(10, 'a'), {}, false, 0},
-                                     {"B", 0, 0xFF, 0, Bytes(10, 'b'), {}, false, 0}});
-  disk.tracks[2][0].status = 0xB0;  // a data CRC error
-  Reading reading(disk.Build());
-  ASSERT_EQ(reading.why, "");
-  ASSERT_EQ(reading.volume->Notes().size(), 1u);
-  EXPECT_EQ(reading.volume->Notes()[0],
-            "sector C1 H0 R1 (the FAT) is flagged on the image (an error status or a "
-            "deleted-data mark): it is read as it is, and no edit rewrites it");
-  std::unique_ptr<fs::Editor> editor = reading.volume->Edit(*reading.image, false);
-  fs::Done done;
-  const std::string refused =
-      "it would rewrite sector C1 H0 R1, which is flagged on the image (an error status or a "
-      "deleted-data mark)";
-  EXPECT_EQ(editor->Remove(Stored("A"), &done).message, refused);
-  EXPECT_EQ(editor->Put(Stored("C"), Bytes(10, 'c'), "", &done).message, refused);
-  // A rename rewrites the directory alone.
-  EXPECT_TRUE(editor->Rename(Stored("B"), Stored("D"), &done).ok());
-
-  // A flagged directory sector: a file's new bytes in its own chain are
-  // written, a change of its entry is not.
-  d88sample::Disk flaggedDirectory = FbasicDisk({{"A", 0, 0xFF, 0, Bytes(10, 'a'), {}, false, 0}});
-  flaggedDirectory.tracks[2][3].deleted = 0x10;
-  Reading second(flaggedDirectory.Build());
-  ASSERT_EQ(second.volume->Notes().size(), 1u);
-  std::unique_ptr<fs::Editor> again = second.volume->Edit(*second.image, false);
-  ASSERT_TRUE(again->Put(Stored("A"), Bytes(20, 'z'), "", &done).ok());
-  EXPECT_EQ(again->Rename(Stored("A"), Stored("E"), &done).message,
-            "it would rewrite sector C1 H0 R4, which is flagged on the image (an error status or "
-            "a deleted-data mark)");
-  EXPECT_EQ(Reading(Applied(*again, second)).FileBytes("A"), Padded(Bytes(20, 'z')));
-}
-
 TEST(FbasicEdit, PutsRemovalsRenamesAndKindsAsTheDiskKeepsThem) {
   Reading reading(d88sample::FbasicSample());
   ASSERT_EQ(reading.why, "");
@@ -711,6 +677,67 @@ class FbasicFsTest : public ::testing::Test {
   d88test::ScratchDir dir;
   const Bytes sample = d88sample::FbasicSample();
 };
+
+// A flagged FAT or directory sector is said by ls, and an edit that would
+// rewrite it is refused unless --rewrite-flagged, which clears its flag; an
+// edit that leaves it as it is goes on.
+TEST_F(FbasicFsTest, AFlaggedFatOrDirectorySectorIsRewrittenOnlyWhenAsked) {
+  const struct {
+    size_t index;  // in track 2 (C1 H0): R1 the FAT, R4 the directory's first sector
+    const char* name;
+    std::vector<std::string> refused;  // an edit that rewrites it
+    std::vector<std::string> goesOn;   // one that does not
+  } cases[] = {
+      {0,
+       "FAT sector track 2 (C 1 H 0 R 1)",
+       {"rm", "fm7.d77", "new.d77", "A"},
+       {"mv", "fm7.d77", "new.d77", "B", "D"}},
+      {3,
+       "directory sector track 2 (C 1 H 0 R 4)",
+       {"mv", "fm7.d77", "new.d77", "B", "D"},
+       {"put", "fm7.d77", "new.d77", "A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    d88sample::Disk disk = FbasicDisk({{"A", 0, 0xFF, 0, Bytes(10, 'a'), {}, false, 0},
+                                       {"B", 0, 0xFF, 0, Bytes(10, 'b'), {}, false, 0}});
+    disk.tracks[2][c.index].status = disk::kStatusDataCrcError;
+    d88sample::WriteFile(Path("fm7.d77"), disk.Build());
+    d88sample::WriteFile(Path("A"), Bytes(20, 'z'));  // A's new bytes, in its own cluster
+    const std::string name = c.name;
+    const d88test::ToolResult ls = Fs({"ls", "fm7.d77"});
+    EXPECT_NE(ls.out.find("  note: " + name +
+                          " is flagged (data CRC error); read as the image holds it\n"),
+              std::string::npos)
+        << ls.out;
+    const d88test::ToolResult refused = Fs(c.refused);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "d88fs: " + name +
+                               " is flagged (data CRC error): the change would rewrite it, "
+                               "keeping the flag; nothing was written (--rewrite-flagged writes "
+                               "it with its flag cleared)\n");
+    EXPECT_FALSE(stdfs::exists(Path("new.d77")));
+    std::vector<std::string> asked = c.refused;
+    asked.insert(asked.begin() + 1, "--rewrite-flagged");
+    const d88test::ToolResult rewritten = Fs(asked);
+    ASSERT_EQ(rewritten.status, 0) << rewritten.err;
+    EXPECT_NE(rewritten.out.find("rewrote " + name + " with its flag (data CRC error) cleared\n"),
+              std::string::npos)
+        << rewritten.out;
+    const Bytes made = d88sample::ReadFile(Path("new.d77"));
+    d88::MemorySource source(made.data(), made.size());
+    const auto reader = std::make_unique<d88::D88Image>();
+    ASSERT_TRUE(reader->Open(source) && reader->SelectDisk(0));
+    disk::SectorRecord records[16];
+    ASSERT_EQ(reader->ReadSectorRecords(2, records, 16), 16);
+    const disk::SectorFlags normal = {0, 0, disk::kStatusNormal};
+    EXPECT_EQ(records[c.index].flags, normal);
+    stdfs::remove(Path("new.d77"));
+    const d88test::ToolResult other = Fs(c.goesOn);
+    EXPECT_EQ(other.status, 0) << other.err;
+    stdfs::remove(Path("new.d77"));
+  }
+}
 
 // "ﾃｽﾄ" as the host names it.
 const std::string kKana = "\xEF\xBE\x83\xEF\xBD\xBD\xEF\xBE\x84";

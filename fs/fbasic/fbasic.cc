@@ -15,19 +15,15 @@ std::string SectorWords(const disk::SectorPlace& place, const char* what) {
 }
 
 // Reads the one sector at `place`: the bytes read (256 where it is whole),
-// where it lies, and whether it is flagged.
+// where it lies, and its flags where the image flags it.
 int32_t ReadOne(disk::View& view, const disk::SectorPlace& place, uint8_t* bytes,
-                disk::Extent* where, bool* flagged) {
+                disk::Extent* where, std::vector<disk::FlaggedPiece>* flagged) {
   view.SetSectorRange(1, kSectors);
-  const disk::RunRead read = view.ReadRun(place, 1, bytes, kSectorSize);
+  disk::RunRead read = view.ReadRun(place, 1, bytes, kSectorSize);
   *where = read.pieces.empty() ? disk::Extent{-1, 0} : read.pieces.front();
-  *flagged = !read.flagged.empty();
+  *flagged = std::move(read.flagged);
   return read.error != 0 ? 0 : read.read;
 }
-
-const char* const kFlaggedWords =
-    " is flagged on the image (an error status or a deleted-data mark): it is read as it is, "
-    "and no edit rewrites it";
 
 // Whether `value` ends a chain: kFatLast + n, or a form an independent
 // reader describes.
@@ -140,7 +136,7 @@ sys::Status ReadVolume(disk::View& view, Volume* volume) {
   // cylinder 1 holds bytes that could pass for a FAT.
   uint8_t id[kSectorSize];
   disk::Extent where{};
-  bool flagged = false;
+  std::vector<disk::FlaggedPiece> flagged;
   if (!view.HasTrack(0) || ReadOne(view, {0, 0, 0, 3}, id, &where, &flagged) < 1) {
     return sys::Refused("it has no ID sector (C0 H0 R3) where F-BASIC keeps one");
   }
@@ -151,7 +147,7 @@ sys::Status ReadVolume(disk::View& view, Volume* volume) {
   const disk::SectorPlace fatPlace{kHeads, 1, 0, 1};
   volume->fatSector.assign(kSectorSize, 0);
   if (!view.HasTrack(kHeads) || ReadOne(view, fatPlace, volume->fatSector.data(), &volume->fatWhere,
-                                        &volume->fatFlagged) < kSectorSize) {
+                                        &flagged) < kSectorSize) {
     return sys::Refused("its FAT sector (C1 H0 R1) is missing or short");
   }
   for (int32_t k = 0; k < kClusters; ++k) {
@@ -160,7 +156,10 @@ sys::Status ReadVolume(disk::View& view, Volume* volume) {
                           fs::ClusterText(k) + ", a value F-BASIC never writes");
     }
   }
-  if (volume->fatFlagged) volume->notes.push_back(SectorWords(fatPlace, "the FAT") + kFlaggedWords);
+  if (!flagged.empty()) {
+    volume->flagged.push_back(
+        {"FAT", flagged.front().place, flagged.front().flags, volume->fatWhere});
+  }
 
   // The directory ends at its first entry never used, as the machines read
   // it: what lies after is no entry. Its sectors are read on to the first
@@ -180,12 +179,11 @@ sys::Status ReadVolume(disk::View& view, Volume* volume) {
       }
       break;
     }
-    if (flagged && !ended) {
-      volume->notes.push_back(SectorWords(place, "the directory") + kFlaggedWords);
+    if (!flagged.empty()) {
+      volume->flagged.push_back({"directory", flagged.front().place, flagged.front().flags, where});
     }
     volume->directory.insert(volume->directory.end(), bytes, bytes + kSectorSize);
     volume->directoryWhere.push_back(where);
-    volume->directoryFlagged.push_back(flagged);
     for (int32_t e = 0; e < kSectorSize / kEntrySize && !ended; ++e) {
       const uint8_t* raw = bytes + e * kEntrySize;
       if (raw[0] == kEntryUnused) {

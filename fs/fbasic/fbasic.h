@@ -86,12 +86,14 @@ disk::SectorPlace DirectorySector(int32_t index);
 struct Volume {
   std::vector<uint8_t> fatSector;  // C1 H0 R1, whole
   disk::Extent fatWhere = {-1, 0};
-  bool fatFlagged = false;
   // The directory's sectors read, up to the one that holds its end.
   std::vector<uint8_t> directory;
   std::vector<disk::Extent> directoryWhere;
-  std::vector<bool> directoryFlagged;
   std::vector<std::string> notes;
+  // The FAT and directory sectors that the image flags (an error status, a
+  // deleted-data mark), read as they are: an edit rewrites one only when
+  // the user asks.
+  std::vector<fs::FlaggedMetadata> flagged;
   std::vector<fs::Entry> entries;  // in use and deleted, in slot order
 
   uint8_t Fat(int32_t cluster) const {

@@ -55,6 +55,7 @@ class FsVolume final : public fs::Volume {
     return static_cast<int64_t>(kClusters) * kSectorsPerCluster * kSectorSize;
   }
   const std::vector<std::string>& Notes() const override { return volume.notes; }
+  const std::vector<fs::FlaggedMetadata>& Flagged() const override { return volume.flagged; }
   const std::vector<fs::Entry>& Entries() const override { return volume.entries; }
 
   fs::FileRead Read(disk::View& view, const fs::Entry& entry, uint8_t fill) const override {
@@ -109,10 +110,6 @@ class FsEditor final : public fs::Editor {
   // The entry in use named `name`: ok and its index in the entries (-1 for
   // none), or refused where several have the name.
   sys::Status Named(const fs::StoredName& name, int32_t* index) const;
-  // Refused where the slot's directory sector (with `directory`) or the FAT
-  // sector (with `fat`), which the edit would rewrite, is flagged on the
-  // image: such a sector is not rewritten.
-  sys::Status Rewritable(int32_t slot, bool directory, bool fat) const;
   // True when `entry` reads whole as `bytes` padded to its sectors with
   // zeros, of `attribute`: a put of them would change nothing.
   bool Holds(const fs::Entry& entry, const std::vector<uint8_t>& bytes, int32_t attribute) const;
@@ -144,17 +141,6 @@ sys::Status FsEditor::Named(const fs::StoredName& name, int32_t* index) const {
     return sys::Refused("the image holds " + std::to_string(count) + " files of this name");
   }
   return {};
-}
-
-sys::Status FsEditor::Rewritable(int32_t slot, bool directory, bool fat) const {
-  const size_t sector = static_cast<size_t>(slot * kEntrySize / kSectorSize);
-  const bool directoryFlagged = directory && sector < now.volume.directoryFlagged.size() &&
-                                now.volume.directoryFlagged[sector];
-  if (!directoryFlagged && !(fat && now.volume.fatFlagged)) return {};
-  const disk::SectorPlace place = directoryFlagged ? DirectorySector(static_cast<int32_t>(sector))
-                                                   : disk::SectorPlace{2, 1, 0, 1};
-  return sys::Refused("it would rewrite sector " + PlaceWords(place) +
-                      ", which is flagged on the image (an error status or a deleted-data mark)");
 }
 
 bool FsEditor::Holds(const fs::Entry& entry, const std::vector<uint8_t>& bytes,
@@ -303,21 +289,14 @@ sys::Status FsEditor::Put(const fs::StoredName& name, const std::vector<uint8_t>
   const int64_t lastUsed = sectors - (needed - 1) * kSectorsPerCluster;
   fatOf(chain.back()) =
       lastUsed == 0 ? kFatLastNone : static_cast<uint8_t>(kFatLast + lastUsed - 1);
-  const std::vector<uint8_t> rawWas = entry.raw;
   std::copy(name.begin(), name.end(), entry.raw.begin());
   SetAttributeBytes(attribute, &entry.raw);
   entry.raw[kFirstClusterAt] = static_cast<uint8_t>(chain.front());
-  if (sys::Status why =
-          Rewritable(entry.slot, index < 0 || entry.raw != rawWas, fat != now.volume.fatSector);
-      !why.ok()) {
-    return why;
-  }
   // The directory ends at the slot after: what lay beyond its old end
   // (bytes no machine took as entries) must not become entries now.
   const auto next = static_cast<size_t>((entry.slot + 1) * kEntrySize);
   const bool endMoves =
       endTaken && next < now.volume.directory.size() && now.volume.directory[next] != kEntryUnused;
-  if (sys::Status why = Rewritable(entry.slot + 1, endMoves, false); !why.ok()) return why;
 
   std::vector<fs::SectorWrite> writes;
   std::vector<disk::Extent> places;  // the sectors of the cluster that sector s is in
@@ -355,7 +334,6 @@ sys::Status FsEditor::Remove(const fs::StoredName& name, fs::Done* done) {
   if (!entry.shared.empty()) {
     return sys::Refused("it is damaged on the disk (" + entry.problem + ")");
   }
-  if (sys::Status why = Rewritable(entry.slot, true, !entry.chain.empty()); !why.ok()) return why;
   for (const int32_t k : entry.chain) FatOf(k) = kFatFree;
   Report(fs::Done::Kind::kRemoved, entry, done);
   entry.raw[0] = kEntryDeleted;
@@ -375,7 +353,6 @@ sys::Status FsEditor::Rename(const fs::StoredName& name, const fs::StoredName& t
     return sys::Refused("the disk holds a file of the new name already");
   }
   fs::Entry entry = now.volume.entries[static_cast<size_t>(index)];
-  if (sys::Status why = Rewritable(entry.slot, true, false); !why.ok()) return why;
   std::copy(to.begin(), to.end(), entry.raw.begin());
   Store(entry);
   Report(fs::Done::Kind::kChanged, now.volume.entries[static_cast<size_t>(index)], done);
@@ -392,7 +369,6 @@ sys::Status FsEditor::SetAttribute(const fs::StoredName& name, const std::string
   if (sys::Status why = KindAttribute(kind, &attribute); !why.ok()) return why;
   fs::Entry entry = now.volume.entries[static_cast<size_t>(index)];
   if (attribute >= 0 && attribute != entry.attribute) {
-    if (sys::Status why = Rewritable(entry.slot, true, false); !why.ok()) return why;
     SetAttributeBytes(attribute, &entry.raw);
     Store(entry);
   }
