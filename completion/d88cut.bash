@@ -130,7 +130,7 @@ _d88cut() {
       _d88fs "$cur" "$options" \
         'ls:image:--image= --fs= --json -a --all' \
         'get:image name...:--image= --fs= -C= --directory= -n --no-clobber -a --all --text --fill=' \
-        'put:image image file...:--image= --fs= --as= --attr= --text --force --rewrite-flagged' \
+        'put:image image file...:--image= --fs= --as= --attr= --text --force --rewrite-flagged --load= --exec=' \
         'rm:image image name...:--image= --fs= --force --rewrite-flagged' \
         'cat:image name...:--image= --fs= --text --fill=' \
         'mv:image image name newname:--image= --fs= --force --rewrite-flagged' \

@@ -832,6 +832,17 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     const int32_t beforeAttribute = before != nullptr ? before->attribute : 0;
     fs::Done result;
     editor.NextNewFileTime(modified);
+    const bool addressed = options.load >= 0 || options.exec >= 0;
+    if (addressed) {
+      if (const sys::Status why = editor.NextFileAddresses(options.load, options.exec); !why.ok()) {
+        std::string words = options.load >= 0 ? "--load: " : "--exec: ";
+        words += system.title;
+        words += " ";
+        words += why.message;
+        return {why.kind, why.code, words};
+      }
+    }
+    const std::vector<uint8_t> rawBefore = before != nullptr ? before->raw : std::vector<uint8_t>();
     if (const sys::Status why = editor.Put(stored, bytes, kind, &result); !why.ok()) {
       return {why.kind, why.code, text::ShowUtf8(host) + ": " + why.message};
     }
@@ -839,8 +850,11 @@ sys::Status Fs::PutFiles(fs::Editor& editor, const std::vector<const char*>& fil
     std::vector<uint8_t> padded =
         system.sizedInBytes ? std::move(bytes) : Padded(std::move(bytes), sectorSize);
     const auto old = wholeBefore.find({target, beforeSlot});
+    // Addresses given may change the entry alone.
+    const fs::Entry* after = addressed ? editor.Now().Find(stored) : nullptr;
     const bool same = beforeSlot >= 0 && old != wholeBefore.end() && old->second == padded &&
-                      beforeChain == result.chain && beforeAttribute == result.attribute;
+                      beforeChain == result.chain && beforeAttribute == result.attribute &&
+                      (!addressed || (after != nullptr && after->raw == rawBefore));
     given.emplace_back(stored, std::move(padded));
     if (same) {
       done.push_back(name + " unchanged");

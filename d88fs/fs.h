@@ -31,11 +31,12 @@ struct FsOptions {
   std::string as;    // put: the name of the one file; "" for its own
   std::string kind;  // put: one of the file system's kinds; "" to keep
   bool force = false;
-  bool rewriteFlagged = false;  // put, rm, mv, attr: a flagged directory or FAT sector, as normal
-  int readOnly = -1;            // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
-  bool text = false;            // get, cat, put: text in the host's form (fs/text_form.h)
-  bool utf8 = false;            // with text: UTF-8 on the host, Shift-JIS on the disk
-  uint8_t fill = 0;             // get, cat: what a sector that cannot be read is given as
+  bool rewriteFlagged = false;   // put, rm, mv, attr: a flagged directory or FAT sector, as normal
+  int readOnly = -1;             // attr: 1 to mark the file read-only, 0 to clear it, -1 to keep
+  bool text = false;             // get, cat, put: text in the host's form (fs/text_form.h)
+  bool utf8 = false;             // with text: UTF-8 on the host, Shift-JIS on the disk
+  uint8_t fill = 0;              // get, cat: what a sector that cannot be read is given as
+  int32_t load = -1, exec = -1;  // put: the files' addresses (0-0xFFFF); -1 keeps them
   // --fs: the one file system the images are read as; nullptr for each
   // that takes them, where only one does.
   const fs::FileSystem* system = nullptr;

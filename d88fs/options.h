@@ -22,6 +22,8 @@ enum OptionId {
   kFill,
   kFs,
   kRewriteFlagged,
+  kLoad,
+  kExec,
 };
 
 inline constexpr cli::Option kOptions[] = {
@@ -49,6 +51,10 @@ inline constexpr cli::Option kOptions[] = {
     {kFill, "--fill", 0, cli::Takes::kText, "BYTE",
      "get, cat: give a sector that cannot be read as 256\nBYTEs (0x00 unless given; 0-255 "
      "or 0x00-0xFF)"},
+    {kLoad, "--load", 0, cli::Takes::kText, "ADDR",
+     "put: give the files the load address ADDR (hex, 0-FFFF;\nHu-BASIC disks)"},
+    {kExec, "--exec", 0, cli::Takes::kText, "ADDR",
+     "put: give the files the execution address ADDR (hex,\n0-FFFF; Hu-BASIC disks)"},
     {kForce, "--force", 0, cli::Takes::kNothing, nullptr,
      "put, rm, mv: replace, remove or rename read-only files\ntoo; put, rm, mv, attr: write "
      "into a write-protected\nimage"},
@@ -62,7 +68,7 @@ inline constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 struct Verb {
   const char* name;
   const char* operands;  // for the usage line
-  OptionId takes[7];
+  OptionId takes[9];
   int count;
 };
 inline constexpr Verb kVerbs[] = {
@@ -74,9 +80,9 @@ inline constexpr Verb kVerbs[] = {
      7},
     {"put",
      "[--image N] [--fs NAME] [--as NAME] [--attr KIND] [--text] [--force]\n"
-     "          [--rewrite-flagged] IMAGE.d88 NEW.d88 FILE...",
-     {kImage, kAs, kAttr, kText, kForce, kFs, kRewriteFlagged},
-     7},
+     "          [--rewrite-flagged] [--load ADDR] [--exec ADDR] IMAGE.d88 NEW.d88 FILE...",
+     {kImage, kAs, kAttr, kText, kForce, kFs, kRewriteFlagged, kLoad, kExec},
+     9},
     {"rm",
      "[--image N] [--fs NAME] [--force] [--rewrite-flagged] IMAGE.d88 NEW.d88\n"
      "          NAME...",

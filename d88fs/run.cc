@@ -11,6 +11,7 @@
 #include "d88fs/fs.h"
 #include "d88fs/options.h"
 #include "fs/file_systems.h"
+#include "fs/host_names.h"
 #include "text/console.h"
 #include "text/printer.h"
 
@@ -114,6 +115,21 @@ int ByteOf(const std::string& text) {
   return value <= 255 ? value : -1;
 }
 
+// An address as ls shows it: one to four hex digits, after 0x or not
+// (0x8000, 8000); -1 for anything else.
+int32_t AddressOf(const std::string& text) {
+  const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const std::string digits = prefixed ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 4) return -1;
+  int32_t value = 0;
+  for (const char c : digits) {
+    const int digit = fs::HexDigit(c);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
 bool KnownKind(const std::string& word) {
   for (const fs::FileSystem* system : fs::FileSystems()) {
     for (const char* kind : system->kinds) {
@@ -158,6 +174,14 @@ int Run(int argc, char** argv) {
                                   " is no byte (0-255, 0x00-0xFF)");
       }
       options.fill = static_cast<uint8_t>(byte);
+    }
+    if (given.id == kLoad || given.id == kExec) {
+      const int32_t address = AddressOf(given.value);
+      if (address < 0) {
+        return opening.UsageError(std::string(given.id == kLoad ? "--load: " : "--exec: ") +
+                                  text::ShowUtf8(given.value) + " is no address (hex, 0-FFFF)");
+      }
+      (given.id == kLoad ? options.load : options.exec) = address;
     }
     if (given.id == kText) {
       if (!given.value.empty() && given.value != "utf-8") {

@@ -10,6 +10,10 @@ const std::vector<FlaggedMetadata>& Volume::Flagged() const {
   return none;
 }
 
+sys::Status Editor::NextFileAddresses(int32_t, int32_t) {
+  return sys::Refused("records no load or execution address");
+}
+
 int32_t Volume::Files() const {
   const std::vector<Entry>& entries = Entries();
   return static_cast<int32_t>(std::count_if(

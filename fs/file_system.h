@@ -189,6 +189,11 @@ class Editor {
   // The date and time that the next new file Put adds gets, where the
   // file system records one (the host file's); a replaced file keeps its own.
   virtual void NextNewFileTime(const DateTime& /*when*/) {}
+  // The load and execution addresses (0-0xFFFF; -1 keeps the file's, and a
+  // new file's are 0) that the next Put gives its file: refused where the
+  // file system records none ("records no load or execution address", to
+  // follow its title).
+  virtual sys::Status NextFileAddresses(int32_t load, int32_t exec);
   // Frees the file's chain and marks its entry deleted.
   virtual sys::Status Remove(const StoredName& name, Done* done) = 0;
   // Gives the file `name` the name `to`, nothing else: refused where a file

@@ -472,6 +472,65 @@ TEST(HuTest, AFlaggedFatOrDirectorySectorIsRewrittenOnlyWhenAsked) {
   }
 }
 
+// --load and --exec give the files a put stores their addresses: a new
+// file, and a replaced one whose bytes are the same (its entry alone
+// changes); a disk that records none refuses them, and a bad one is a
+// usage error.
+TEST(HuTest, APutGivesTheAddressesAsked) {
+  d88test::ScratchDir dir;
+  d88sample::WriteFile(dir.path() / "hu.d88", d88sample::HuSampleDisk().Build());
+  d88sample::WriteFile(dir.path() / "fat8.d88", d88sample::Fat8Sample());
+  d88sample::WriteFile(dir.path() / "NEW.BIN", Bytes(3, 'n'));
+  const auto fs = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "d88fs");
+    d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, dir.path());
+    std::erase(result.out, '\r');
+    std::erase(result.err, '\r');
+    return result;
+  };
+  ASSERT_EQ(
+      fs({"put", "--load", "8000", "--exec", "0x801a", "hu.d88", "one.d88", "NEW.BIN"}).status, 0);
+  const std::string listed = fs({"ls", "one.d88"}).out;
+  EXPECT_NE(listed.find("load 0x8000  exec 0x801A"), std::string::npos) << listed;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    const char* shown;  // in ls of two.d88 where written
+  } cases[] = {
+      {{"put", "--exec", "9000", "one.d88", "two.d88", "NEW.BIN"},
+       0,
+       "",
+       "load 0x8000  exec 0x9000"},
+      {{"put", "--exec", "801A", "one.d88", "two.d88", "NEW.BIN"},
+       1,
+       "d88fs: nothing to put: every file reads as one.d88 holds it\n",
+       nullptr},
+      {{"put", "--load", "100", "fat8.d88", "two.d88", "NEW.BIN"},
+       1,
+       "d88fs: --load: FAT8 records no load or execution address\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const d88test::ToolResult put = fs(c.args);
+    EXPECT_EQ(put.status, c.status);
+    EXPECT_EQ(put.err, c.err);
+    if (c.shown != nullptr) {
+      EXPECT_NE(fs({"ls", "two.d88"}).out.find(c.shown), std::string::npos);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "two.d88"));
+    }
+    std::filesystem::remove(dir.path() / "two.d88");
+  }
+  for (const char* bad : {"12345", "0x", "zz", "-1"}) {
+    const d88test::ToolResult usage = fs({"put", "--load", bad, "hu.d88", "two.d88", "NEW.BIN"});
+    EXPECT_EQ(usage.status, 1) << bad;
+    EXPECT_EQ(usage.err.rfind("d88fs: --load: " + std::string(bad) + " is no address", 0), 0u)
+        << usage.err;
+  }
+}
+
 TEST(HuTest, APutKeepsWhatTheEntryAndTheLastSectorHold) {
   Opened opened(d88sample::HuSampleDisk().Build());
   const hu::Volume volume = Read(opened);

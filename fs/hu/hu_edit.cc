@@ -78,6 +78,10 @@ void Editor::Store(const Entry& entry) {
 
 sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int kind, Done* done,
                         int32_t parent) {
+  // Given addresses hold for this put alone, refused or not.
+  const int32_t load = nextLoad;
+  const int32_t exec = nextExec;
+  nextLoad = nextExec = -1;
   const Layout& layout = *now.layout;
   int32_t index = -1;
   if (sys::Status why = Named(name, parent, &index); !why.ok()) return why;
@@ -86,7 +90,9 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   if (held != nullptr) {
     const uint8_t kept = KindKept(held->Mode(), kind);
     // A file put back as it is changes nothing, so nothing refuses it.
-    if (held->problem.empty() && kept == held->Mode()) {
+    const bool addressesKept =
+        (load < 0 || load == held->Load()) && (exec < 0 || exec == held->Exec());
+    if (held->problem.empty() && kept == held->Mode() && addressesKept) {
       const FileRead read = ReadFile(reader, now, *held);
       if (read.whole && read.bytes == bytes) {
         done->kind = Done::Kind::kReplaced;
@@ -227,6 +233,11 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
   entry.raw[0x12] = static_cast<uint8_t>(recorded & 0xFF);
   entry.raw[0x13] = static_cast<uint8_t>(recorded >> 8 & 0xFF);
   SetFirstCluster(chain.front(), &entry);
+  for (const auto& [address, at] : {std::pair{load, 0x14}, std::pair{exec, 0x16}}) {
+    if (address < 0) continue;
+    entry.raw[static_cast<size_t>(at)] = static_cast<uint8_t>(address & 0xFF);
+    entry.raw[static_cast<size_t>(at + 1)] = static_cast<uint8_t>(address >> 8 & 0xFF);
+  }
   entry.chain = chain;
   entry.lastSectors = static_cast<int32_t>(lastUsed);
   entry.bytes = static_cast<int64_t>(bytes.size());

@@ -49,6 +49,12 @@ class Editor {
   // The date and time the next new file a put adds gets (zeros, none, until
   // given); a replaced file keeps its own.
   void NextNewFileStamp(const Stamp& stamp) { nextStamp = stamp; }
+  // The load and execution addresses the next put gives its file, new or
+  // replaced (-1 keeps a replaced file's; a new file's are 0 unless given).
+  void NextAddresses(int32_t load, int32_t exec) {
+    nextLoad = load;
+    nextExec = exec;
+  }
   // Frees the file's chain and marks its entry deleted.
   sys::Status Remove(const Name& name, Done* done, int32_t parent = -1);
   // Gives the file `name` the name `to`, nothing else: refused where a file
@@ -88,7 +94,8 @@ class Editor {
   const Volume was;  // as it was read
   bool forced;
   Stamp nextStamp;
-  std::vector<fs::SectorWrite> data;  // the files' sectors
+  int32_t nextLoad = -1, nextExec = -1;  // -1: the file's own
+  std::vector<fs::SectorWrite> data;     // the files' sectors
 };
 
 }  // namespace hu

@@ -207,6 +207,11 @@ class FsEditor final : public fs::Editor {
     return {};
   }
 
+  sys::Status NextFileAddresses(int32_t load, int32_t exec) override {
+    editor.NextAddresses(load, exec);
+    return {};
+  }
+
   void NextNewFileTime(const fs::DateTime& when) override {
     Stamp stamp;
     if (when.present && when.possible) {
