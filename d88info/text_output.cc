@@ -1,6 +1,7 @@
 // The text form: lines that a person reads, each fact in its own line.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -257,8 +258,11 @@ std::string TextOfImage(const ImageReport& image, bool listRecords) {
   text += IdSectorLine(image);
   for (const FileOfDisk& file : image.files) text += FileLine(file);
   for (const ImageReport::FoundFileSystem& found : image.fileSystems) {
-    text += Cat({"  ", found.system->title, ": a ", found.found.layout, " ", found.system->kind,
-                 ", ", Count(found.found.files, "file", "files"), " (d88fs lists them)\n"});
+    // "an FM-7 2D F-BASIC disk": the letters are said by name.
+    const bool vowel = std::strncmp(found.found.layout, "FM", 2) == 0;
+    text += Cat({"  ", found.system->title, vowel ? ": an " : ": a ", found.found.layout, " ",
+                 found.system->kind, ", ", Count(found.found.files, "file", "files"),
+                 " (d88fs lists them)\n"});
   }
   text += Cat({"  content SHA-1: ", image.contentSha1});
   if (image.rawDump.held) {

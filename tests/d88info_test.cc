@@ -15,6 +15,8 @@
 #include "disk/sector.h"
 #include "disks/file_tables.h"
 #include "sample/fat8_builder.h"
+#include "sample/fbasic_builder.h"
+#include "sample/hu_builder.h"
 #include "testing/image_builder.h"
 #include "testing/run_tool.h"
 #include "tests/info_verdicts.h"
@@ -824,6 +826,21 @@ TEST_F(InfoTest, NamesTheLayoutOfADiskBasicDiskAndOfNoOther) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(result.out.find("FAT8", result.out.find("image 1:")), std::string::npos);
+  // Every file system's line, with its article.
+  const struct {
+    Bytes disk;
+    const char* line;
+  } others[] = {
+      {d88sample::HuSampleDisk().Build(),
+       "\n  Hu-BASIC: a Sharp X1 2D Hu-BASIC disk, 5 files (d88fs lists them)\n"},
+      {d88sample::FbasicSample(),
+       "\n  F-BASIC: an FM-7 2D F-BASIC disk, 4 files (d88fs lists them)\n"},
+  };
+  for (const auto& other : others) {
+    ToolResult each = InfoOn(other.disk);
+    std::erase(each.out, '\r');
+    EXPECT_NE(each.out.find(other.line), std::string::npos) << each.out;
+  }
   // The sample's ID sector lies in README's data; a disk of no files has
   // none of its files there.
   EXPECT_NE(result.out.find(", no known disk (it lies in the data of README, a file of the FAT8 "
