@@ -665,6 +665,7 @@ TEST_F(FsTest, NewIsWrittenInTheFormatOfItsNameOrOfTheInput) {
   WriteFile(Path("NEW.BAS"), added);
   ASSERT_EQ(Fs({"put", "fat8.d88", "put.d88", "NEW.BAS"}).status, 0);
   ASSERT_EQ(Fs({"rm", "fat8.d88", "rm.d88", "GAME.BIN"}).status, 0);
+  ASSERT_EQ(Fs({"mv", "fat8.d88", "mv.d88", "GAME.BIN", "PLAY.BIN"}).status, 0);
   const std::vector<disk::Disk> put = DisksOf(ReadFile(Path("put.d88")), d88);
   std::vector<disk::Disk> removed = DisksOf(ReadFile(Path("rm.d88")), d88);
   ASSERT_EQ(removed.size(), 1u);
@@ -680,6 +681,9 @@ TEST_F(FsTest, NewIsWrittenInTheFormatOfItsNameOrOfTheInput) {
        Written(raw, put),
        "d88fs: note: raw keeps no disk name: that of image 0 is not written\n"},
       {{"rm", "in.imd", "new.imd", "GAME.BIN"}, removedImd, ""},
+      {{"mv", "in.hdm", "new.hdm", "GAME.BIN", "PLAY.BIN"},
+       Written(raw, DisksOf(ReadFile(Path("mv.d88")), d88)),
+       ""},
       // A name whose extension is none of the table's keeps the input's format.
       {{"rm", "in.imd", "new", "GAME.BIN"}, removedImd, ""},
       {{"rm", "in.imd", "new.d88", "GAME.BIN"},
