@@ -4,6 +4,7 @@
 
 #include "disks/buffers.h"
 #include "disks/container.h"
+#include "formats/conversion.h"
 #include "put/container.h"
 #include "sys/new_file.h"
 #include "text/console.h"
@@ -17,15 +18,6 @@ constexpr sys::Status::Kind kFailed = sys::Status::Kind::kFailed;
 unsigned char checkBuffer[disks::kTransferBufferSize];
 
 std::string Number(int64_t value) { return std::to_string(value); }
-
-// "image 2: " before a place, where the output holds more than one disk.
-std::string ImagePrefix(size_t disks, int32_t index) {
-  if (disks < 2) return "";
-  std::string text = "image ";
-  text += Number(index);
-  text += ": ";
-  return text;
-}
 
 }  // namespace
 
@@ -92,12 +84,8 @@ sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk:
     return {};
   }
   if (count > output->maxDisks) {
-    std::string why = inName;
-    why += " holds ";
-    why += Number(count);
-    why += " images and ";
-    why += output->name;
-    why += " one: --image N chooses which";
+    std::string why = formats::TooManyLine(*output, inName, all.size());
+    why += ": --image N chooses which";
     return sys::Refused(why);
   }
   for (int32_t index = 0; index < count; ++index) chosenIndex.push_back(index);
@@ -107,21 +95,7 @@ sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk:
 
 void Converter::SayNotes(const std::vector<disk::Disk>& chosen,
                          const std::vector<int32_t>& indices) {
-  for (size_t at = 0; at < chosen.size(); ++at) {
-    const disk::Disk& disk = chosen[at];
-    std::string of = "image ";
-    of += Number(indices[at]);
-    if (!output->keepsName && !disk.name.empty()) {
-      Note(std::string(output->name) + " keeps no disk name: that of " + of + " is not written");
-    }
-    if (!output->keepsProtection && disk.writeProtected) {
-      Note(std::string(output->name) + " keeps no write protection: " + of +
-           " is written without it");
-    }
-    if (!output->keepsComment && !disk.comment.empty()) {
-      Note(std::string(output->name) + " keeps no comment: that of " + of + " is not written");
-    }
-  }
+  for (const std::string& note : formats::Notes(*output, chosen, indices)) Note(note);
 }
 
 sys::Status Converter::Run(const char* inputPath, const char* outputPath,
@@ -162,22 +136,15 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
   if (sys::Status why = ChooseDisks(options, &chosen); !why.ok()) return why;
   input.Close();
 
-  std::vector<std::string> lost;
-  for (size_t at = 0; at < chosen.size(); ++at) {
-    for (const formats::Loss& loss : output->losses(chosen[at])) {
-      lost.push_back(ImagePrefix(chosen.size(), chosenIndex[at]) + formats::ToString(loss));
-    }
-  }
+  const std::vector<std::string> lost = formats::LossLines(*output, chosen, chosenIndex);
   if (!lost.empty() && !options.lossy) {
     std::string lines;
     for (const std::string& line : lost) {
       lines += line;
       lines += "\n";
     }
-    lines += output->name;
-    lines += " cannot hold the above of ";
-    lines += inName;
-    lines += ": nothing was written (--lossy writes it without them)";
+    lines += formats::CannotHoldLine(*output, inName);
+    lines += " (--lossy writes it without them)";
     return sys::Refused(lines);
   }
   for (const std::string& line : lost) {

@@ -138,10 +138,15 @@ bool Fs::OpenInput(const char* imagePath, sys::InputFile* input) {
   return true;
 }
 
-bool Fs::FindVolumes(sys::ByteSource& source, const FsOptions& options,
-                     std::vector<Found>* volumes) {
+formats::Reading Fs::AnyFormat(const char* imagePath) {
   formats::Reading reading;
   reading.anyFormat = true;
+  reading.path = imagePath;
+  return reading;
+}
+
+bool Fs::FindVolumes(sys::ByteSource& source, const formats::Reading& reading,
+                     const FsOptions& options, std::vector<Found>* volumes) {
   if (const int error = reader.Open(source, reading)) {
     readError = error;
     return false;
@@ -245,7 +250,7 @@ sys::Status Fs::List(const char* imagePath, const FsOptions& options) {
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
   std::vector<Found> volumes;
-  if (!FindVolumes(input, options, &volumes)) return NoVolume();
+  if (!FindVolumes(input, AnyFormat(imagePath), options, &volumes)) return NoVolume();
   if (options.json) {
     ListJson(volumes, options);
   } else {
@@ -563,7 +568,7 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
   std::vector<Found> volumes;
-  if (!FindVolumes(input, options, &volumes)) return NoVolume();
+  if (!FindVolumes(input, AnyFormat(imagePath), options, &volumes)) return NoVolume();
 
   std::vector<std::set<const fs::Entry*>> wanted;
   Choose(volumes, names, &wanted, options.all);
@@ -712,7 +717,7 @@ sys::Status Fs::Cat(const char* imagePath, const std::vector<const char*>& names
   sys::InputFile input;
   if (!OpenInput(imagePath, &input)) return Said(kRefused);
   std::vector<Found> volumes;
-  if (!FindVolumes(input, options, &volumes)) return NoVolume();
+  if (!FindVolumes(input, AnyFormat(imagePath), options, &volumes)) return NoVolume();
   std::vector<std::set<const fs::Entry*>> wanted;
   Choose(volumes, names, &wanted);
   if (!problems.empty()) return Said(kRefused);
@@ -1024,11 +1029,8 @@ sys::Status Fs::Edit(const char* imagePath, const char* newPath,
   std::unique_ptr<fs::Editor> editor;
   put::Command command;
   command.deniedFails = true;
-  if (const formats::Format* named = formats::FormatOfName(newPath);
-      named != nullptr && named != &formats::D88Format()) {
-    return sys::Refused(text::ShowUtf8(newPath) + " names a " + named->name +
-                        " file: d88fs writes D88 files only (d88conv converts one)");
-  }
+  command.anyFormat = true;
+  command.program = "d88fs";
   command.refuseNew = [&](const sys::NewFile& output) {
     const std::string file = edits == &Fs::PutFiles ? FileToPut(output, args) : std::string();
     if (file.empty()) return sys::Status();
@@ -1064,14 +1066,9 @@ std::string Fs::FileToPut(const sys::NewFile& output, const std::vector<const ch
 sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>& args,
                          const FsOptions& options, Edits edits, std::vector<Found>* volumes,
                          std::unique_ptr<fs::Editor>* editor, std::vector<d88::Patch>* patches) {
-  if (!FindVolumes(source, options, volumes)) return NoVolume();
-  // The edit's places are those of the D88 form that another format is
-  // read as: written into that format's file they would harm it.
-  if (&reader.GetFormat() != &formats::D88Format()) {
-    Say(imageName + " is a " + reader.GetFormat().name +
-        " file: d88fs writes into D88 files only (d88conv converts it to one)");
-    return Said(kRefused);
-  }
+  // The sequence serves a file of another format as its D88 form, and
+  // writes NEW in its own format from the D88 container made.
+  if (!FindVolumes(source, formats::Reading(), options, volumes)) return NoVolume();
   if (volumes->size() > 1) {
     std::string indexes;
     std::vector<std::string> titles;

@@ -1,7 +1,8 @@
 // One run of d88fs: the files of the images of one container that a file
 // system of the table reads, listed, taken out, put back or removed. The container is only
 // read; a put or a removal writes a new one, which is the old one but for
-// the sectors of the files, the directory and the FAT it changes.
+// the sectors of the files, the directory and the FAT it changes, in the
+// format put::Run chooses for it (NEW's extension's, or the container's).
 #ifndef D88FS_FS_H_
 #define D88FS_FS_H_
 
@@ -86,9 +87,14 @@ class Fs {
 
   // Opens `imagePath` into `input`; false (the line kept) when it cannot be.
   bool OpenInput(const char* imagePath, sys::InputFile* input);
-  // Reads the volumes among the chosen images of `source`, the others'
-  // reasons into `others`; false (the lines kept) when there is none.
-  bool FindVolumes(sys::ByteSource& source, const FsOptions& options, std::vector<Found>* volumes);
+  // How ls, get and cat read `imagePath`: in any format of the table, a
+  // dump's geometry settled by its name as well as its size.
+  static formats::Reading AnyFormat(const char* imagePath);
+  // Reads the volumes among the chosen images of `source`, read as
+  // `reading` says, the others' reasons into `others`; false (the lines
+  // kept) when there is none.
+  bool FindVolumes(sys::ByteSource& source, const formats::Reading& reading,
+                   const FsOptions& options, std::vector<Found>* volumes);
   // The file's bytes as --text gives them to the host, and a line for what
   // that form drops; `read` as it is without --text.
   fs::FileRead AsGiven(const std::string& shown, fs::FileRead read, const FsOptions& options);

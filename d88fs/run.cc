@@ -42,6 +42,9 @@ constexpr char kHelp[] =
     "and only then renamed into place; nothing but the files' sectors, the\n"
     "directory and the FAT changes. Names are written as on the disk: printable\n"
     "ASCII as it is, half-width katakana as such, any other byte as %XX.\n"
+    "IMAGE.d88 may be of any format d88conv reads; NEW.d88 is written in the\n"
+    "format its extension names, or else IMAGE.d88's, and refused where that\n"
+    "format cannot hold the disk (each place named, as d88conv names it).\n"
     "\n";
 constexpr char kStatus[] =
     "Exit status: 0 when all was done (damage of the disk is said, and fails\n"

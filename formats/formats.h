@@ -97,6 +97,9 @@ class Input {
   // The disks as the format's reader read them, for a format other than
   // D88 (their comments, which the D88 form cannot hold); empty for D88.
   const std::vector<disk::Disk>& ReadDisks() const { return disks; }
+  // The bytes of the D88 form of those disks, which the view reads; empty
+  // for D88.
+  const std::vector<uint8_t>& Form() const { return held; }
   // The file Open(path) opened.
   sys::InputFile& File() { return file; }
 

@@ -4,7 +4,9 @@
 // the container made held against what the commands read, and only then
 // written, read back and renamed into place. A command brings only its own
 // steps: what it opens, what it refuses of the new file, its patches and
-// its check of the container made.
+// its check of the container made. Where the image or NEW is of another
+// format than D88, the sequence alone reads the one and writes the other:
+// the command sees D88 containers only.
 #ifndef PUT_SEQUENCE_H_
 #define PUT_SEQUENCE_H_
 
@@ -49,6 +51,14 @@ struct Command {
   // system) is a failure rather than a refusal.
   bool deniedFails = false;
   bool write = true;  // false for a dry run: every check, nothing written
+  // False reads the image as D88 and writes NEW as D88 (d88put). True reads
+  // the image in the format of the table its content names and serves
+  // `plan` and `check` its D88 form; NEW is written in the format its
+  // extension names, or else the image's, and refused where that format
+  // cannot hold the container made or would read back otherwise.
+  bool anyFormat = false;
+  // The program's name, before a note of what NEW's format keeps no place for.
+  const char* program = "";
 };
 
 // What a run of the sequence came to.

@@ -16,6 +16,11 @@
 
 #include "d88/d88_image.h"
 #include "d88/memory_source.h"
+#include "d88/writer.h"
+#include "disk/disk.h"
+#include "formats/formats.h"
+#include "formats/imd.h"
+#include "formats/raw.h"
 #include "fs/fat8/fat8.h"
 #include "sample/fat8_builder.h"
 #include "sample/image_builder.h"
@@ -61,6 +66,21 @@ const std::string kSeparator = "\\";
 #else
 const std::string kSeparator = "/";
 #endif
+
+// The disks of `bytes` as `format`'s reader reads them.
+std::vector<disk::Disk> DisksOf(const Bytes& bytes, const formats::Format& format) {
+  d88::MemorySource source(bytes.data(), bytes.size());
+  std::vector<disk::Disk> disks;
+  EXPECT_TRUE(format.read(source, &disks).ok());
+  return disks;
+}
+
+// `disks` as `format`'s writer writes them.
+Bytes Written(const formats::Format& format, const std::vector<disk::Disk>& disks) {
+  Bytes bytes;
+  EXPECT_TRUE(format.write(disks, &bytes).ok());
+  return bytes;
+}
 
 // A UTF-8 name as a path, on Windows too.
 fs::path Utf8(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
@@ -621,6 +641,123 @@ TEST_F(FsTest, RefusalsWriteNothing) {
   EXPECT_EQ(ReadFile(Path("fat8.d88")), sample);
   EXPECT_EQ(ReadFile(Path("copy.d88")), sample);
   EXPECT_EQ(ReadFile(Path("NEW.BAS")), Bytes(10, 'n'));
+}
+
+// An edit reads its input in any format of the table and writes NEW in the
+// format its extension names, or the input's: the bytes are those that
+// format's writer gives of the disk the same edit makes of the D88 file.
+TEST_F(FsTest, NewIsWrittenInTheFormatOfItsNameOrOfTheInput) {
+  const formats::Format& d88 = formats::D88Format();
+  const formats::Format& raw = formats::RawFormat();
+  const formats::Format& imd = *formats::FormatCalled("IMD");
+  WriteFile(Path("fat8.d88"), sample);
+  const std::vector<disk::Disk> disks = DisksOf(sample, d88);
+  ASSERT_EQ(disks.size(), 1u);
+  ASSERT_TRUE(raw.losses(disks[0]).empty());
+  ASSERT_TRUE(imd.losses(disks[0]).empty());
+  WriteFile(Path("in.hdm"), Written(raw, disks));
+  disk::Disk commented = disks[0];
+  commented.comment = "IMD 1.18: the tests' disk\r\n";
+  WriteFile(Path("in.imd"), Written(imd, {commented}));
+  // The comment as the IMD file holds it, which an IMD NEW keeps.
+  const std::string comment = DisksOf(ReadFile(Path("in.imd")), imd).at(0).comment;
+  const Bytes added(768, 'n');  // whole sectors, as FAT8 stores a file
+  WriteFile(Path("NEW.BAS"), added);
+  ASSERT_EQ(Fs({"put", "fat8.d88", "put.d88", "NEW.BAS"}).status, 0);
+  ASSERT_EQ(Fs({"rm", "fat8.d88", "rm.d88", "GAME.BIN"}).status, 0);
+  ASSERT_EQ(Fs({"mv", "fat8.d88", "mv.d88", "GAME.BIN", "PLAY.BIN"}).status, 0);
+  const std::vector<disk::Disk> put = DisksOf(ReadFile(Path("put.d88")), d88);
+  std::vector<disk::Disk> removed = DisksOf(ReadFile(Path("rm.d88")), d88);
+  ASSERT_EQ(removed.size(), 1u);
+  removed[0].comment = comment;
+  const Bytes removedImd = Written(imd, removed);
+  const struct {
+    std::vector<std::string> args;
+    Bytes written;
+    std::string err;
+  } cases[] = {
+      {{"put", "in.hdm", "new.hdm", "NEW.BAS"}, Written(raw, put), ""},
+      {{"put", "fat8.d88", "new.hdm", "NEW.BAS"},
+       Written(raw, put),
+       "d88fs: note: raw keeps no disk name: that of image 0 is not written\n"},
+      {{"rm", "in.imd", "new.imd", "GAME.BIN"}, removedImd, ""},
+      {{"mv", "in.hdm", "new.hdm", "GAME.BIN", "PLAY.BIN"},
+       Written(raw, DisksOf(ReadFile(Path("mv.d88")), d88)),
+       ""},
+      // A name whose extension is none of the table's keeps the input's format.
+      {{"rm", "in.imd", "new", "GAME.BIN"}, removedImd, ""},
+      {{"rm", "in.imd", "new.d88", "GAME.BIN"},
+       Written(d88, DisksOf(removedImd, imd)),
+       "d88fs: note: D88 keeps no comment: that of image 0 is not written\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string& newName = c.args[2];
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + newName);
+    const ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_NE(result.out.find("wrote " + newName + "\n"), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile(Path(newName)), c.written);
+    if (c.args[0] == "put") {
+      // Read back as d88fs reads any input: the file put is there.
+      const ToolResult cat = Fs({"cat", newName, "NEW.BAS"});
+      EXPECT_EQ(cat.status, 0) << cat.err;
+      EXPECT_EQ(Bytes(cat.out.begin(), cat.out.end()), added);
+    }
+    fs::remove(Path(newName));
+  }
+}
+
+// Where NEW's format cannot hold the disk the edit makes, or its bytes
+// would read back otherwise, each place is named and nothing is written.
+TEST_F(FsTest, WhatNewsFormatCannotHoldIsRefusedAndNothingWritten) {
+  const formats::Format& d88 = formats::D88Format();
+  std::vector<disk::Disk> disks = DisksOf(sample, d88);
+  ASSERT_EQ(disks.size(), 1u);
+  WriteFile(Path("in.hdm"), Written(formats::RawFormat(), disks));
+  WriteFile(Path("two.d88"), Written(d88, {disks[0], disks[0]}));
+  // A sector that no edit here touches, of the last track, deleted.
+  disk::Track& last = disks[0].tracks.at(79);
+  const auto sixteenth = std::find_if(last.sectors.begin(), last.sectors.end(),
+                                      [](const disk::Sector& sector) { return sector.r == 16; });
+  ASSERT_NE(sixteenth, last.sectors.end());
+  sixteenth->flags.deleted = disk::kDeletedData;
+  const Bytes flagged = Written(d88, disks);
+  WriteFile(Path("flagged.d88"), flagged);
+  WriteFile(Path("NEW.BAS"), Bytes(700, 'n'));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"put", "flagged.d88", "new.hdm", "NEW.BAS"},
+       "d88fs: cylinder 39 head 1 R 16: deleted data mark\n"
+       "d88fs: raw cannot hold the above of flagged.d88: nothing was written\n"},
+      {{"rm", "--image", "0", "two.d88", "new.hdm", "GAME.BIN"},
+       "d88fs: two.d88 holds 2 images and raw one: nothing was written\n"},
+      // 327,680 bytes named .img are a dump of 8 sectors of 512.
+      {{"put", "in.hdm", "new.img", "NEW.BAS"},
+       "d88fs: new.img: a dump of 40x2x16x256 is read back by its size and name as 40x2x8x512: "
+       "nothing was written\n"},
+      // The input under another name is the input still.
+      {{"put", "in.hdm", "./in.hdm", "NEW.BAS"},
+       "d88fs: ./in.hdm is in.hdm: the image is never written\n"},
+  };
+  const Bytes hdm = ReadFile(Path("in.hdm"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolResult result = Fs(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"NEW.BAS", "flagged.d88", "in.hdm", "two.d88"}));
+  }
+  EXPECT_EQ(ReadFile(Path("in.hdm")), hdm);
+  EXPECT_EQ(ReadFile(Path("flagged.d88")), flagged);
 }
 
 TEST_F(FsTest, UsageErrorsSayWhatIsWrong) {
