@@ -400,7 +400,8 @@ TEST(Fat12Test, APutIsRefusedBeforeAnythingIsPlanned) {
   // A root directory of no free entry.
   std::vector<Fat12File> many;
   for (int i = 0; i < kPc98.rootEntries; ++i) {
-    std::string name = "E" + std::to_string(i);
+    std::string name = "E";
+    name += std::to_string(i);
     name.resize(11, ' ');
     many.push_back({name, "", fat12::kAttrArchive, {}, {}, false});
   }
@@ -871,7 +872,8 @@ namespace {
 TEST(Fat12Test, AFullFolderGrowsByACluster) {
   std::vector<Fat12File> files = {{"DIR        ", "", fat12::kAttrDirectory, {}, {}, false}};
   for (int i = 0; i < 30; ++i) {  // with "." and "..", the 32 entries of one 1 KB cluster
-    std::string name = "E" + std::to_string(i);
+    std::string name = "E";
+    name += std::to_string(i);
     name.resize(11, ' ');
     files.push_back(
         {name, "DIR", fat12::kAttrArchive, Pattern(10, static_cast<uint8_t>(i)), {}, false});
