@@ -1,8 +1,9 @@
-// The page: takes D88 files, has the worker run d88info and d88cut on each,
+// The page: takes disk images, has the worker run d88info and d88cut on each,
 // and says first, in plain words, what each file holds and what is ready to
 // take away; the details (the disks, the files one by one, the commands'
 // own lines) follow, folded, for whoever wants them.
 /* global WORKER_SOURCE */
+import { CONVERSIONS, TAKES, systemOf } from './tables.js';
 
 const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' })));
 const pending = new Map();
@@ -29,8 +30,9 @@ function ask(message, transfer = []) {
 // Runs the job on `bytes` (an ArrayBuffer), or on the sample when null;
 // `modified` (milliseconds) is when the file last changed, which its zip is
 // dated with.
-function run(name, bytes, modified, fat8 = false) {
-  return ask({ name, bytes, modified, fat8 }, bytes === null ? [] : [bytes]);
+// `kind` is the sample's (job.js's SAMPLES) where `bytes` is null.
+function run(name, bytes, modified, kind = 0) {
+  return ask({ name, bytes, modified, kind }, bytes === null ? [] : [bytes]);
 }
 
 // Runs d88put on the original and the edited files, each {name, bytes},
@@ -41,14 +43,20 @@ function runPut(original, edited, dryRun, index = null, rewriteFlagged = false) 
 }
 
 // d88fs rm on the original {name, bytes}: it without the file `name` of its
-// FAT8 image `index` (null where it has one).
+// image `index` (null where one image has a file system).
 function runRemove(original, name, index) {
   return ask({ remove: { original, name, index } });
 }
 
-// The sample's bytes, made in the worker; with `fat8` the disk BASIC sample's.
-function sampleBytes(fat8 = false) {
-  return ask({ sampleOnly: true, fat8 });
+// The sample's bytes, made in the worker; of `kind` (job.js's SAMPLES).
+function sampleBytes(kind = 0) {
+  return ask({ sampleOnly: true, kind });
+}
+
+// d88conv on the original {name, bytes}: its disks in the format `to`,
+// with `lossy` without what that format cannot hold.
+function runConvert(original, to, lossy) {
+  return ask({ convert: { original, to, lossy } });
 }
 
 // The sample has no file of its own: its zip is dated with this day.
@@ -110,11 +118,15 @@ const DISKS = {
   unknown: ['a disk this page does not know', 'disks this page does not know'],
   none: ['a disk whose label could not be read', 'disks whose label could not be read'],
   fat8: ['a disk BASIC (FAT8) disk', 'disk BASIC (FAT8) disks'],
+  fat12: ['an MS-DOS (FAT12) disk', 'MS-DOS (FAT12) disks'],
+  hu: ['a Hu-BASIC disk', 'Hu-BASIC disks'],
+  fbasic: ['an F-BASIC disk', 'F-BASIC disks'],
 };
 
-// The kind of disk an image is, for DISKS: a FAT8 disk by its file system.
+// The kind of disk an image is, for DISKS: a disk with a file system by it.
 function kindOf(image) {
-  return image.fat8 && !['system', 'excite'].includes(image.disk) ? 'fat8' : image.disk;
+  const system = systemOf(image);
+  return system !== null && !['system', 'excite'].includes(image.disk) ? system : image.disk;
 }
 
 // "the system disk (Disk A) and the Excite disk (Disk B)", or by count.
@@ -228,10 +240,11 @@ function fsState(file) {
   return said.length === 0 ? { text: 'complete', bad: false } : { text: said.join('; '), bad: true };
 }
 
-// A FAT8 image's table, as `d88fs ls -a` lists it, each live file with a way
-// to remove it: d88fs rm on the original's bytes, whose new file is offered.
-// `apart` says the container holds several FAT8 images, so rm is told which.
-function fat8Table(listed, original, apart) {
+// An image's table, as `d88fs ls -a` lists it (a folder's files as
+// DIR/NAME), each live file with a way to remove it: d88fs rm on the
+// original's bytes, whose new file is offered. `apart` says the container
+// holds several images with a file system, so rm is told which.
+function fsTable(listed, original, apart) {
   const said = element('div', { class: 'rm-result', role: 'status', 'aria-live': 'polite' });
   const index = apart ? listed.index : null;
   const removeFile = async (file) => {
@@ -266,10 +279,11 @@ function fat8Table(listed, original, apart) {
     return element('tr', { class: file.deleted ? 'deleted' : '' },
       element('td', {}, isolated(file.name)),
       element('td', {}, kind),
-      element('td', { class: 'number' }, file.deleted ? '—' : String(file.size)),
+      element('td', { class: 'number' }, file.deleted || file.directory ? '—' : String(file.size)),
       element('td', {}, readOnly ? 'read-only' : '—'),
       element('td', { class: state.bad ? 'problem' : '' }, state.text),
-      element('td', {}, file.deleted ? null
+      // A folder itself is neither removed nor replaced: its files are.
+      element('td', {}, file.deleted || file.directory ? null
         : element('button', { type: 'button', class: 'secondary rm',
                               'aria-label': `Remove ${shown(file.name)} from image ${listed.index} ` +
                                 `of ${shown(original.name)}`,
@@ -281,13 +295,56 @@ function fat8Table(listed, original, apart) {
     listed.notes.length === 0 ? null
       : element('ul', { class: 'flagged' }, listed.notes.map((n) => element('li', {}, n))),
     listed.files.length === 0 ? element('p', {}, 'The disk holds no files.')
-      : element('div', { class: 'table' }, element('table', { class: 'fat8' },
+      : element('div', { class: 'table' }, element('table', { class: 'fs-files' },
         element('thead', {}, element('tr', {},
           ['File', 'Kind', 'Size', 'Read-only', 'State', 'Remove'].map((h) =>
             element('th', { scope: 'col' }, h)))),
         element('tbody', {}, listed.files.map(row)))),
     said,
   ];
+}
+
+// The way to another format of the table: d88conv on the original, the file
+// it made offered for download; a refusal in d88conv's own words, and only
+// after one for what the format cannot hold, the choice to write it without
+// (--lossy). `format` is the original's, which is not offered.
+function convertBlock(original, format, id) {
+  const offered = CONVERSIONS.filter((conversion) => conversion.to !== format);
+  const select = element('select', { id, class: 'convert-to' },
+    offered.map((conversion) => element('option', { value: conversion.to }, conversion.label)));
+  const said = element('div', { class: 'convert-result', role: 'status', 'aria-live': 'polite' });
+  const convert = async (lossy) => {
+    const to = select.value;
+    said.replaceChildren(element('p', { class: 'working' }, `Converting ${shown(original.name)}`));
+    const done = await runConvert(original, to, lossy);
+    const lines = done.err.split('\n').filter((l) => l !== '').map((l) => l.replace(/^d88conv: /, ''));
+    if (done.made === null) {
+      said.replaceChildren(
+        element('p', { class: 'problem' }, `${shown(original.name)} cannot be converted:`),
+        element('ul', { class: 'problem' }, lines.map((l) => element('li', {}, l))),
+        done.loss
+          ? element('button', { type: 'button', class: 'secondary convert-lossy',
+                                onclick: () => convert(true) },
+                    `Convert it all the same, without what ${to} cannot hold`)
+          : null);
+      return;
+    }
+    said.replaceChildren(
+      // What is lost and what the format keeps no place for, as d88conv says it.
+      lines.length === 0 ? null
+        : element('ul', { class: 'flagged' }, lines.map((l) => element('li', {}, l))),
+      element('p', {}, `${shown(original.name)} itself is not changed.`),
+      element('button', { type: 'button', class: 'convert-download',
+                          'aria-label': `Download ${shown(done.name)}, ${shown(original.name)} as ${to}`,
+                          onclick: () => download(done.name, done.made) },
+              `Download ${done.name}`));
+  };
+  select.addEventListener('change', () => said.replaceChildren());
+  return element('div', { class: 'convert' },
+    element('label', { for: id }, 'Convert it to '), select, ' ',
+    element('button', { type: 'button', class: 'secondary convert-go',
+                        onclick: () => convert(false) }, 'Convert'),
+    said);
 }
 
 function problems(list) {
@@ -305,8 +362,9 @@ function diskType(media) {
 // `fs` is what d88fs listed of the container, null where it listed nothing.
 function imageReport(image, fs, original) {
   const name = image.name === '' ? '(no name)' : ['“', isolated(image.name), '”'];
-  const [disk] = image.fat8
-    ? [`a ${image.fat8.layout} disk BASIC disk of ${plural(image.fat8.files, 'file', 'files')}`]
+  const system = systemOf(image);
+  const [disk] = system !== null
+    ? [`${DISKS[system][0]} of ${plural(image[system].files, 'file', 'files')} (${image[system].layout})`]
     : DISKS[image.disk] ?? [image.disk];
   const flaggedTracks = image.tracks.filter((t) => t.flagged > 0);
   return element('details', { class: 'image' },
@@ -317,7 +375,7 @@ function imageReport(image, fs, original) {
         ? `, flagged sectors on ${flaggedTracks.length} track${flaggedTracks.length > 1 ? 's' : ''}`
         : '')),
     problems(image.problems),
-    image.fat8 ? fat8Report(image, fs, original) : null,
+    system !== null ? fsReport(image, fs, original) : null,
     image.files.length === 0 ? null : element('div', { class: 'table' }, element('table', {},
       element('thead', {}, element('tr', {},
         ['File', 'State', 'Bytes cut', 'Size', 'Sectors marked as unreadable'].map((h) =>
@@ -325,9 +383,9 @@ function imageReport(image, fs, original) {
       element('tbody', {}, image.files.map(fileRow)))));
 }
 
-// The FAT8 image's table from d88fs's listing, whose layout the page reads in
+// The image's table from d88fs's listing, whose layout the page reads in
 // version 2 only.
-function fat8Report(image, fs, original) {
+function fsReport(image, fs, original) {
   if (fs === null) return element('p', { class: 'problem' }, 'd88fs listed nothing of this disk.');
   if (fs.version !== 2) {
     return element('p', { class: 'problem' },
@@ -335,7 +393,7 @@ function fat8Report(image, fs, original) {
   }
   const listed = fs.images.find((listedImage) => listedImage.index === image.index);
   if (!listed) return null;
-  return fat8Table(listed, original, fs.images.length > 1);
+  return fsTable(listed, original, fs.images.length > 1);
 }
 
 // The plain words that lead a result: what the file is, what is ready, and
@@ -347,9 +405,12 @@ function summary(info, result) {
     return [element('p', { class: 'answer problem' }, `This file cannot be read: ${file.error}.`)];
   }
   if (file.images.length === 0) {
+    // What the page takes, in d88conv's words of a refusal, and why this is none.
+    const why = file.problems.find((problem) => problem.startsWith('not a D88 file')) ??
+      file.problems[0];
     return [element('p', { class: 'answer problem' },
-      'This is not a D88 disk image, so there is nothing to cut from it. A D88 file is a copy of ' +
-      'a floppy disk, usually named something.d88; try one of those, or the sample above.')];
+      `${shown(result.name)} is none of the formats this page reads: ${TAKES}` +
+      `${why ? `; ${why}` : ''}. Try one of those, or the sample above.`)];
   }
   const images = file.images;
   const said = [element('p', { class: 'answer' },
@@ -357,11 +418,13 @@ function summary(info, result) {
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
   const bytes = result.groups.reduce(
     (sum, group) => sum + group.files.reduce((s, f) => s + f.bytes.length, 0), 0);
-  const cuttable = images.some((image) => image.files.length > 0 || image.fat8?.files > 0);
+  const cuttable = images.some((image) => image.files.length > 0 ||
+    image[systemOf(image)]?.files > 0);
   said.push(element('p', { class: 'answer' }, count > 0
     ? `${plural(count, 'file is', 'files are')} ready, ${size(bytes)} in all.`
     : cuttable ? 'None of its files could be cut: they are missing from the disk image.'
-      : 'None of its disks is the system disk, the Excite disk or a disk BASIC disk with files, ' +
+      : 'None of its disks is the system disk, the Excite disk or a disk with files of a file ' +
+        'system this page reads (disk BASIC, MS-DOS, Hu-BASIC, F-BASIC), ' +
         'so there are no files to take out.'));
   const files = images.flatMap((image) => image.files);
   const notes = [];
@@ -390,7 +453,7 @@ function summary(info, result) {
   if (result.cutStatus === 2 || result.fsStatus === 2) {
     notes.push('Not everything could be written; the lines below say what.');
   }
-  // What d88fs said of the FAT8 disks' files: damage, missing sectors.
+  // What d88fs said of the disks' files: damage, missing sectors.
   for (const line of result.fsErr.split('\n').filter((l) => l !== '')) {
     notes.push(line.replace(/^d88fs: /, ''));
   }
@@ -413,7 +476,7 @@ function fileList(result) {
   const from = shown(result.name);
   return result.groups.map((group) => element('div', {},
     group.image === null ? null
-      : element('h4', {}, `Image ${group.image}${group.fat8 ? ', disk BASIC' : ''}`),
+      : element('h4', {}, `Image ${group.image}${group.system ? `, ${DISKS[group.system][0]}` : ''}`),
     element('ul', { class: 'files' }, group.files.map((file) => element('li', {},
       element('button', { class: 'secondary', type: 'button',
                           'aria-label': `Download ${file.name}` +
@@ -448,17 +511,22 @@ function showResult(result) {
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
   const file = info?.files?.[0];
   const original = { name: result.name, bytes: result.original };
-  // Something to put into: a known disk, whose files go back, or a FAT8 disk.
+  // Something to put into: a known disk, whose files go back, or a disk with
+  // a file system.
   const puttable = file && file.error === null && result.original !== undefined &&
-    file.images.some((image) => image.disk === 'system' || image.disk === 'excite' || image.fat8);
+    file.images.some((image) => image.disk === 'system' || image.disk === 'excite' ||
+      systemOf(image) !== null);
   const putBack = puttable
     ? element('button', { type: 'button', class: 'secondary put-back',
                           'aria-label': `Put edited files back into ${shown(result.name)}`,
                           onclick: () => putInto(section, original) },
               'Put back into this disk…')
     : null;
+  const convertible = file && file.error === null && file.images.length > 0 &&
+    result.original !== undefined;
   section.append(element('div', { class: 'summary' }, summary(info, result), downloads(result, stem),
-                         putBack));
+                         putBack,
+                         convertible ? convertBlock(original, file.format, `${heading}-to`) : null));
   if (count > 0) {
     section.append(element('details', { class: 'files' },
       element('summary', {}, `The ${plural(count, 'file', 'files')}, one by one`), fileList(result)));
@@ -508,11 +576,11 @@ document.getElementById('clear').addEventListener('click', () => {
 const status = document.getElementById('status');
 
 async function take(jobs) {
-  for (const { name, read, modified, fat8 } of jobs) {
+  for (const { name, read, modified, kind } of jobs) {
     status.textContent = `Working on ${shown(name)}`;
     status.classList.add('working');
     try {
-      showResult(await run(name, await read(), modified, fat8));
+      showResult(await run(name, await read(), modified, kind));
       status.textContent = `Done: ${shown(name)}.`;
     } catch (error) {
       status.textContent = `${shown(name)} could not be read: ${error.message}`;
@@ -536,15 +604,15 @@ document.getElementById('choose-files').addEventListener('click', () => input.cl
 document.getElementById('sample').addEventListener('click',
   () => take([{ name: 'sample.d88', read: async () => null, modified: SAMPLE_DATE }]));
 document.getElementById('sample-fat8').addEventListener('click',
-  () => take([{ name: 'fat8.d88', read: async () => null, modified: SAMPLE_DATE, fat8: true }]));
+  () => take([{ name: 'fat8.d88', read: async () => null, modified: SAMPLE_DATE, kind: 1 }]));
 // The sample as a file of one's own, to try the way back with.
 document.getElementById('sample-download').addEventListener('click',
   async () => download('sample.d88', await sampleBytes()));
 document.getElementById('sample-fat8-download').addEventListener('click',
-  async () => download('fat8.d88', await sampleBytes(true)));
+  async () => download('fat8.d88', await sampleBytes(1)));
 // On a touch screen nothing is dropped: the words say to choose.
 if (window.matchMedia('(pointer: coarse)').matches) {
-  document.getElementById('drop-words').textContent = 'Choose D88 files:';
+  document.getElementById('drop-words').textContent = 'Choose disk images:';
 }
 
 const drop = document.getElementById('drop');

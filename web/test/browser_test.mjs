@@ -286,7 +286,9 @@ async function tryPage(url, full) {
     check(`${url}: a damaged container shows its verdicts`, /EXCITE1\s*incomplete/.test(damaged),
           damaged.slice(0, 800));
     const text = await upload(page, 'notes.txt', 3);
-    check(`${url}: a text file is no D88 file`, text.includes('not a D88 disk image'), text.slice(0, 300));
+    check(`${url}: a text file is none of the formats, which are named`,
+          text.includes('notes.txt is none of the formats this page reads: D88 (.d88') &&
+            text.includes('not a D88 file: '), text.slice(0, 300));
     check(`${url}: a text file's message names no exit status`, !/exit status/i.test(text));
     await upload(page, 'two.d88', 4);
     const twice = await page.$$eval('section.result:first-of-type button', (buttons) =>
@@ -324,7 +326,7 @@ async function tryPage(url, full) {
     await page.$eval('section.result', (section) => {
       for (const details of section.querySelectorAll('details.holds, details.image')) details.open = true;
     });
-    const rows = await page.$$eval('section.result:first-of-type table.fat8 tbody tr', (trs) =>
+    const rows = await page.$$eval('section.result:first-of-type table.fs-files tbody tr', (trs) =>
       trs.map((tr) => ({ cells: [...tr.cells].map((td) => td.textContent),
                          deleted: tr.classList.contains('deleted'),
                          remove: tr.querySelector('button.rm')?.getAttribute('aria-label') ?? null })));
