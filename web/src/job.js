@@ -205,7 +205,7 @@ export function examine(module, name, bytes, modified) {
     groups,
     fsStatus,
     fsList,
-    fsErr: new TextDecoder('utf-8').decode(fsErr),
+    fsErr: pageWords(new TextDecoder('utf-8').decode(fsErr), image, name),
     zip: Object.keys(paths).length > 0
       ? zipSync(zipEntries(paths, zipDate(modified)), { level: 6 }) : null,
   };
@@ -285,11 +285,12 @@ export function unzipEdited(zip, limitOf, files, refused, images = new Set()) {
   }
 }
 
-// d88put's lines in the page's words: the user's file names for the page's
-// own paths, which nobody outside the page knows.
+// The commands' lines in the page's words: the user's file names for the
+// page's own paths, which nobody outside the page knows.
 function pageWords(text, imagePath, originalName) {
   return text.split(imagePath).join(originalName)
     .replace(/\/job\/made\//g, '')
+    .replace(/\/job\/fs\//g, '')
     .replace(/every file in \/job\/one-\d+ reads as /g, 'every edited file reads as ')
     .replace(/\/job\/one-\d+\//g, '')
     .replace(/ is in \/job\/files: /g, ' is among the edited files: ')

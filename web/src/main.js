@@ -481,7 +481,9 @@ function fileList(result) {
       element('button', { class: 'secondary', type: 'button',
                           'aria-label': `Download ${file.name}` +
                             (group.image === null ? '' : ` of image ${group.image}`) + ` from ${from}`,
-                          onclick: () => download(file.name, file.bytes) },
+                          // A folder's file, DIR/NAME, is saved as NAME: the name
+                          // that puts it back where it was.
+                          onclick: () => download(file.name.split('/').pop(), file.bytes) },
               `Download ${file.name}`),
       ` ${file.bytes.length} bytes`)))));
 }
