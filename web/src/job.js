@@ -4,7 +4,7 @@
 // worker runs it in the page; the node test runs it as it is.
 import { Unzip, UnzipInflate, zipSync } from 'fflate';
 
-import { CONVERSIONS, systemOf } from './tables.js';
+import { CONVERSIONS, DISK_EXTENSION, systemOf } from './tables.js';
 
 // Removes `path` and everything below it.
 function removeTree(FS, path) {
@@ -56,10 +56,11 @@ function fsImages(info) {
 // (1.44 MB): no file of one is larger.
 const DISK_MOST = 80 * 2 * 18 * 512;
 
-// A folder name from a file name: without .d88, and safe for any system's
-// zip tool: no slash or backslash, no control, no leading dot.
+// A folder name from a file name: without its disk image's extension, and
+// safe for any system's zip tool: no slash or backslash, no control, no
+// leading dot.
 export function folderName(name) {
-  const stem = name.replace(/\.d88$/i, '').replace(/[\u0000-\u001f\u007f/\\:]/g, '_')
+  const stem = name.replace(DISK_EXTENSION, '').replace(/[\u0000-\u001f\u007f/\\:]/g, '_')
     .replace(/^\.+/, '');
   return stem === '' ? 'd88cut' : stem;
 }

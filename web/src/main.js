@@ -3,7 +3,7 @@
 // take away; the details (the disks, the files one by one, the commands'
 // own lines) follow, folded, for whoever wants them.
 /* global WORKER_SOURCE */
-import { CONVERSIONS, TAKES, systemOf } from './tables.js';
+import { CONVERSIONS, D88_EXTENSION, TAKES, systemOf } from './tables.js';
 
 const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' })));
 const pending = new Map();
@@ -219,7 +219,9 @@ function fileRow(file) {
 
 // The name the page gives a D88 file it makes from `name`: put and rm alike.
 function editedName(name) {
-  return `${name.replace(/\.d88$/i, '')}-edited.d88`;
+  // A D77 file stays one: the new file keeps the D88 family's extension it had.
+  const extension = D88_EXTENSION.exec(name)?.[0] ?? '.d88';
+  return `${name.replace(D88_EXTENSION, '')}-edited${extension}`;
 }
 
 // d88fs's words of a file's kind: "ascii, read-only" is kind "ascii", read-only.

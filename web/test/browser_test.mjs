@@ -132,6 +132,8 @@ for (const file of ['GAMES/PLAY.COM', 'README.TXT']) {
 const nativeDosPut = join(scratch, 'native-dos-put.d88');
 spawnSync(d88fs, ['put', '--as', 'GAMES/PLAY.COM', join(inputs, 'dos.d88'), nativeDosPut,
                   join(inputs, 'dos-edited', 'PLAY.COM')]);
+const nativeFm7Rm = join(scratch, 'native-fm7-rm.d77');
+spawnSync(d88fs, ['rm', join(inputs, 'fm7.d77'), nativeFm7Rm, 'HELLO']);
 const d88conv = join(nativeBuild, 'd88conv/d88conv');
 const nativeConverted = join(scratch, 'native-dos.d88');
 spawnSync(d88conv, [join(inputs, 'dos.hdm'), nativeConverted]);
@@ -572,6 +574,15 @@ async function tryPage(url, full) {
     const fm7 = await upload(page, 'fm7.d77', 3);
     check(`${url}: the F-BASIC disk is listed`, fm7.includes('1 disk image: an F-BASIC disk.') &&
       fm7.includes('4 files are ready') && fm7.includes('Download HELLO'), fm7.slice(0, 300));
+    // Removed from it, a file leaves a D77 file, as the native d88fs rm makes it.
+    rmSync(join(downloads, 'fm7-edited.d77'), { force: true });
+    await page.$eval(`${first} button[aria-label="Remove HELLO from image 0 of fm7.d77"]`,
+                     (button) => button.click());
+    await page.waitForSelector(`${first} button.rm-download`, { timeout: 60000 });
+    await page.$eval(`${first} button.rm-download`, (button) => button.click());
+    check(`${url}: rm of an F-BASIC file gives the native rm's fm7-edited.d77`,
+          await waitForFile(join(downloads, 'fm7-edited.d77')) &&
+            readFileSync(join(downloads, 'fm7-edited.d77')).equals(readFileSync(nativeFm7Rm)));
 
     // A raw dump is listed as a D88 file is; d88fs's refusal to put into
     // it is what the page says; converted to D88, it is the native d88conv's.
