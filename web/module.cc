@@ -143,12 +143,13 @@ EMSCRIPTEN_KEEPALIVE int MakeSample(const char* path, int kind, const char* form
   return 0;
 }
 
-// d88conv [--to FORMAT] [--lossy] -- INPUT OUTPUT (no --to where `to` is
-// ""): OUTPUT's format from its extension otherwise; its lines in `out`
-// and `err`.
-EMSCRIPTEN_KEEPALIVE int RunConv(const char* input, const char* output, const char* to, int lossy,
-                                 const char* out, const char* err) {
+// d88conv [--image N] [--to FORMAT] [--lossy] -- INPUT OUTPUT (N below 0
+// for every image; no --to where `to` is "": OUTPUT's format from its
+// extension); its lines in `out` and `err`.
+EMSCRIPTEN_KEEPALIVE int RunConv(const char* input, const char* output, const char* to, int index,
+                                 int lossy, const char* out, const char* err) {
   std::vector<std::string> argv = {"d88conv"};
+  if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
   if (to[0] != '\0') argv.insert(argv.end(), {"--to", to});
   if (lossy != 0) argv.push_back("--lossy");
   argv.insert(argv.end(), {"--", input, output});

@@ -489,27 +489,30 @@ export function remove(module, original, name, index = null) {
 }
 
 // d88conv, as the command runs it: the original's disks in the format `to`
-// (CONVERSIONS), with `lossy` written without what the format cannot hold.
+// (CONVERSIONS), or its image `index` alone (null for all), with `lossy`
+// written without what the format cannot hold.
 // `made` is the new file's bytes where it was written, `name` its name;
 // `loss` says the refusal was for what the format cannot hold, which
 // --lossy would write without.
-export function convert(module, original, to, lossy = false) {
+export function convert(module, original, to, lossy = false, index = null) {
   const { FS } = module;
   const conversion = CONVERSIONS.find((c) => c.to === to);
   removeTree(FS, '/job');
   FS.mkdir('/job');
   FS.mkdir('/job/made');
   const image = writeImage(FS, original.name, original.bytes);
-  const stem = original.name.replace(/\.[^.]*$/, '').replace(/\//g, '_') || 'disk';
+  const stem = `${original.name.replace(/\.[^.]*$/, '').replace(/\//g, '_') || 'disk'}` +
+    (index === null ? '' : `-${index}`);
   const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
                                      image, original.name);
   let result = null;
   for (const extension of conversion?.extensions ?? []) {
     const name = `${stem}${extension}`;
     const status = module.ccall('RunConv', 'number',
-                                ['string', 'string', 'string', 'number', 'string', 'string'],
-                                [image, `/job/made/${name}`, to, lossy ? 1 : 0, '/job/conv.out',
-                                 '/job/conv.err']);
+                                ['string', 'string', 'string', 'number', 'number', 'string',
+                                 'string'],
+                                [image, `/job/made/${name}`, to, index ?? -1, lossy ? 1 : 0,
+                                 '/job/conv.out', '/job/conv.err']);
     const err = decode('/job/conv.err');
     result = {
       status, name, out: decode('/job/conv.out'), err,

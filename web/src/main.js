@@ -53,10 +53,11 @@ function sampleBytes(kind = 0) {
   return ask({ sampleOnly: true, kind });
 }
 
-// d88conv on the original {name, bytes}: its disks in the format `to`,
-// with `lossy` without what that format cannot hold.
-function runConvert(original, to, lossy) {
-  return ask({ convert: { original, to, lossy } });
+// d88conv on the original {name, bytes}: its disks, or its image `index`
+// alone (null for all), in the format `to`, with `lossy` without what that
+// format cannot hold.
+function runConvert(original, to, lossy, index) {
+  return ask({ convert: { original, to, lossy, index } });
 }
 
 // The sample has no file of its own: its zip is dated with this day.
@@ -309,16 +310,23 @@ function fsTable(listed, original, apart) {
 // The way to another format of the table: d88conv on the original, the file
 // it made offered for download; a refusal in d88conv's own words, and only
 // after one for what the format cannot hold, the choice to write it without
-// (--lossy). `format` is the original's, which is not offered.
-function convertBlock(original, format, id) {
+// (--lossy). `format` is the original's, which is not offered; of a
+// container of several disks, which every other format holds one of, the
+// visitor chooses the image (--image).
+function convertBlock(original, format, images, id) {
   const offered = CONVERSIONS.filter((conversion) => conversion.to !== format);
   const select = element('select', { id, class: 'convert-to' },
     offered.map((conversion) => element('option', { value: conversion.to }, conversion.label)));
+  const image = images.length < 2 ? null
+    : element('select', { id: `${id}-image`, class: 'convert-image',
+                          'aria-label': `The disk image of ${shown(original.name)} to convert` },
+      images.map((at) => element('option', { value: String(at.index) },
+        `image ${at.index}, ${(DISKS[kindOf(at)] ?? [at.disk])[0]}`)));
   const said = element('div', { class: 'convert-result', role: 'status', 'aria-live': 'polite' });
   const convert = async (lossy) => {
     const to = select.value;
     said.replaceChildren(element('p', { class: 'working' }, `Converting ${shown(original.name)}`));
-    const done = await runConvert(original, to, lossy);
+    const done = await runConvert(original, to, lossy, image === null ? null : Number(image.value));
     const lines = done.err.split('\n').filter((l) => l !== '').map((l) => l.replace(/^d88conv: /, ''));
     if (done.made === null) {
       said.replaceChildren(
@@ -342,8 +350,10 @@ function convertBlock(original, format, id) {
               `Download ${done.name}`));
   };
   select.addEventListener('change', () => said.replaceChildren());
+  image?.addEventListener('change', () => said.replaceChildren());
   return element('div', { class: 'convert' },
     element('label', { for: id }, 'Convert it to '), select, ' ',
+    image === null ? null : ['of ', image, ' '],
     element('button', { type: 'button', class: 'secondary convert-go',
                         onclick: () => convert(false) }, 'Convert'),
     said);
@@ -530,7 +540,9 @@ function showResult(result) {
     result.original !== undefined;
   section.append(element('div', { class: 'summary' }, summary(info, result), downloads(result, stem),
                          putBack,
-                         convertible ? convertBlock(original, file.format, `${heading}-to`) : null));
+                         convertible
+                           ? convertBlock(original, file.format, file.images, `${heading}-to`)
+                           : null));
   if (count > 0) {
     section.append(element('details', { class: 'files' },
       element('summary', {}, `The ${plural(count, 'file', 'files')}, one by one`), fileList(result)));

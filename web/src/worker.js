@@ -20,8 +20,8 @@ self.onmessage = async (event) => {
       return;
     }
     if (event.data.convert) {
-      const { original, to, lossy } = event.data.convert;
-      self.postMessage({ id, result: convert(module, original, to, lossy) });
+      const { original, to, lossy, index } = event.data.convert;
+      self.postMessage({ id, result: convert(module, original, to, lossy, index) });
       return;
     }
     if (event.data.sampleOnly) {

@@ -144,6 +144,8 @@ bad[bad.readUInt32LE(0x20 + 4 * 2) + 8] = 0xB0;
 writeFileSync(join(inputs, 'bad.d88'), bad);
 const nativeRefused = spawnSync(d88conv, ['bad.d88', join(scratch, 'refused.2d')], { cwd: inputs })
   .stderr.toString('utf8').split('\n').filter((l) => l !== '').map((l) => l.replace(/^d88conv: /, ''));
+const nativeSecond = join(scratch, 'native-two-2.imd');
+spawnSync(d88conv, ['--image', '2', join(inputs, 'two.d88'), nativeSecond]);
 const nativeLossy = join(scratch, 'native-lossy.2d');
 spawnSync(d88conv, ['--lossy', join(inputs, 'bad.d88'), nativeLossy]);
 
@@ -640,6 +642,16 @@ async function tryPage(url, full) {
     check(`${url}: asked, it writes what the native --lossy writes, and says what was lost`,
           lost.includes('lost: ') && await waitForFile(join(downloads, 'bad.2d')) &&
             readFileSync(join(downloads, 'bad.2d')).equals(readFileSync(nativeLossy)), lost.slice(0, 300));
+
+    // Of a container of several disks, the image chosen is converted.
+    await upload(page, 'two.d88', 6);
+    await page.select(`${first} select.convert-image`, '2');
+    rmSync(join(downloads, 'two-2.imd'), { force: true });
+    await convertTo('IMD');
+    await page.click(`${first} button.convert-download`);
+    check(`${url}: the image chosen of several is converted, as the native --image converts it`,
+          await waitForFile(join(downloads, 'two-2.imd')) &&
+            readFileSync(join(downloads, 'two-2.imd')).equals(readFileSync(nativeSecond)));
 
     // The key must reach the chooser and make it open the file input. What
     // the input's click does is counted in the page, armed before the key:

@@ -418,6 +418,14 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
   const two = convert(module, { name: 'sample.d88', bytes: new Uint8Array(sample) }, 'IMD');
   check('a container of two disks into a format of one is refused, not for a loss',
         two.status === 1 && !two.loss && two.err.includes('holds 2 images and IMD one'), two.err);
+  // One image of them, as the visitor chooses it: the native --image's file.
+  const second = convert(module, { name: 'sample.d88', bytes: new Uint8Array(sample) }, 'IMD', false, 1);
+  writeFileSync(join(work, 'sample.d88'), sample);
+  const nativeSecond = spawnSync(d88conv, ['--image', '1', 'sample.d88', 'sample-1.imd'], { cwd: work });
+  check('image 1 alone is the native --image 1\'s', second.status === 0 &&
+    second.name === 'sample-1.imd' && nativeSecond.status === 0 &&
+    Buffer.from(second.made).equals(readFileSync(join(work, 'sample-1.imd'))) &&
+    second.err === nativeSecond.stderr.toString('utf8'), second.err);
   rmSync(work, { recursive: true, force: true });
 }
 
