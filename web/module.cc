@@ -55,9 +55,17 @@ int RunCaptured(int (*run)(int, char**), std::vector<std::string> argv, const ch
   return status;
 }
 
+// "d88fs VERB", with --fs SYSTEM where `system` is not "": the file system
+// the visitor chose for an image that two read.
+std::vector<std::string> Fs(const char* verb, const char* system) {
+  std::vector<std::string> argv = {"d88fs", verb};
+  if (system[0] != '\0') argv.insert(argv.end(), {"--fs", system});
+  return argv;
+}
+
 // A made-up MS-DOS (FAT12) disk of the PC-9801's 2HD shape: a text in the
 // root, a folder holding a program, and a deleted entry.
-d88sample::Bytes Fat12Sample() {
+d88sample::Disk Fat12Sample() {
   const auto text = [](const std::string& words) {
     return d88sample::Bytes(words.begin(), words.end());
   };
@@ -79,7 +87,15 @@ d88sample::Bytes Fat12Sample() {
       file("PLAY    COM", "GAMES", fat12::kAttrArchive, program),
       file("OLD     BAK", "", fat12::kAttrArchive, text("gone"), true),
   };
-  return d88sample::Fat12Disk(fat12::kKnownGeometries[0], files).Build();
+  return d88sample::Fat12Disk(fat12::kKnownGeometries[0], files);
+}
+
+// The MS-DOS disk with an empty FAT8 2HD disk's metadata track over its
+// track 70: FAT8 and FAT12 both read it, and d88fs waits for --fs.
+d88sample::Bytes FatBothSample() {
+  d88sample::Disk disk = Fat12Sample();
+  disk.tracks[70] = d88sample::Fat8Disk(fat8::kLayouts[0], {}).tracks[70];
+  return disk.Build();
 }
 
 // The D88 container `d88` in the table's format `format` ("" keeps it
@@ -127,16 +143,18 @@ EMSCRIPTEN_KEEPALIVE int RunPut(const char* image, const char* files, const char
 
 // Writes a synthetic disk to `path`, for a visitor to try and for the
 // tests: `kind` 0 the sample container, 1 the disk BASIC (FAT8) disk, 2 an
-// MS-DOS (FAT12) disk, 3 a Hu-BASIC disk, 4 an F-BASIC disk; in the
+// MS-DOS (FAT12) disk, 3 a Hu-BASIC disk, 4 an F-BASIC disk, 5 a disk that
+// FAT8 and FAT12 both read; in the
 // table's format `format` ("" for D88). Returns 0, or 1 where `kind` or
 // `format` is none or the format cannot hold the disk (nothing written).
 EMSCRIPTEN_KEEPALIVE int MakeSample(const char* path, int kind, const char* format) {
   d88sample::Bytes d88;
   if (kind == 0) d88 = d88sample::SampleContainer();
   if (kind == 1) d88 = d88sample::Fat8Sample();
-  if (kind == 2) d88 = Fat12Sample();
+  if (kind == 2) d88 = Fat12Sample().Build();
   if (kind == 3) d88 = d88sample::HuSampleDisk().Build();
   if (kind == 4) d88 = d88sample::FbasicSample();
+  if (kind == 5) d88 = FatBothSample();
   const d88sample::Bytes bytes = InFormat(d88, format);
   if (bytes.empty()) return 1;
   d88sample::WriteFile(path, bytes);
@@ -156,19 +174,25 @@ EMSCRIPTEN_KEEPALIVE int RunConv(const char* input, const char* output, const ch
   return RunCaptured(d88conv::Run, argv, "/", out, err);
 }
 
+// Each d88fs run below takes --fs SYSTEM where `system` is not "".
+
 // d88fs ls [-a] --json IMAGE (-a with `all`: the deleted entries too); the
 // document in `out`, failures in `err`.
-EMSCRIPTEN_KEEPALIVE int RunFsList(const char* image, int all, const char* out, const char* err) {
-  std::vector<std::string> argv = {"d88fs", "ls", "--json", image};
-  if (all != 0) argv.insert(argv.begin() + 2, "-a");
+EMSCRIPTEN_KEEPALIVE int RunFsList(const char* image, const char* system, int all, const char* out,
+                                   const char* err) {
+  std::vector<std::string> argv = Fs("ls", system);
+  if (all != 0) argv.push_back("-a");
+  argv.insert(argv.end(), {"--json", image});
   return RunCaptured(d88fs::Run, argv, "/", out, err);
 }
 
 // d88fs get -C FOLDER IMAGE: every file of its disks' file systems, a
 // folder's as FOLDER/DIR/NAME.
-EMSCRIPTEN_KEEPALIVE int RunFsGet(const char* image, const char* folder, const char* out,
-                                  const char* err) {
-  return RunCaptured(d88fs::Run, {"d88fs", "get", "-C", folder, image}, "/", out, err);
+EMSCRIPTEN_KEEPALIVE int RunFsGet(const char* image, const char* system, const char* folder,
+                                  const char* out, const char* err) {
+  std::vector<std::string> argv = Fs("get", system);
+  argv.insert(argv.end(), {"-C", folder, image});
+  return RunCaptured(d88fs::Run, argv, "/", out, err);
 }
 
 // d88fs put [--image N] [--rewrite-flagged] [--as AS] IMAGE NEW FILES/*:
@@ -176,10 +200,10 @@ EMSCRIPTEN_KEEPALIVE int RunFsGet(const char* image, const char* folder, const c
 // image with a file system; a flagged directory or FAT sector rewritten as
 // normal where the visitor said so; with `as` not "", FILES holds one file,
 // stored as AS: DIR/NAME puts it into a folder).
-EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* files, const char* made, int index,
-                                  int rewriteFlagged, const char* as, const char* out,
-                                  const char* err) {
-  std::vector<std::string> argv = {"d88fs", "put"};
+EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* system, const char* files,
+                                  const char* made, int index, int rewriteFlagged, const char* as,
+                                  const char* out, const char* err) {
+  std::vector<std::string> argv = Fs("put", system);
   if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
   if (rewriteFlagged != 0) argv.push_back("--rewrite-flagged");
   if (as[0] != '\0') argv.insert(argv.end(), {"--as", as});
@@ -199,9 +223,9 @@ EMSCRIPTEN_KEEPALIVE int RunFsPut(const char* image, const char* files, const ch
 
 // d88fs rm [--image N] IMAGE NEW NAME: the image without the file NAME,
 // DIR/NAME in a folder (N below 0 for the one image with a file system).
-EMSCRIPTEN_KEEPALIVE int RunFsRm(const char* image, const char* made, const char* name, int index,
-                                 const char* out, const char* err) {
-  std::vector<std::string> argv = {"d88fs", "rm"};
+EMSCRIPTEN_KEEPALIVE int RunFsRm(const char* image, const char* system, const char* made,
+                                 const char* name, int index, const char* out, const char* err) {
+  std::vector<std::string> argv = Fs("rm", system);
   if (index >= 0) argv.insert(argv.end(), {"--image", std::to_string(index)});
   // A stored name may begin with "-": it is no option.
   argv.insert(argv.end(), {"--", image, made, name});

@@ -118,8 +118,9 @@ function zipDate(modified) {
 }
 
 // `modified` is the container file's last change, which the zip's entries
-// are dated with.
-export function examine(module, name, bytes, modified) {
+// are dated with; `system` the file system d88fs reads it as (--fs), null
+// for the one it finds.
+export function examine(module, name, bytes, modified, system = null) {
   const { FS } = module;
   removeTree(FS, '/job');
   FS.mkdir('/job');
@@ -149,12 +150,12 @@ export function examine(module, name, bytes, modified) {
   const withSystem = fsImages(parsed);
   if (withSystem.length > 0) {
     FS.mkdir('/job/fs');
-    fsStatus = module.ccall('RunFsGet', 'number', ['string', 'string', 'string', 'string'],
-                            [image, '/job/fs', '/job/fs.out', '/job/fs.err']);
+    fsStatus = module.ccall('RunFsGet', 'number', ['string', 'string', 'string', 'string', 'string'],
+                            [image, system ?? '', '/job/fs', '/job/fs.out', '/job/fs.err']);
     fsErr = readIfThere(FS, '/job/fs.err');
     // With -a, as `d88fs ls -a` shows them: the deleted entries too.
-    module.ccall('RunFsList', 'number', ['string', 'number', 'string', 'string'],
-                 [image, 1, '/job/fs.json', '/job/fs-list.err']);
+    module.ccall('RunFsList', 'number', ['string', 'string', 'number', 'string', 'string'],
+                 [image, system ?? '', 1, '/job/fs.json', '/job/fs-list.err']);
     try {
       fsList = JSON.parse(new TextDecoder('utf-8').decode(readIfThere(FS, '/job/fs.json')));
     } catch {
@@ -181,8 +182,8 @@ export function examine(module, name, bytes, modified) {
       byImage.get(at).push({ name: match ? match[2] : file.name, bytes: file.bytes });
     }
     for (const [at, found] of byImage) {
-      const system = systemOf(withSystem.find((disk) => disk.index === at) ?? withSystem[0]);
-      groups.push({ image: at, files: found, system });
+      const disk = withSystem.find((held) => held.index === at) ?? withSystem[0];
+      groups.push({ image: at, files: found, system: system ?? systemOf(disk) });
     }
   }
   const paths = {};
@@ -196,6 +197,7 @@ export function examine(module, name, bytes, modified) {
   }
   const result = {
     name,
+    system,
     infoStatus,
     info,
     infoErrors: new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.err')),
@@ -215,7 +217,7 @@ export function examine(module, name, bytes, modified) {
 }
 
 // The kinds of synthetic disk the module makes, for MakeSample.
-export const SAMPLES = { sample: 0, fat8: 1, fat12: 2, hu: 3, fbasic: 4 };
+export const SAMPLES = { sample: 0, fat8: 1, fat12: 2, hu: 3, fbasic: 4, fat8AndFat12: 5 };
 
 // A synthetic disk made by the module, nothing real: the sample container,
 // or the disk of `kind` (SAMPLES), in the table's format `format` ("" for
@@ -307,11 +309,11 @@ function pageWords(text, imagePath, originalName) {
 // rest go in one run. Each run puts into what the run before made, and one
 // with nothing to put leaves it as it was. Every run's lines are in
 // /job/put.out and /job/put.err; `made` is the new container's path.
-function fsPut(module, image, files, into, rewriteFlagged) {
+function fsPut(module, image, system, files, into, rewriteFlagged) {
   const { FS } = module;
   const utf8 = (path) => new TextDecoder('utf-8').decode(readIfThere(FS, path));
-  module.ccall('RunFsList', 'number', ['string', 'number', 'string', 'string'],
-               [image, 0, '/job/ls.json', '/job/ls.err']);
+  module.ccall('RunFsList', 'number', ['string', 'string', 'number', 'string', 'string'],
+               [image, system, 0, '/job/ls.json', '/job/ls.err']);
   let listed = null;
   try {
     listed = JSON.parse(utf8('/job/ls.json'));
@@ -342,10 +344,10 @@ function fsPut(module, image, files, into, rewriteFlagged) {
     if (run.count === 0 || failed !== null) continue;
     const next = `/job/new-${k}.d88`;
     const status = module.ccall('RunFsPut', 'number',
-                                ['string', 'string', 'string', 'number', 'number', 'string',
-                                 'string', 'string'],
-                                [current, run.folder, next, into ?? -1, rewriteFlagged ? 1 : 0,
-                                 run.as, '/job/run.out', '/job/run.err']);
+                                ['string', 'string', 'string', 'string', 'number', 'number',
+                                 'string', 'string', 'string'],
+                                [current, system, run.folder, next, into ?? -1,
+                                 rewriteFlagged ? 1 : 0, run.as, '/job/run.out', '/job/run.err']);
     out += utf8('/job/run.out');
     const said = utf8('/job/run.err');
     if (status === 0) {
@@ -371,7 +373,8 @@ function fsPut(module, image, files, into, rewriteFlagged) {
 // in the result are then the images to choose from. A d88fs put that would
 // rewrite a directory or FAT sector the image flags is refused, `flagged`
 // in the result, unless `rewriteFlagged`: then that sector is written as
-// normal.
+// normal. The original's `system`, where given, is the file system d88fs
+// reads it as (--fs).
 export function put(module, original, edited, dryRun, index = null, rewriteFlagged = false) {
   const { FS } = module;
   removeTree(FS, '/job');
@@ -441,7 +444,7 @@ export function put(module, original, edited, dryRun, index = null, rewriteFlagg
   let status = 1;
   let made = '/job/new.d88';
   if (refused.length === 0 && fs) {
-    ({ status, made } = fsPut(module, image, files, into, rewriteFlagged));
+    ({ status, made } = fsPut(module, image, original.system ?? '', files, into, rewriteFlagged));
   } else if (refused.length === 0) {
     for (const [name, bytes] of files) FS.writeFile(`/job/files/${name}`, bytes);
     status = module.ccall('RunPut', 'number',
@@ -465,17 +468,18 @@ export function put(module, original, edited, dryRun, index = null, rewriteFlagg
 
 // d88fs rm, as the command runs it: the original D88 file without the file
 // `name` (DIR/NAME in a folder) of its image `index` (null where one image
-// has a file system), and
-// the new container's bytes where it could be made.
+// has a file system), read as the original's `system` where given, and the
+// new container's bytes where it could be made.
 export function remove(module, original, name, index = null) {
   const { FS } = module;
   removeTree(FS, '/job');
   FS.mkdir('/job');
   const image = writeImage(FS, original.name, original.bytes);
   const status = module.ccall('RunFsRm', 'number',
-                              ['string', 'string', 'string', 'number', 'string', 'string'],
-                              [image, '/job/new.d88', name, index ?? -1, '/job/rm.out',
-                               '/job/rm.err']);
+                              ['string', 'string', 'string', 'string', 'number', 'string',
+                               'string'],
+                              [image, original.system ?? '', '/job/new.d88', name, index ?? -1,
+                               '/job/rm.out', '/job/rm.err']);
   const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
                                      image, original.name);
   const result = {

@@ -3,7 +3,7 @@
 // take away; the details (the disks, the files one by one, the commands'
 // own lines) follow, folded, for whoever wants them.
 /* global WORKER_SOURCE */
-import { CONVERSIONS, D88_EXTENSION, TAKES, systemOf } from './tables.js';
+import { CONVERSIONS, D88_EXTENSION, FILE_SYSTEMS, TAKES, systemOf } from './tables.js';
 
 const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' })));
 const pending = new Map();
@@ -30,9 +30,10 @@ function ask(message, transfer = []) {
 // Runs the job on `bytes` (an ArrayBuffer), or on the sample when null;
 // `modified` (milliseconds) is when the file last changed, which its zip is
 // dated with.
-// `kind` is the sample's (job.js's SAMPLES) where `bytes` is null.
-function run(name, bytes, modified, kind = 0) {
-  return ask({ name, bytes, modified, kind }, bytes === null ? [] : [bytes]);
+// `kind` is the sample's (job.js's SAMPLES) where `bytes` is null; `system`
+// the file system d88fs reads the disk as, null for the one it finds.
+function run(name, bytes, modified, kind = 0, system = null) {
+  return ask({ name, bytes, modified, kind, system }, bytes === null ? [] : [bytes]);
 }
 
 // Runs d88put on the original and the edited files, each {name, bytes},
@@ -122,10 +123,12 @@ const DISKS = {
   fat12: ['an MS-DOS (FAT12) disk', 'MS-DOS (FAT12) disks'],
   hu: ['a Hu-BASIC disk', 'Hu-BASIC disks'],
   fbasic: ['an F-BASIC disk', 'F-BASIC disks'],
+  two: ['a disk that two file systems read', 'disks that two file systems read'],
 };
 
 // The kind of disk an image is, for DISKS: a disk with a file system by it.
 function kindOf(image) {
+  if (FILE_SYSTEMS.filter((key) => image[key]).length > 1) return 'two';
   const system = systemOf(image);
   return system !== null && !['system', 'excite'].includes(image.disk) ? system : image.disk;
 }
@@ -473,6 +476,19 @@ function summary(info, result) {
   return said;
 }
 
+// Where two file systems read an image, d88fs reads it as neither until it
+// is told which (--fs): the visitor chooses, and the file is read again so.
+function systemChoice(result) {
+  const match = / reads as (.+) alike: choose one with --fs NAME/.exec(result.fsErr);
+  if (!match || result.original === undefined) return null;
+  const keys = match[1].split(/, | and /).filter((key) => DISKS[key] !== undefined);
+  return element('p', { class: 'read-as' }, keys.flatMap((key) => [element('button', {
+    type: 'button', class: 'secondary', 'data-fs': key,
+    onclick: () => take([{ name: result.name, read: async () => result.original.slice().buffer,
+                           modified: result.modified, system: key }]),
+  }, `Read it as ${DISKS[key][0]}`), ' ']));
+}
+
 function downloads(result, stem) {
   const from = shown(result.name);
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
@@ -524,7 +540,13 @@ function showResult(result) {
   }
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
   const file = info?.files?.[0];
-  const original = { name: result.name, bytes: result.original };
+  const original = { name: result.name, bytes: result.original, system: result.system };
+  // Read as the file system the visitor chose, its images are that one's
+  // alone, as d88fs reads them.
+  for (const image of result.system ? info?.files?.[0]?.images ?? [] : []) {
+    if (!image[result.system]) continue;
+    for (const key of FILE_SYSTEMS) if (key !== result.system) delete image[key];
+  }
   // Something to put into: a known disk, whose files go back, or a disk with
   // a file system.
   const puttable = file && file.error === null && result.original !== undefined &&
@@ -538,7 +560,8 @@ function showResult(result) {
     : null;
   const convertible = file && file.error === null && file.images.length > 0 &&
     result.original !== undefined;
-  section.append(element('div', { class: 'summary' }, summary(info, result), downloads(result, stem),
+  section.append(element('div', { class: 'summary' }, summary(info, result), systemChoice(result),
+                         downloads(result, stem),
                          putBack,
                          convertible
                            ? convertBlock(original, file.format, file.images, `${heading}-to`)
@@ -592,11 +615,13 @@ document.getElementById('clear').addEventListener('click', () => {
 const status = document.getElementById('status');
 
 async function take(jobs) {
-  for (const { name, read, modified, kind } of jobs) {
+  for (const { name, read, modified, kind, system } of jobs) {
     status.textContent = `Working on ${shown(name)}`;
     status.classList.add('working');
     try {
-      showResult(await run(name, await read(), modified, kind));
+      const result = await run(name, await read(), modified, kind, system);
+      result.modified = modified;
+      showResult(result);
       status.textContent = `Done: ${shown(name)}.`;
     } catch (error) {
       status.textContent = `${shown(name)} could not be read: ${error.message}`;
@@ -681,7 +706,7 @@ async function showPut() {
   // Only the newest choice is shown: an answer to an older one is dropped.
   const asked = ++putting.asked;
   putResult.replaceChildren(element('p', { class: 'working' }, 'Looking at what would be put'));
-  const copy = (file) => ({ name: file.name, bytes: file.bytes.slice() });
+  const copy = (file) => ({ ...file, bytes: file.bytes.slice() });
   const plan = await runPut(copy(original), edited.map(copy), true, index, rewriteFlagged);
   if (asked !== putting.asked) return;
   const lines = plan.out.split('\n').map(putSaid).filter(Boolean);

@@ -6,7 +6,7 @@ import { convert, examine, put, remove, sample } from './job.js';
 const modulePromise = createD88Module();
 
 self.onmessage = async (event) => {
-  const { id, name, bytes, modified, kind } = event.data;
+  const { id, name, bytes, modified, kind, system } = event.data;
   try {
     const module = await modulePromise;
     if (event.data.put) {
@@ -30,7 +30,7 @@ self.onmessage = async (event) => {
     }
     // No bytes: the visitor asked for the sample.
     const given = bytes === null ? sample(module, kind) : new Uint8Array(bytes);
-    const result = examine(module, name, given, modified);
+    const result = examine(module, name, given, modified, system);
     // The page keeps the original's bytes, to put into it or remove from it
     // without asking for the file again.
     result.original = given;

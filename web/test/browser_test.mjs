@@ -112,7 +112,7 @@ spawnSync(join(nativeBuild, 'd88put/d88put'),
           ['-C', join(inputs, 'edited'), join(inputs, 'sample.d88'), nativePut]);
 
 // An MS-DOS (FAT12) disk, as D88 and as a raw dump, a Hu-BASIC and an
-// F-BASIC disk, made by the module; an edited file of the MS-DOS disk's
+// F-BASIC disk and a disk that FAT8 and FAT12 both read, made by the module; an edited file of the MS-DOS disk's
 // folder and of its root; and what the native d88fs put and d88conv make
 // of them.
 const module = await createRequire(import.meta.url)(moduleJs)();
@@ -120,6 +120,7 @@ writeFileSync(join(inputs, 'dos.d88'), makeSample(module, SAMPLES.fat12));
 writeFileSync(join(inputs, 'dos.hdm'), makeSample(module, SAMPLES.fat12, 'raw'));
 writeFileSync(join(inputs, 'x1.d88'), makeSample(module, SAMPLES.hu));
 writeFileSync(join(inputs, 'fm7.d77'), makeSample(module, SAMPLES.fbasic));
+writeFileSync(join(inputs, 'both.d88'), makeSample(module, SAMPLES.fat8AndFat12));
 const dosOut = join(scratch, 'dos-out');
 mkdirSync(dosOut);
 spawnSync(d88fs, ['get', '-C', dosOut, join(inputs, 'dos.d88')]);
@@ -586,9 +587,24 @@ async function tryPage(url, full) {
           await waitForFile(join(downloads, 'fm7-edited.d77')) &&
             readFileSync(join(downloads, 'fm7-edited.d77')).equals(readFileSync(nativeFm7Rm)));
 
+    // A disk that FAT8 and FAT12 both read: the visitor chooses, and it is
+    // read again as that one.
+    const bothShown = await upload(page, 'both.d88', 4);
+    check(`${url}: a disk two file systems read says so, and offers each`,
+          bothShown.includes('1 disk image: a disk that two file systems read.') &&
+            bothShown.includes('reads as fat8 and fat12 alike') &&
+            await page.$(`${first} button[data-fs="fat12"]`) !== null &&
+            await page.$(`${first} button[data-fs="fat8"]`) !== null, bothShown.slice(0, 300));
+    await page.click(`${first} button[data-fs="fat12"]`);
+    const asFat12 = await newest(page, 5);
+    check(`${url}: read as MS-DOS, its files are listed`,
+          asFat12.includes('1 disk image: an MS-DOS (FAT12) disk.') &&
+            asFat12.includes('2 files are ready') && asFat12.includes('Download GAMES/PLAY.COM'),
+          asFat12.slice(0, 300));
+
     // A raw dump is listed as a D88 file is; d88fs's refusal to put into
     // it is what the page says; converted to D88, it is the native d88conv's.
-    const hdm = await upload(page, 'dos.hdm', 4);
+    const hdm = await upload(page, 'dos.hdm', 6);
     check(`${url}: a raw dump is listed as its disk`, hdm.includes('an MS-DOS (FAT12) disk') &&
       hdm.includes('2 files are ready'), hdm.slice(0, 300));
     await page.$eval(first, (node) => node.querySelector('button.put-back').click());
@@ -621,7 +637,7 @@ async function tryPage(url, full) {
 
     // A disk a dump cannot hold: d88conv's refusal, word for word, and only
     // then the choice to write it without what the dump cannot hold.
-    const badShown = await upload(page, 'bad.d88', 5);
+    const badShown = await upload(page, 'bad.d88', 7);
     check(`${url}: what d88fs says of a flagged file names no path of the page's own`,
           badShown.includes('README: 1 sector flagged') && !badShown.includes('/job/'),
           badShown.slice(0, 400));
@@ -644,7 +660,7 @@ async function tryPage(url, full) {
             readFileSync(join(downloads, 'bad.2d')).equals(readFileSync(nativeLossy)), lost.slice(0, 300));
 
     // Of a container of several disks, the image chosen is converted.
-    await upload(page, 'two.d88', 6);
+    await upload(page, 'two.d88', 8);
     await page.select(`${first} select.convert-image`, '2');
     rmSync(join(downloads, 'two-2.imd'), { force: true });
     await convertTo('IMD');

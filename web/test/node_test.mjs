@@ -364,6 +364,34 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
           done.out + done.err + nativePut.stderr);
     rmSync(changedPath);
   }
+
+  // A disk that FAT8 and FAT12 both read: d88fs reads it as neither, and
+  // says so, until --fs chooses; then the page's files, listing and rm are
+  // the native --fs fat12's.
+  const both = makeSample(module, SAMPLES.fat8AndFat12);
+  const bothPath = join(work, 'both.d88');
+  writeFileSync(bothPath, both);
+  const unchosen = examine(module, 'both.d88', new Uint8Array(both), Date.UTC(2026, 0, 1));
+  check('two file systems: d88fs\'s words, and no listing', unchosen.fsList === null &&
+    unchosen.fsErr.includes('both.d88 image 0 reads as fat8 and fat12 alike: choose one with --fs NAME'),
+        unchosen.fsErr);
+  const chosen = examine(module, 'both.d88', new Uint8Array(both), Date.UTC(2026, 0, 1), 'fat12');
+  const bothOut = join(work, 'both-out');
+  mkdirSync(bothOut);
+  spawnSync(d88fs, ['get', '--fs', 'fat12', '-C', bothOut, bothPath]);
+  const chosenFiles = chosen.groups.find((g) => g.system === 'fat12')?.files ?? [];
+  check('--fs fat12: the files the native get --fs fat12 takes out',
+        isDeepStrictEqual(chosenFiles.map((f) => [f.name, Buffer.from(f.bytes)]), below(bothOut)),
+        JSON.stringify(chosenFiles.map((f) => f.name)));
+  const bothListed = JSON.parse(spawnSync(d88fs, ['ls', '--fs', 'fat12', '-a', '--json', bothPath])
+    .stdout.toString('utf8'));
+  check('--fs fat12: the listing is the native one', isDeepStrictEqual(chosen.fsList, bothListed));
+  const removed = remove(module, { name: 'both.d88', bytes: new Uint8Array(both), system: 'fat12' },
+                         'README.TXT');
+  const bothRm = join(work, 'both-rm.d88');
+  spawnSync(d88fs, ['rm', '--fs', 'fat12', bothPath, bothRm, 'README.TXT']);
+  check('--fs fat12: rm makes the native rm --fs fat12\'s container', removed.status === 0 &&
+    Buffer.from(removed.made).equals(readFileSync(bothRm)), removed.err);
   rmSync(work, { recursive: true, force: true });
 }
 
