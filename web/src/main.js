@@ -43,8 +43,8 @@ function runPut(original, edited, dryRun, index = null, rewriteFlagged = false) 
   return ask({ put: { original, edited, dryRun, index, rewriteFlagged } });
 }
 
-// d88fs rm on the original {name, bytes}: it without the file `name` of its
-// image `index` (null where one image has a file system).
+// d88fs rm on the original {name, bytes, system}: it without the file
+// `name` of its image `index` (null where one image has a file system).
 function runRemove(original, name, index) {
   return ask({ remove: { original, name, index } });
 }
