@@ -9,6 +9,23 @@
 
 namespace sys {
 
+namespace {
+
+// Code page 932 by its name, or where the C library knows none of that name
+// (musl, which the web build runs on), by SHIFT_JIS: the same pairs of JIS X
+// 0208, and a character that it does not turn back into the same bytes is
+// none to the callers, which check the way back.
+iconv_t OpenCp932(const char* to, const char* from) {
+  const bool toCp932 = std::string(to) == "CP932";
+  iconv_t opened = iconv_open(to, from);
+  if (opened == reinterpret_cast<iconv_t>(-1)) {
+    opened = toCp932 ? iconv_open("SHIFT_JIS", from) : iconv_open(to, "SHIFT_JIS");
+  }
+  return opened;
+}
+
+}  // namespace
+
 bool IsWindowsConsole(std::FILE*) { return false; }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
@@ -23,7 +40,7 @@ bool WriteBinary(std::FILE* stream, const void* bytes, size_t size) {
 }
 
 Cp932Decoder::Cp932Decoder() {
-  const iconv_t opened = iconv_open("UTF-8", "CP932");
+  const iconv_t opened = OpenCp932("UTF-8", "CP932");
   converter = opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened;
 }
 
@@ -51,7 +68,7 @@ bool Cp932Decoder::Decode(const char* bytes, size_t length, std::string* utf8) {
 }
 
 Cp932Encoder::Cp932Encoder() {
-  const iconv_t opened = iconv_open("CP932", "UTF-8");
+  const iconv_t opened = OpenCp932("CP932", "UTF-8");
   converter = opened == reinterpret_cast<iconv_t>(-1) ? nullptr : opened;
 }
 

@@ -1,7 +1,10 @@
 // One job of the page: d88info and d88cut, built to WebAssembly, run on one
-// D88 file in the module's in-memory file system, and a zip of what d88cut
-// wrote. The worker runs it in the page; the node test runs it as it is.
+// disk image in the module's in-memory file system, and a zip of what d88cut
+// and d88fs wrote; d88put, d88fs and d88conv make new files of it. The
+// worker runs it in the page; the node test runs it as it is.
 import { Unzip, UnzipInflate, zipSync } from 'fflate';
+
+import { CONVERSIONS, DISK_EXTENSION, systemOf } from './tables.js';
 
 // Removes `path` and everything below it.
 function removeTree(FS, path) {
@@ -28,7 +31,8 @@ function filesIn(FS, folder) {
 }
 
 // The files below `folder`, each by its path under it: d88fs puts each
-// image's files into image-N/ where several images are FAT8 disks.
+// image's files into image-N/ where several images have a file system, and
+// a folder's files into DIR/.
 function filesBelow(FS, folder, under = '') {
   const found = [];
   for (const name of FS.readdir(folder).sort()) {
@@ -40,21 +44,23 @@ function filesBelow(FS, folder, under = '') {
   return found;
 }
 
-// The images of the container that are disk BASIC (FAT8) disks, as d88info
-// names them.
-function fat8Images(info) {
+// The images of the container that have a file system d88fs reads, as
+// d88info names them.
+function fsImages(info) {
   const file = info?.files?.[0];
   if (!file || file.error !== null) return [];
-  return file.images.filter((image) => image.fat8);
+  return file.images.filter((image) => systemOf(image) !== null);
 }
 
-// The largest FAT8 disk, 77 x 2 x 26 sectors of 256 bytes: no file of one is larger.
-const FAT8_MOST = 77 * 2 * 26 * 256;
+// The largest disk of those file systems, 80 x 2 x 18 sectors of 512 bytes
+// (1.44 MB): no file of one is larger.
+const DISK_MOST = 80 * 2 * 18 * 512;
 
-// A folder name from a file name: without .d88, and safe for any system's
-// zip tool: no slash or backslash, no control, no leading dot.
+// A folder name from a file name: without its disk image's extension, and
+// safe for any system's zip tool: no slash or backslash, no control, no
+// leading dot.
 export function folderName(name) {
-  const stem = name.replace(/\.d88$/i, '').replace(/[\u0000-\u001f\u007f/\\:]/g, '_')
+  const stem = name.replace(DISK_EXTENSION, '').replace(/[\u0000-\u001f\u007f/\\:]/g, '_')
     .replace(/^\.+/, '');
   return stem === '' ? 'd88cut' : stem;
 }
@@ -112,8 +118,9 @@ function zipDate(modified) {
 }
 
 // `modified` is the container file's last change, which the zip's entries
-// are dated with.
-export function examine(module, name, bytes, modified) {
+// are dated with; `system` the file system d88fs reads it as (--fs), null
+// for the one it finds.
+export function examine(module, name, bytes, modified, system = null) {
   const { FS } = module;
   removeTree(FS, '/job');
   FS.mkdir('/job');
@@ -135,19 +142,20 @@ export function examine(module, name, bytes, modified) {
   } catch {
     parsed = null;
   }
-  // The files of the disk BASIC (FAT8) disks, by d88fs, as the command takes
-  // them out: into image-N/ where there are several.
+  // The files of the disks with a file system, by d88fs, as the command
+  // takes them out: into image-N/ where there are several.
   let fsStatus = null;
   let fsList = null;
   let fsErr = new Uint8Array(0);
-  if (fat8Images(parsed).length > 0) {
+  const withSystem = fsImages(parsed);
+  if (withSystem.length > 0) {
     FS.mkdir('/job/fs');
-    fsStatus = module.ccall('RunFsGet', 'number', ['string', 'string', 'string', 'string'],
-                            [image, '/job/fs', '/job/fs.out', '/job/fs.err']);
+    fsStatus = module.ccall('RunFsGet', 'number', ['string', 'string', 'string', 'string', 'string'],
+                            [image, system ?? '', '/job/fs', '/job/fs.out', '/job/fs.err']);
     fsErr = readIfThere(FS, '/job/fs.err');
     // With -a, as `d88fs ls -a` shows them: the deleted entries too.
-    module.ccall('RunFsList', 'number', ['string', 'number', 'string', 'string'],
-                 [image, 1, '/job/fs.json', '/job/fs-list.err']);
+    module.ccall('RunFsList', 'number', ['string', 'string', 'number', 'string', 'string'],
+                 [image, system ?? '', 1, '/job/fs.json', '/job/fs-list.err']);
     try {
       fsList = JSON.parse(new TextDecoder('utf-8').decode(readIfThere(FS, '/job/fs.json')));
     } catch {
@@ -173,18 +181,23 @@ export function examine(module, name, bytes, modified) {
       if (!byImage.has(at)) byImage.set(at, []);
       byImage.get(at).push({ name: match ? match[2] : file.name, bytes: file.bytes });
     }
-    for (const [at, found] of byImage) groups.push({ image: at, files: found, fat8: true });
+    for (const [at, found] of byImage) {
+      const disk = withSystem.find((held) => held.index === at) ?? withSystem[0];
+      groups.push({ image: at, files: found, system: system ?? systemOf(disk) });
+    }
   }
   const paths = {};
-  // Beside the known disks' files, the FAT8 disks' go into a folder of their own.
-  const fat8Apart = groups.some((group) => !group.fat8 && group.files.length > 0);
+  // Beside the known disks' files, the file systems' go into a folder of
+  // their own ("fat8", "fat12"...).
+  const fsApart = groups.some((group) => !group.system && group.files.length > 0);
   for (const group of groups) {
-    let base = group.fat8 && fat8Apart ? `${folder}/fat8` : folder;
+    let base = group.system && fsApart ? `${folder}/${group.system}` : folder;
     if (group.image !== null) base += `/image-${group.image}`;
     for (const file of group.files) paths[`${base}/${file.name}`] = file.bytes;
   }
   const result = {
     name,
+    system,
     infoStatus,
     info,
     infoErrors: new TextDecoder('utf-8').decode(readIfThere(FS, '/job/info.err')),
@@ -195,7 +208,7 @@ export function examine(module, name, bytes, modified) {
     groups,
     fsStatus,
     fsList,
-    fsErr: new TextDecoder('utf-8').decode(fsErr),
+    fsErr: pageWords(new TextDecoder('utf-8').decode(fsErr), image, name),
     zip: Object.keys(paths).length > 0
       ? zipSync(zipEntries(paths, zipDate(modified)), { level: 6 }) : null,
   };
@@ -203,10 +216,16 @@ export function examine(module, name, bytes, modified) {
   return result;
 }
 
-// The synthetic sample container, made by the module: nothing real; with
-// `fat8` the synthetic disk BASIC disk.
-export function sample(module, fat8 = false) {
-  module.ccall('MakeSample', 'number', ['string', 'number'], ['/sample.d88', fat8 ? 1 : 0]);
+// The kinds of synthetic disk the module makes, for MakeSample.
+export const SAMPLES = { sample: 0, fat8: 1, fat12: 2, hu: 3, fbasic: 4, fat8AndFat12: 5 };
+
+// A synthetic disk made by the module, nothing real: the sample container,
+// or the disk of `kind` (SAMPLES), in the table's format `format` ("" for
+// D88); null where that format cannot hold it.
+export function sample(module, kind = SAMPLES.sample, format = '') {
+  const status = module.ccall('MakeSample', 'number', ['string', 'number', 'string'],
+                              ['/sample.d88', kind, format]);
+  if (status !== 0) return null;
   const bytes = module.FS.readFile('/sample.d88');
   module.FS.unlink('/sample.d88');
   return bytes;
@@ -269,25 +288,93 @@ export function unzipEdited(zip, limitOf, files, refused, images = new Set()) {
   }
 }
 
-// d88put's lines in the page's words: the user's file names for the page's
-// own paths, which nobody outside the page knows.
+// The commands' lines in the page's words: the user's file names for the
+// page's own paths, which nobody outside the page knows.
 function pageWords(text, imagePath, originalName) {
   return text.split(imagePath).join(originalName)
+    .replace(/\/job\/made\//g, '')
+    .replace(/\/job\/fs\//g, '')
+    .replace(/every file in \/job\/one-\d+ reads as /g, 'every edited file reads as ')
+    .replace(/\/job\/one-\d+\//g, '')
     .replace(/ is in \/job\/files: /g, ' is among the edited files: ')
     .replace(/every file in \/job\/files reads as /g, 'every edited file reads as ')
     .replace(/\/job\/files\//g, '')
     .replace(/\/job\/files/g, 'the edited files')
-    .replace(/\/job\/new\.d88/g, 'the new D88 file');
+    .replace(/\/job\/new(?:-\d+)?\.d88/g, 'the new D88 file');
+}
+
+// d88fs put of `files` (name to bytes) into `image`, as the command runs
+// it: a name that is none of the disk's root but that of one file in a
+// folder of it goes back there (--as DIR/NAME), in a run of its own; the
+// rest go in one run. Each run puts into what the run before made, and one
+// with nothing to put leaves it as it was. Every run's lines are in
+// /job/put.out and /job/put.err; `made` is the new container's path.
+function fsPut(module, image, system, files, into, rewriteFlagged) {
+  const { FS } = module;
+  const utf8 = (path) => new TextDecoder('utf-8').decode(readIfThere(FS, path));
+  module.ccall('RunFsList', 'number', ['string', 'string', 'number', 'string', 'string'],
+               [image, system, 0, '/job/ls.json', '/job/ls.err']);
+  let listed = null;
+  try {
+    listed = JSON.parse(utf8('/job/ls.json'));
+  } catch {
+    listed = null;
+  }
+  const disk = listed?.images?.find((found) => into === null || found.index === into);
+  const names = (disk?.files ?? []).filter((file) => !file.directory).map((file) => file.name);
+  const runs = [{ folder: '/job/files', as: '', count: 0 }];
+  for (const [name, bytes] of files) {
+    const inFolders = names.filter((held) => held.endsWith(`/${name}`));
+    if (names.includes(name) || inFolders.length !== 1) {
+      FS.writeFile(`/job/files/${name}`, bytes);
+      runs[0].count += 1;
+    } else {
+      const folder = `/job/one-${runs.length}`;
+      FS.mkdir(folder);
+      FS.writeFile(`${folder}/${name}`, bytes);
+      runs.push({ folder, as: inFolders[0], count: 1 });
+    }
+  }
+  let current = image;
+  let out = '';
+  let err = '';
+  let nothing = '';
+  let failed = null;
+  for (const [k, run] of runs.entries()) {
+    if (run.count === 0 || failed !== null) continue;
+    const next = `/job/new-${k}.d88`;
+    const status = module.ccall('RunFsPut', 'number',
+                                ['string', 'string', 'string', 'string', 'number', 'number',
+                                 'string', 'string', 'string'],
+                                [current, system, run.folder, next, into ?? -1,
+                                 rewriteFlagged ? 1 : 0, run.as, '/job/run.out', '/job/run.err']);
+    out += utf8('/job/run.out');
+    const said = utf8('/job/run.err');
+    if (status === 0) {
+      current = next;
+      err += said;
+    } else if (status === 1 && /(^|\n)d88fs: nothing to put: every /.test(said)) {
+      nothing ||= said;
+    } else {
+      failed = status;
+      err += said;
+    }
+  }
+  const status = failed ?? (current === image ? 1 : 0);
+  FS.writeFile('/job/put.out', out);
+  FS.writeFile('/job/put.err', status === 1 && failed === null ? err + nothing : err);
+  return { status, made: current };
 }
 
 // d88put, as the command runs it, on the original D88 file and the edited
 // files (or zips of them): with `dryRun` what it would put, else the new
 // container's bytes as well. `index` names the image to put into, where the
 // original holds one kind of disk more than once (null for all); `choices`
-// in the result are then the images to choose from. A FAT8 put that would
+// in the result are then the images to choose from. A d88fs put that would
 // rewrite a directory or FAT sector the image flags is refused, `flagged`
 // in the result, unless `rewriteFlagged`: then that sector is written as
-// normal.
+// normal. The original's `system`, where given, is the file system d88fs
+// reads it as (--fs).
 export function put(module, original, edited, dryRun, index = null, rewriteFlagged = false) {
   const { FS } = module;
   removeTree(FS, '/job');
@@ -319,15 +406,16 @@ export function put(module, original, edited, dryRun, index = null, rewriteFlagg
   for (const disk of container.images) {
     for (const file of disk.files) limits.set(file.name, Math.max(limits.get(file.name) ?? 0, file.size));
   }
-  // With no known disk's files to put, the files go into its FAT8 disk by
+  // With no known disk's files to put, the files go into its file system by
   // d88fs: under any name the disk can hold, adding what it lacks.
-  const fat8 = limits.size === 0 && fat8Images(info).length > 0;
-  const limitOf = fat8
-    ? (name) => (name === '' || name === '.' || name === '..' ? undefined : FAT8_MOST)
+  const withSystem = fsImages(info);
+  const fs = limits.size === 0 && withSystem.length > 0;
+  const limitOf = fs
+    ? (name) => (name === '' || name === '.' || name === '..' ? undefined : DISK_MOST)
     : (name) => limits.get(name);
-  const choices = fat8
-    ? (fat8Images(info).length > 1
-      ? fat8Images(info).map((disk) => ({ index: disk.index, disk: 'fat8' })) : [])
+  const choices = fs
+    ? (withSystem.length > 1
+      ? withSystem.map((disk) => ({ index: disk.index, disk: systemOf(disk) })) : [])
     : imagesApart(info).map((at) => ({ index: at, disk: container.images[at].disk }));
   const files = new Map();
   const refused = [];
@@ -340,7 +428,7 @@ export function put(module, original, edited, dryRun, index = null, rewriteFlagg
     } else if (limitOf(name) === undefined) {
       ignored.push(name);
     } else if (file.bytes.length > limitOf(name)) {
-      refused.push(`${name} is larger than any disk BASIC disk.`);
+      refused.push(`${name} is larger than any disk this page knows.`);
     } else if (files.has(name)) {
       refused.push(`${name} is given more than once.`);
     } else {
@@ -353,14 +441,12 @@ export function put(module, original, edited, dryRun, index = null, rewriteFlagg
   if (into !== null && choices.length > 0 && !choices.some((choice) => choice.index === into)) {
     into = null;
   }
-  for (const [name, bytes] of files) FS.writeFile(`/job/files/${name}`, bytes);
   let status = 1;
-  if (refused.length === 0 && fat8) {
-    status = module.ccall('RunFsPut', 'number',
-                          ['string', 'string', 'string', 'number', 'number', 'string', 'string'],
-                          [image, '/job/files', '/job/new.d88', into ?? -1, rewriteFlagged ? 1 : 0,
-                           '/job/put.out', '/job/put.err']);
+  let made = '/job/new.d88';
+  if (refused.length === 0 && fs) {
+    ({ status, made } = fsPut(module, image, original.system ?? '', files, into, rewriteFlagged));
   } else if (refused.length === 0) {
+    for (const [name, bytes] of files) FS.writeFile(`/job/files/${name}`, bytes);
     status = module.ccall('RunPut', 'number',
                           ['string', 'string', 'string', 'number', 'number', 'string', 'string'],
                           [image, '/job/files', '/job/new.d88', dryRun ? 1 : 0, into ?? -1,
@@ -370,28 +456,30 @@ export function put(module, original, edited, dryRun, index = null, rewriteFlagg
                                      image, original.name);
   const err = decode('/job/put.err');
   const result = {
-    status, refused, ignored, choices, into, fat8,
-    flagged: fat8 && status === 1 && / is flagged \(.*\): the put would rewrite it/.test(err),
+    status, refused, ignored, choices, into, fs,
+    flagged: fs && status === 1 && / is flagged \(.*\): the put would rewrite it/.test(err),
     out: decode('/job/put.out'),
     err,
-    made: !dryRun && status === 0 ? readIfThere(FS, '/job/new.d88') : null,
+    made: !dryRun && status === 0 ? readIfThere(FS, made) : null,
   };
   removeTree(FS, '/job');
   return result;
 }
 
 // d88fs rm, as the command runs it: the original D88 file without the file
-// `name` of its FAT8 image `index` (null where it has one FAT8 image), and
-// the new container's bytes where it could be made.
+// `name` (DIR/NAME in a folder) of its image `index` (null where one image
+// has a file system), read as the original's `system` where given, and the
+// new container's bytes where it could be made.
 export function remove(module, original, name, index = null) {
   const { FS } = module;
   removeTree(FS, '/job');
   FS.mkdir('/job');
   const image = writeImage(FS, original.name, original.bytes);
   const status = module.ccall('RunFsRm', 'number',
-                              ['string', 'string', 'string', 'number', 'string', 'string'],
-                              [image, '/job/new.d88', name, index ?? -1, '/job/rm.out',
-                               '/job/rm.err']);
+                              ['string', 'string', 'string', 'string', 'number', 'string',
+                               'string'],
+                              [image, original.system ?? '', '/job/new.d88', name, index ?? -1,
+                               '/job/rm.out', '/job/rm.err']);
   const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
                                      image, original.name);
   const result = {
@@ -402,4 +490,45 @@ export function remove(module, original, name, index = null) {
   };
   removeTree(FS, '/job');
   return result;
+}
+
+// d88conv, as the command runs it: the original's disks in the format `to`
+// (CONVERSIONS), or its image `index` alone (null for all), with `lossy`
+// written without what the format cannot hold.
+// `made` is the new file's bytes where it was written, `name` its name;
+// `loss` says the refusal was for what the format cannot hold, which
+// --lossy would write without.
+export function convert(module, original, to, lossy = false, index = null) {
+  const { FS } = module;
+  const conversion = CONVERSIONS.find((c) => c.to === to);
+  removeTree(FS, '/job');
+  FS.mkdir('/job');
+  FS.mkdir('/job/made');
+  const image = writeImage(FS, original.name, original.bytes);
+  const stem = `${original.name.replace(/\.[^.]*$/, '').replace(/\//g, '_') || 'disk'}` +
+    (index === null ? '' : `-${index}`);
+  const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
+                                     image, original.name);
+  let result = null;
+  for (const extension of conversion?.extensions ?? []) {
+    const name = `${stem}${extension}`;
+    const status = module.ccall('RunConv', 'number',
+                                ['string', 'string', 'string', 'number', 'number', 'string',
+                                 'string'],
+                                [image, `/job/made/${name}`, to, index ?? -1, lossy ? 1 : 0,
+                                 '/job/conv.out', '/job/conv.err']);
+    const err = decode('/job/conv.err');
+    result = {
+      status, name, out: decode('/job/conv.out'), err,
+      loss: status === 1 && /--lossy writes it without them/.test(err),
+      made: status === 0 ? readIfThere(FS, `/job/made/${name}`) : null,
+    };
+    // A refusal is the disk's, whatever the name; a dump its size reads
+    // back as another geometry is tried under the next name.
+    if (status !== 0 || !/ only with --geometry /.test(err)) break;
+    FS.unlink(`/job/made/${name}`);
+  }
+  removeTree(FS, '/job');
+  return result ?? { status: 1, name: '', out: '', err: `${to} is none of the formats`, loss: false,
+                     made: null };
 }

@@ -1,8 +1,9 @@
-// The page: takes D88 files, has the worker run d88info and d88cut on each,
+// The page: takes disk images, has the worker run d88info and d88cut on each,
 // and says first, in plain words, what each file holds and what is ready to
 // take away; the details (the disks, the files one by one, the commands'
 // own lines) follow, folded, for whoever wants them.
 /* global WORKER_SOURCE */
+import { CONVERSIONS, D88_EXTENSION, FILE_SYSTEMS, TAKES, systemOf } from './tables.js';
 
 const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' })));
 const pending = new Map();
@@ -29,8 +30,10 @@ function ask(message, transfer = []) {
 // Runs the job on `bytes` (an ArrayBuffer), or on the sample when null;
 // `modified` (milliseconds) is when the file last changed, which its zip is
 // dated with.
-function run(name, bytes, modified, fat8 = false) {
-  return ask({ name, bytes, modified, fat8 }, bytes === null ? [] : [bytes]);
+// `kind` is the sample's (job.js's SAMPLES) where `bytes` is null; `system`
+// the file system d88fs reads the disk as, null for the one it finds.
+function run(name, bytes, modified, kind = 0, system = null) {
+  return ask({ name, bytes, modified, kind, system }, bytes === null ? [] : [bytes]);
 }
 
 // Runs d88put on the original and the edited files, each {name, bytes},
@@ -40,15 +43,22 @@ function runPut(original, edited, dryRun, index = null, rewriteFlagged = false) 
   return ask({ put: { original, edited, dryRun, index, rewriteFlagged } });
 }
 
-// d88fs rm on the original {name, bytes}: it without the file `name` of its
-// FAT8 image `index` (null where it has one).
+// d88fs rm on the original {name, bytes, system}: it without the file
+// `name` of its image `index` (null where one image has a file system).
 function runRemove(original, name, index) {
   return ask({ remove: { original, name, index } });
 }
 
-// The sample's bytes, made in the worker; with `fat8` the disk BASIC sample's.
-function sampleBytes(fat8 = false) {
-  return ask({ sampleOnly: true, fat8 });
+// The sample's bytes, made in the worker; of `kind` (job.js's SAMPLES).
+function sampleBytes(kind = 0) {
+  return ask({ sampleOnly: true, kind });
+}
+
+// d88conv on the original {name, bytes}: its disks, or its image `index`
+// alone (null for all), in the format `to`, with `lossy` without what that
+// format cannot hold.
+function runConvert(original, to, lossy, index) {
+  return ask({ convert: { original, to, lossy, index } });
 }
 
 // The sample has no file of its own: its zip is dated with this day.
@@ -110,11 +120,17 @@ const DISKS = {
   unknown: ['a disk this page does not know', 'disks this page does not know'],
   none: ['a disk whose label could not be read', 'disks whose label could not be read'],
   fat8: ['a disk BASIC (FAT8) disk', 'disk BASIC (FAT8) disks'],
+  fat12: ['an MS-DOS (FAT12) disk', 'MS-DOS (FAT12) disks'],
+  hu: ['a Hu-BASIC disk', 'Hu-BASIC disks'],
+  fbasic: ['an F-BASIC disk', 'F-BASIC disks'],
+  two: ['a disk that two file systems read', 'disks that two file systems read'],
 };
 
-// The kind of disk an image is, for DISKS: a FAT8 disk by its file system.
+// The kind of disk an image is, for DISKS: a disk with a file system by it.
 function kindOf(image) {
-  return image.fat8 && !['system', 'excite'].includes(image.disk) ? 'fat8' : image.disk;
+  if (FILE_SYSTEMS.filter((key) => image[key]).length > 1) return 'two';
+  const system = systemOf(image);
+  return system !== null && !['system', 'excite'].includes(image.disk) ? system : image.disk;
 }
 
 // "the system disk (Disk A) and the Excite disk (Disk B)", or by count.
@@ -207,7 +223,9 @@ function fileRow(file) {
 
 // The name the page gives a D88 file it makes from `name`: put and rm alike.
 function editedName(name) {
-  return `${name.replace(/\.d88$/i, '')}-edited.d88`;
+  // A D77 file stays one: the new file keeps the D88 family's extension it had.
+  const extension = D88_EXTENSION.exec(name)?.[0] ?? '.d88';
+  return `${name.replace(D88_EXTENSION, '')}-edited${extension}`;
 }
 
 // d88fs's words of a file's kind: "ascii, read-only" is kind "ascii", read-only.
@@ -228,10 +246,11 @@ function fsState(file) {
   return said.length === 0 ? { text: 'complete', bad: false } : { text: said.join('; '), bad: true };
 }
 
-// A FAT8 image's table, as `d88fs ls -a` lists it, each live file with a way
-// to remove it: d88fs rm on the original's bytes, whose new file is offered.
-// `apart` says the container holds several FAT8 images, so rm is told which.
-function fat8Table(listed, original, apart) {
+// An image's table, as `d88fs ls -a` lists it (a folder's files as
+// DIR/NAME), each live file with a way to remove it: d88fs rm on the
+// original's bytes, whose new file is offered. `apart` says the container
+// holds several images with a file system, so rm is told which.
+function fsTable(listed, original, apart) {
   const said = element('div', { class: 'rm-result', role: 'status', 'aria-live': 'polite' });
   const index = apart ? listed.index : null;
   const removeFile = async (file) => {
@@ -266,10 +285,11 @@ function fat8Table(listed, original, apart) {
     return element('tr', { class: file.deleted ? 'deleted' : '' },
       element('td', {}, isolated(file.name)),
       element('td', {}, kind),
-      element('td', { class: 'number' }, file.deleted ? '—' : String(file.size)),
+      element('td', { class: 'number' }, file.deleted || file.directory ? '—' : String(file.size)),
       element('td', {}, readOnly ? 'read-only' : '—'),
       element('td', { class: state.bad ? 'problem' : '' }, state.text),
-      element('td', {}, file.deleted ? null
+      // A folder itself is neither removed nor replaced: its files are.
+      element('td', {}, file.deleted || file.directory ? null
         : element('button', { type: 'button', class: 'secondary rm',
                               'aria-label': `Remove ${shown(file.name)} from image ${listed.index} ` +
                                 `of ${shown(original.name)}`,
@@ -281,13 +301,65 @@ function fat8Table(listed, original, apart) {
     listed.notes.length === 0 ? null
       : element('ul', { class: 'flagged' }, listed.notes.map((n) => element('li', {}, n))),
     listed.files.length === 0 ? element('p', {}, 'The disk holds no files.')
-      : element('div', { class: 'table' }, element('table', { class: 'fat8' },
+      : element('div', { class: 'table' }, element('table', { class: 'fs-files' },
         element('thead', {}, element('tr', {},
           ['File', 'Kind', 'Size', 'Read-only', 'State', 'Remove'].map((h) =>
             element('th', { scope: 'col' }, h)))),
         element('tbody', {}, listed.files.map(row)))),
     said,
   ];
+}
+
+// The way to another format of the table: d88conv on the original, the file
+// it made offered for download; a refusal in d88conv's own words, and only
+// after one for what the format cannot hold, the choice to write it without
+// (--lossy). `format` is the original's, which is not offered; of a
+// container of several disks, which every other format holds one of, the
+// visitor chooses the image (--image).
+function convertBlock(original, format, images, id) {
+  const offered = CONVERSIONS.filter((conversion) => conversion.to !== format);
+  const select = element('select', { id, class: 'convert-to' },
+    offered.map((conversion) => element('option', { value: conversion.to }, conversion.label)));
+  const image = images.length < 2 ? null
+    : element('select', { id: `${id}-image`, class: 'convert-image',
+                          'aria-label': `The disk image of ${shown(original.name)} to convert` },
+      images.map((at) => element('option', { value: String(at.index) },
+        `image ${at.index}, ${(DISKS[kindOf(at)] ?? [at.disk])[0]}`)));
+  const said = element('div', { class: 'convert-result', role: 'status', 'aria-live': 'polite' });
+  const convert = async (lossy) => {
+    const to = select.value;
+    said.replaceChildren(element('p', { class: 'working' }, `Converting ${shown(original.name)}`));
+    const done = await runConvert(original, to, lossy, image === null ? null : Number(image.value));
+    const lines = done.err.split('\n').filter((l) => l !== '').map((l) => l.replace(/^d88conv: /, ''));
+    if (done.made === null) {
+      said.replaceChildren(
+        element('p', { class: 'problem' }, `${shown(original.name)} cannot be converted:`),
+        element('ul', { class: 'problem' }, lines.map((l) => element('li', {}, l))),
+        done.loss
+          ? element('button', { type: 'button', class: 'secondary convert-lossy',
+                                onclick: () => convert(true) },
+                    `Convert it all the same, without what ${to} cannot hold`)
+          : null);
+      return;
+    }
+    said.replaceChildren(
+      // What is lost and what the format keeps no place for, as d88conv says it.
+      lines.length === 0 ? null
+        : element('ul', { class: 'flagged' }, lines.map((l) => element('li', {}, l))),
+      element('p', {}, `${shown(original.name)} itself is not changed.`),
+      element('button', { type: 'button', class: 'convert-download',
+                          'aria-label': `Download ${shown(done.name)}, ${shown(original.name)} as ${to}`,
+                          onclick: () => download(done.name, done.made) },
+              `Download ${done.name}`));
+  };
+  select.addEventListener('change', () => said.replaceChildren());
+  image?.addEventListener('change', () => said.replaceChildren());
+  return element('div', { class: 'convert' },
+    element('label', { for: id }, 'Convert it to '), select, ' ',
+    image === null ? null : ['of ', image, ' '],
+    element('button', { type: 'button', class: 'secondary convert-go',
+                        onclick: () => convert(false) }, 'Convert'),
+    said);
 }
 
 function problems(list) {
@@ -305,8 +377,9 @@ function diskType(media) {
 // `fs` is what d88fs listed of the container, null where it listed nothing.
 function imageReport(image, fs, original) {
   const name = image.name === '' ? '(no name)' : ['“', isolated(image.name), '”'];
-  const [disk] = image.fat8
-    ? [`a ${image.fat8.layout} disk BASIC disk of ${plural(image.fat8.files, 'file', 'files')}`]
+  const system = systemOf(image);
+  const [disk] = system !== null
+    ? [`${DISKS[system][0]} of ${plural(image[system].files, 'file', 'files')} (${image[system].layout})`]
     : DISKS[image.disk] ?? [image.disk];
   const flaggedTracks = image.tracks.filter((t) => t.flagged > 0);
   return element('details', { class: 'image' },
@@ -317,7 +390,7 @@ function imageReport(image, fs, original) {
         ? `, flagged sectors on ${flaggedTracks.length} track${flaggedTracks.length > 1 ? 's' : ''}`
         : '')),
     problems(image.problems),
-    image.fat8 ? fat8Report(image, fs, original) : null,
+    system !== null ? fsReport(image, fs, original) : null,
     image.files.length === 0 ? null : element('div', { class: 'table' }, element('table', {},
       element('thead', {}, element('tr', {},
         ['File', 'State', 'Bytes cut', 'Size', 'Sectors marked as unreadable'].map((h) =>
@@ -325,9 +398,9 @@ function imageReport(image, fs, original) {
       element('tbody', {}, image.files.map(fileRow)))));
 }
 
-// The FAT8 image's table from d88fs's listing, whose layout the page reads in
+// The image's table from d88fs's listing, whose layout the page reads in
 // version 2 only.
-function fat8Report(image, fs, original) {
+function fsReport(image, fs, original) {
   if (fs === null) return element('p', { class: 'problem' }, 'd88fs listed nothing of this disk.');
   if (fs.version !== 2) {
     return element('p', { class: 'problem' },
@@ -335,7 +408,7 @@ function fat8Report(image, fs, original) {
   }
   const listed = fs.images.find((listedImage) => listedImage.index === image.index);
   if (!listed) return null;
-  return fat8Table(listed, original, fs.images.length > 1);
+  return fsTable(listed, original, fs.images.length > 1);
 }
 
 // The plain words that lead a result: what the file is, what is ready, and
@@ -347,9 +420,12 @@ function summary(info, result) {
     return [element('p', { class: 'answer problem' }, `This file cannot be read: ${file.error}.`)];
   }
   if (file.images.length === 0) {
+    // What the page takes, in d88conv's words of a refusal, and why this is none.
+    const why = file.problems.find((problem) => problem.startsWith('not a D88 file')) ??
+      file.problems[0];
     return [element('p', { class: 'answer problem' },
-      'This is not a D88 disk image, so there is nothing to cut from it. A D88 file is a copy of ' +
-      'a floppy disk, usually named something.d88; try one of those, or the sample above.')];
+      `${shown(result.name)} is none of the formats this page reads: ${TAKES}` +
+      `${why ? `; ${why}` : ''}. Try one of those, or the sample above.`)];
   }
   const images = file.images;
   const said = [element('p', { class: 'answer' },
@@ -357,11 +433,13 @@ function summary(info, result) {
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
   const bytes = result.groups.reduce(
     (sum, group) => sum + group.files.reduce((s, f) => s + f.bytes.length, 0), 0);
-  const cuttable = images.some((image) => image.files.length > 0 || image.fat8?.files > 0);
+  const cuttable = images.some((image) => image.files.length > 0 ||
+    image[systemOf(image)]?.files > 0);
   said.push(element('p', { class: 'answer' }, count > 0
     ? `${plural(count, 'file is', 'files are')} ready, ${size(bytes)} in all.`
     : cuttable ? 'None of its files could be cut: they are missing from the disk image.'
-      : 'None of its disks is the system disk, the Excite disk or a disk BASIC disk with files, ' +
+      : 'None of its disks is the system disk, the Excite disk or a disk with files of a file ' +
+        'system this page reads (disk BASIC, MS-DOS, Hu-BASIC, F-BASIC), ' +
         'so there are no files to take out.'));
   const files = images.flatMap((image) => image.files);
   const notes = [];
@@ -390,12 +468,25 @@ function summary(info, result) {
   if (result.cutStatus === 2 || result.fsStatus === 2) {
     notes.push('Not everything could be written; the lines below say what.');
   }
-  // What d88fs said of the FAT8 disks' files: damage, missing sectors.
+  // What d88fs said of the disks' files: damage, missing sectors.
   for (const line of result.fsErr.split('\n').filter((l) => l !== '')) {
     notes.push(line.replace(/^d88fs: /, ''));
   }
   if (notes.length > 0) said.push(element('ul', { class: 'notes' }, notes.map((n) => element('li', {}, n))));
   return said;
+}
+
+// Where two file systems read an image, d88fs reads it as neither until it
+// is told which (--fs): the visitor chooses, and the file is read again so.
+function systemChoice(result) {
+  const match = / reads as (.+) alike: choose one with --fs NAME/.exec(result.fsErr);
+  if (!match || result.original === undefined) return null;
+  const keys = match[1].split(/, | and /).filter((key) => DISKS[key] !== undefined);
+  return element('p', { class: 'read-as' }, keys.flatMap((key) => [element('button', {
+    type: 'button', class: 'secondary', 'data-fs': key,
+    onclick: () => take([{ name: result.name, read: async () => result.original.slice().buffer,
+                           modified: result.modified, system: key }]),
+  }, `Read it as ${DISKS[key][0]}`), ' ']));
 }
 
 function downloads(result, stem) {
@@ -413,12 +504,14 @@ function fileList(result) {
   const from = shown(result.name);
   return result.groups.map((group) => element('div', {},
     group.image === null ? null
-      : element('h4', {}, `Image ${group.image}${group.fat8 ? ', disk BASIC' : ''}`),
+      : element('h4', {}, `Image ${group.image}${group.system ? `, ${DISKS[group.system][0]}` : ''}`),
     element('ul', { class: 'files' }, group.files.map((file) => element('li', {},
       element('button', { class: 'secondary', type: 'button',
                           'aria-label': `Download ${file.name}` +
                             (group.image === null ? '' : ` of image ${group.image}`) + ` from ${from}`,
-                          onclick: () => download(file.name, file.bytes) },
+                          // A folder's file, DIR/NAME, is saved as NAME: the name
+                          // that puts it back where it was.
+                          onclick: () => download(file.name.split('/').pop(), file.bytes) },
               `Download ${file.name}`),
       ` ${file.bytes.length} bytes`)))));
 }
@@ -447,18 +540,32 @@ function showResult(result) {
   }
   const count = result.groups.reduce((sum, group) => sum + group.files.length, 0);
   const file = info?.files?.[0];
-  const original = { name: result.name, bytes: result.original };
-  // Something to put into: a known disk, whose files go back, or a FAT8 disk.
+  const original = { name: result.name, bytes: result.original, system: result.system };
+  // Read as the file system the visitor chose, its images are that one's
+  // alone, as d88fs reads them.
+  for (const image of result.system ? info?.files?.[0]?.images ?? [] : []) {
+    if (!image[result.system]) continue;
+    for (const key of FILE_SYSTEMS) if (key !== result.system) delete image[key];
+  }
+  // Something to put into: a known disk, whose files go back, or a disk with
+  // a file system.
   const puttable = file && file.error === null && result.original !== undefined &&
-    file.images.some((image) => image.disk === 'system' || image.disk === 'excite' || image.fat8);
+    file.images.some((image) => image.disk === 'system' || image.disk === 'excite' ||
+      systemOf(image) !== null);
   const putBack = puttable
     ? element('button', { type: 'button', class: 'secondary put-back',
                           'aria-label': `Put edited files back into ${shown(result.name)}`,
                           onclick: () => putInto(section, original) },
               'Put back into this disk…')
     : null;
-  section.append(element('div', { class: 'summary' }, summary(info, result), downloads(result, stem),
-                         putBack));
+  const convertible = file && file.error === null && file.images.length > 0 &&
+    result.original !== undefined;
+  section.append(element('div', { class: 'summary' }, summary(info, result), systemChoice(result),
+                         downloads(result, stem),
+                         putBack,
+                         convertible
+                           ? convertBlock(original, file.format, file.images, `${heading}-to`)
+                           : null));
   if (count > 0) {
     section.append(element('details', { class: 'files' },
       element('summary', {}, `The ${plural(count, 'file', 'files')}, one by one`), fileList(result)));
@@ -508,11 +615,13 @@ document.getElementById('clear').addEventListener('click', () => {
 const status = document.getElementById('status');
 
 async function take(jobs) {
-  for (const { name, read, modified, fat8 } of jobs) {
+  for (const { name, read, modified, kind, system } of jobs) {
     status.textContent = `Working on ${shown(name)}`;
     status.classList.add('working');
     try {
-      showResult(await run(name, await read(), modified, fat8));
+      const result = await run(name, await read(), modified, kind, system);
+      result.modified = modified;
+      showResult(result);
       status.textContent = `Done: ${shown(name)}.`;
     } catch (error) {
       status.textContent = `${shown(name)} could not be read: ${error.message}`;
@@ -536,15 +645,15 @@ document.getElementById('choose-files').addEventListener('click', () => input.cl
 document.getElementById('sample').addEventListener('click',
   () => take([{ name: 'sample.d88', read: async () => null, modified: SAMPLE_DATE }]));
 document.getElementById('sample-fat8').addEventListener('click',
-  () => take([{ name: 'fat8.d88', read: async () => null, modified: SAMPLE_DATE, fat8: true }]));
+  () => take([{ name: 'fat8.d88', read: async () => null, modified: SAMPLE_DATE, kind: 1 }]));
 // The sample as a file of one's own, to try the way back with.
 document.getElementById('sample-download').addEventListener('click',
   async () => download('sample.d88', await sampleBytes()));
 document.getElementById('sample-fat8-download').addEventListener('click',
-  async () => download('fat8.d88', await sampleBytes(true)));
+  async () => download('fat8.d88', await sampleBytes(1)));
 // On a touch screen nothing is dropped: the words say to choose.
 if (window.matchMedia('(pointer: coarse)').matches) {
-  document.getElementById('drop-words').textContent = 'Choose D88 files:';
+  document.getElementById('drop-words').textContent = 'Choose disk images:';
 }
 
 const drop = document.getElementById('drop');
@@ -597,7 +706,7 @@ async function showPut() {
   // Only the newest choice is shown: an answer to an older one is dropped.
   const asked = ++putting.asked;
   putResult.replaceChildren(element('p', { class: 'working' }, 'Looking at what would be put'));
-  const copy = (file) => ({ name: file.name, bytes: file.bytes.slice() });
+  const copy = (file) => ({ ...file, bytes: file.bytes.slice() });
   const plan = await runPut(copy(original), edited.map(copy), true, index, rewriteFlagged);
   if (asked !== putting.asked) return;
   const lines = plan.out.split('\n').map(putSaid).filter(Boolean);

@@ -10,18 +10,25 @@
 // the sample button, and keeps screenshots at two sizes in SCREENSHOTS for a
 // person to look at (no test compares pixels).
 //
-//   node browser_test.mjs SITE_INDEX_HTML SAMPLE NATIVE_BUILD SCREENSHOTS
+// The MS-DOS, Hu-BASIC and F-BASIC disks and the dumps it gives the page are
+// made by the module (MODULE_NODE_JS) from the sample builders and the
+// table's writers.
+//
+//   node browser_test.mjs SITE_INDEX_HTML SAMPLE NATIVE_BUILD SCREENSHOTS MODULE_NODE_JS
 // CHROMIUM names the browser, else chromium is looked for on PATH.
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { unzipSync, zipSync } from 'fflate';
 import puppeteer from 'puppeteer-core';
 
-const [indexHtml, samplePath, nativeBuild, screenshots] =
+import { SAMPLES, sample as makeSample } from '../src/job.js';
+
+const [indexHtml, samplePath, nativeBuild, screenshots, moduleJs] =
   process.argv.slice(2).map((arg) => resolve(arg));
 const scratch = mkdtempSync(join(tmpdir(), 'd88web-browser-'));
 
@@ -103,6 +110,45 @@ const fat8Listing = JSON.parse(spawnSync(d88fs, ['ls', '-a', '--json', fat8Path]
 const nativePut = join(scratch, 'native-put.d88');
 spawnSync(join(nativeBuild, 'd88put/d88put'),
           ['-C', join(inputs, 'edited'), join(inputs, 'sample.d88'), nativePut]);
+
+// An MS-DOS (FAT12) disk, as D88 and as a raw dump, a Hu-BASIC and an
+// F-BASIC disk and a disk that FAT8 and FAT12 both read, made by the module; an edited file of the MS-DOS disk's
+// folder and of its root; and what the native d88fs put and d88conv make
+// of them.
+const module = await createRequire(import.meta.url)(moduleJs)();
+writeFileSync(join(inputs, 'dos.d88'), makeSample(module, SAMPLES.fat12));
+writeFileSync(join(inputs, 'dos.hdm'), makeSample(module, SAMPLES.fat12, 'raw'));
+writeFileSync(join(inputs, 'x1.d88'), makeSample(module, SAMPLES.hu));
+writeFileSync(join(inputs, 'fm7.d77'), makeSample(module, SAMPLES.fbasic));
+writeFileSync(join(inputs, 'both.d88'), makeSample(module, SAMPLES.fat8AndFat12));
+const dosOut = join(scratch, 'dos-out');
+mkdirSync(dosOut);
+spawnSync(d88fs, ['get', '-C', dosOut, join(inputs, 'dos.d88')]);
+mkdirSync(join(inputs, 'dos-edited'));
+for (const file of ['GAMES/PLAY.COM', 'README.TXT']) {
+  const edited = Buffer.from(readFileSync(join(dosOut, file)));
+  edited.write('EDITED', 0);
+  writeFileSync(join(inputs, 'dos-edited', file.split('/').pop()), edited);
+}
+const nativeDosPut = join(scratch, 'native-dos-put.d88');
+spawnSync(d88fs, ['put', '--as', 'GAMES/PLAY.COM', join(inputs, 'dos.d88'), nativeDosPut,
+                  join(inputs, 'dos-edited', 'PLAY.COM')]);
+const nativeFm7Rm = join(scratch, 'native-fm7-rm.d77');
+spawnSync(d88fs, ['rm', join(inputs, 'fm7.d77'), nativeFm7Rm, 'HELLO']);
+const d88conv = join(nativeBuild, 'd88conv/d88conv');
+const nativeConverted = join(scratch, 'native-dos.d88');
+spawnSync(d88conv, [join(inputs, 'dos.hdm'), nativeConverted]);
+// The disk BASIC disk with a CRC error in a sector, which a raw dump
+// cannot hold: refused, then written --lossy.
+const bad = Buffer.from(readFileSync(fat8Path));
+bad[bad.readUInt32LE(0x20 + 4 * 2) + 8] = 0xB0;
+writeFileSync(join(inputs, 'bad.d88'), bad);
+const nativeRefused = spawnSync(d88conv, ['bad.d88', join(scratch, 'refused.2d')], { cwd: inputs })
+  .stderr.toString('utf8').split('\n').filter((l) => l !== '').map((l) => l.replace(/^d88conv: /, ''));
+const nativeSecond = join(scratch, 'native-two-2.imd');
+spawnSync(d88conv, ['--image', '2', join(inputs, 'two.d88'), nativeSecond]);
+const nativeLossy = join(scratch, 'native-lossy.2d');
+spawnSync(d88conv, ['--lossy', join(inputs, 'bad.d88'), nativeLossy]);
 
 // A static server for the site's folder, on a port of the loopback address.
 const site = dirname(indexHtml);
@@ -286,7 +332,9 @@ async function tryPage(url, full) {
     check(`${url}: a damaged container shows its verdicts`, /EXCITE1\s*incomplete/.test(damaged),
           damaged.slice(0, 800));
     const text = await upload(page, 'notes.txt', 3);
-    check(`${url}: a text file is no D88 file`, text.includes('not a D88 disk image'), text.slice(0, 300));
+    check(`${url}: a text file is none of the formats, which are named`,
+          text.includes('notes.txt is none of the formats this page reads: D88 (.d88') &&
+            text.includes('not a D88 file: '), text.slice(0, 300));
     check(`${url}: a text file's message names no exit status`, !/exit status/i.test(text));
     await upload(page, 'two.d88', 4);
     const twice = await page.$$eval('section.result:first-of-type button', (buttons) =>
@@ -324,7 +372,7 @@ async function tryPage(url, full) {
     await page.$eval('section.result', (section) => {
       for (const details of section.querySelectorAll('details.holds, details.image')) details.open = true;
     });
-    const rows = await page.$$eval('section.result:first-of-type table.fat8 tbody tr', (trs) =>
+    const rows = await page.$$eval('section.result:first-of-type table.fs-files tbody tr', (trs) =>
       trs.map((tr) => ({ cells: [...tr.cells].map((td) => td.textContent),
                          deleted: tr.classList.contains('deleted'),
                          remove: tr.querySelector('button.rm')?.getAttribute('aria-label') ?? null })));
@@ -484,6 +532,142 @@ async function tryPage(url, full) {
       getComputedStyle(document.getElementById('clear')).display === 'none'));
     check(`${url}: the heading says what the page does`,
           (await page.$eval('h1', (node) => node.textContent)).includes('floppy disk image'));
+    check(`${url}: the first screen says what the page takes`, await page.$eval('#takes', (node) => {
+      const words = node.textContent.replace(/\s+/g, ' ');
+      return node.getBoundingClientRect().bottom <= 800 &&
+        ['.d88', '.hdm', '.fdi', '.dcp', '.nfd', '.imd', 'MS-DOS (FAT12)', 'Hu-BASIC', 'F-BASIC']
+          .every((word) => words.includes(word));
+    }));
+
+    // An MS-DOS disk: its files listed, a folder's as DIR/NAME, one got,
+    // and an edited file of the folder put back there by its name alone.
+    const dos = await upload(page, 'dos.d88', 1);
+    check(`${url}: the MS-DOS disk is said to be one, its files ready`,
+          dos.includes('1 disk image: an MS-DOS (FAT12) disk.') && dos.includes('2 files are ready') &&
+            dos.includes('Download GAMES/PLAY.COM'), dos.slice(0, 300));
+    const first = 'section.result:first-of-type';
+    const dosRows = await page.$$eval(`${first} table.fs-files tbody tr`, (trs) =>
+      trs.map((tr) => [tr.cells[0].textContent, tr.querySelector('button.rm') !== null]));
+    check(`${url}: its table names the folder's file DIR/NAME, and offers no removal of the folder`,
+          JSON.stringify(dosRows) === JSON.stringify([['README.TXT', true], ['GAMES', false],
+            ['GAMES/PLAY.COM', true], ['%E5LD.BAK', false]]), JSON.stringify(dosRows));
+    rmSync(join(downloads, 'PLAY.COM'), { force: true });
+    await page.$eval(`${first} button[aria-label="Download GAMES/PLAY.COM from dos.d88"]`,
+                     (button) => button.click());
+    check(`${url}: a folder's file is got by its name, the native get's bytes`,
+          await waitForFile(join(downloads, 'PLAY.COM')) &&
+            readFileSync(join(downloads, 'PLAY.COM')).equals(readFileSync(join(dosOut, 'GAMES/PLAY.COM'))),
+          readdirSync(downloads).join(' '));
+    await page.$eval(first, (node) => node.querySelector('button.put-back').click());
+    rmSync(join(downloads, 'dos-edited.d88'), { force: true });
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'dos-edited', 'PLAY.COM'));
+    await page.waitForSelector('#put-download', { timeout: 60000 });
+    const dosPut = await putText();
+    await page.click('#put-download');
+    check(`${url}: the folder's file goes back there, as the native put --as DIR/NAME puts it`,
+          dosPut.includes('GAMES/PLAY.COM replaces the file of its name') &&
+            await waitForFile(join(downloads, 'dos-edited.d88')) &&
+            readFileSync(join(downloads, 'dos-edited.d88')).equals(readFileSync(nativeDosPut)),
+          dosPut.slice(0, 300));
+
+    // Hu-BASIC and F-BASIC disks are listed by their file systems.
+    const x1 = await upload(page, 'x1.d88', 2);
+    check(`${url}: the Hu-BASIC disk is listed`, x1.includes('1 disk image: a Hu-BASIC disk.') &&
+      x1.includes('Download GAMES/INNER.BIN') && x1.includes('Download 漢字.TXT'), x1.slice(0, 300));
+    const fm7 = await upload(page, 'fm7.d77', 3);
+    check(`${url}: the F-BASIC disk is listed`, fm7.includes('1 disk image: an F-BASIC disk.') &&
+      fm7.includes('4 files are ready') && fm7.includes('Download HELLO'), fm7.slice(0, 300));
+    // Removed from it, a file leaves a D77 file, as the native d88fs rm makes it.
+    rmSync(join(downloads, 'fm7-edited.d77'), { force: true });
+    await page.$eval(`${first} button[aria-label="Remove HELLO from image 0 of fm7.d77"]`,
+                     (button) => button.click());
+    await page.waitForSelector(`${first} button.rm-download`, { timeout: 60000 });
+    await page.$eval(`${first} button.rm-download`, (button) => button.click());
+    check(`${url}: rm of an F-BASIC file gives the native rm's fm7-edited.d77`,
+          await waitForFile(join(downloads, 'fm7-edited.d77')) &&
+            readFileSync(join(downloads, 'fm7-edited.d77')).equals(readFileSync(nativeFm7Rm)));
+
+    // A disk that FAT8 and FAT12 both read: the visitor chooses, and it is
+    // read again as that one.
+    const bothShown = await upload(page, 'both.d88', 4);
+    check(`${url}: a disk two file systems read says so, and offers each`,
+          bothShown.includes('1 disk image: a disk that two file systems read.') &&
+            bothShown.includes('reads as fat8 and fat12 alike') &&
+            await page.$(`${first} button[data-fs="fat12"]`) !== null &&
+            await page.$(`${first} button[data-fs="fat8"]`) !== null, bothShown.slice(0, 300));
+    await page.click(`${first} button[data-fs="fat12"]`);
+    const asFat12 = await newest(page, 5);
+    check(`${url}: read as MS-DOS, its files are listed`,
+          asFat12.includes('1 disk image: an MS-DOS (FAT12) disk.') &&
+            asFat12.includes('2 files are ready') && asFat12.includes('Download GAMES/PLAY.COM'),
+          asFat12.slice(0, 300));
+
+    // A raw dump is listed as a D88 file is; d88fs's refusal to put into
+    // it is what the page says; converted to D88, it is the native d88conv's.
+    const hdm = await upload(page, 'dos.hdm', 6);
+    check(`${url}: a raw dump is listed as its disk`, hdm.includes('an MS-DOS (FAT12) disk') &&
+      hdm.includes('2 files are ready'), hdm.slice(0, 300));
+    await page.$eval(first, (node) => node.querySelector('button.put-back').click());
+    await (await page.$('#put-files')).uploadFile(join(inputs, 'dos-edited', 'README.TXT'));
+    await waitForPut('Nothing can be put back');
+    const intoDump = await putText();
+    check(`${url}: a put into a dump is refused in d88fs's words`,
+          intoDump.includes('dos.hdm is a raw file: d88fs writes into D88 files only'),
+          intoDump.slice(0, 300));
+    const convertTo = async (to, at = first) => {
+      await page.select(`${at} select.convert-to`, to);
+      await page.click(`${at} button.convert-go`);
+      await page.waitForFunction((where) => {
+        const said = document.querySelector(`${where} .convert-result`);
+        return said.querySelector('button') !== null || said.querySelector('.problem') !== null;
+      }, { timeout: 60000 }, at);
+      return page.$eval(`${at} .convert-result`, (node) => node.textContent);
+    };
+    const offered = await page.$$eval(`${first} select.convert-to option`, (options) =>
+      options.map((option) => option.value));
+    check(`${url}: a dump is offered every other format of the table`,
+          JSON.stringify(offered) === JSON.stringify(['D88', 'FDI', 'DCP', 'NFD', 'NFD-r1', 'IMD']),
+          JSON.stringify(offered));
+    rmSync(join(downloads, 'dos.d88'), { force: true });
+    await convertTo('D88');
+    await page.click(`${first} button.convert-download`);
+    check(`${url}: the dump converted to D88 is the native d88conv's`,
+          await waitForFile(join(downloads, 'dos.d88')) &&
+            readFileSync(join(downloads, 'dos.d88')).equals(readFileSync(nativeConverted)));
+
+    // A disk a dump cannot hold: d88conv's refusal, word for word, and only
+    // then the choice to write it without what the dump cannot hold.
+    const badShown = await upload(page, 'bad.d88', 7);
+    check(`${url}: what d88fs says of a flagged file names no path of the page's own`,
+          badShown.includes('README: 1 sector flagged') && !badShown.includes('/job/'),
+          badShown.slice(0, 400));
+    const refusal = await convertTo('raw');
+    const refusedLines = await page.$$eval(`${first} .convert-result ul.problem li`, (items) =>
+      items.map((item) => item.textContent));
+    check(`${url}: a refused conversion says d88conv's lines and offers --lossy`,
+          JSON.stringify(refusedLines) === JSON.stringify(nativeRefused) &&
+            refusal.includes('nothing was written (--lossy writes it without them)') &&
+            await page.$(`${first} button.convert-lossy`) !== null &&
+            await page.$(`${first} button.convert-download`) === null,
+          `${JSON.stringify(refusedLines)} against ${JSON.stringify(nativeRefused)}`);
+    rmSync(join(downloads, 'bad.2d'), { force: true });
+    await page.click(`${first} button.convert-lossy`);
+    await page.waitForSelector(`${first} button.convert-download`, { timeout: 60000 });
+    const lost = await page.$eval(`${first} .convert-result`, (node) => node.textContent);
+    await page.click(`${first} button.convert-download`);
+    check(`${url}: asked, it writes what the native --lossy writes, and says what was lost`,
+          lost.includes('lost: ') && await waitForFile(join(downloads, 'bad.2d')) &&
+            readFileSync(join(downloads, 'bad.2d')).equals(readFileSync(nativeLossy)), lost.slice(0, 300));
+
+    // Of a container of several disks, the image chosen is converted.
+    await upload(page, 'two.d88', 8);
+    await page.select(`${first} select.convert-image`, '2');
+    rmSync(join(downloads, 'two-2.imd'), { force: true });
+    await convertTo('IMD');
+    await page.click(`${first} button.convert-download`);
+    check(`${url}: the image chosen of several is converted, as the native --image converts it`,
+          await waitForFile(join(downloads, 'two-2.imd')) &&
+            readFileSync(join(downloads, 'two-2.imd')).equals(readFileSync(nativeSecond)));
 
     // The key must reach the chooser and make it open the file input. What
     // the input's click does is counted in the page, armed before the key:

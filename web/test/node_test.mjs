@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 
-import { examine, put, remove, sample as makeSample } from '../src/job.js';
+import { SAMPLES, convert, examine, put, remove, sample as makeSample } from '../src/job.js';
 
 const [moduleJs, samplePath, nativeBuild] = process.argv.slice(2).map((arg) => resolve(arg));
 const createD88Module = createRequire(import.meta.url)(moduleJs);
@@ -181,7 +181,7 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
       console.log(`FAILED FAT8: ${what} ${detail}`);
     }
   };
-  const fat8 = Buffer.from(makeSample(module, true));
+  const fat8 = Buffer.from(makeSample(module, SAMPLES.fat8));
   const work = mkdtempSync(join(tmpdir(), 'd88fs-'));
   const image = join(work, 'fat8.d88');
   writeFileSync(image, fat8);
@@ -191,7 +191,7 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
   const got = spawnSync(d88fs, ['get', '-C', out, image]);
   check('the native d88fs takes the files out', got.status === 0, got.stderr);
   const job = examine(module, 'fat8.d88', new Uint8Array(fat8), Date.UTC(2026, 0, 1));
-  const group = job.groups.find((g) => g.fat8);
+  const group = job.groups.find((g) => g.system === 'fat8');
   const native = readdirSync(out).sort();
   check('the same names', group && isDeepStrictEqual(group.files.map((f) => f.name).sort(), native),
         JSON.stringify(group?.files.map((f) => f.name)));
@@ -216,7 +216,7 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
   check('the native d88fs puts it back', nativePut.status === 0, nativePut.stderr);
   const original = { name: 'fat8.d88', bytes: new Uint8Array(fat8) };
   const plan = put(module, original, [{ name: 'HELLO.BAS', bytes: new Uint8Array(edited) }], true);
-  check('the page would put it', plan.status === 0 && plan.fat8 && /^replaced HELLO\.BAS /.test(plan.out),
+  check('the page would put it', plan.status === 0 && plan.fs && /^replaced HELLO\.BAS /.test(plan.out),
         plan.out + plan.err);
   const done = put(module, original, [{ name: 'HELLO.BAS', bytes: new Uint8Array(edited) }], false);
   check('the page makes the same container', done.made !== null &&
@@ -280,6 +280,180 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
   check('rm into image 1 of two makes the native rm --image 1\'s container', second.status === 0 &&
     wantedSecond !== null && Buffer.from(second.made).equals(wantedSecond), second.err);
   check('rm with two FAT8 images and no image refuses', remove(module, two, 'GAME.BIN').status === 1);
+  rmSync(work, { recursive: true, force: true });
+}
+
+// The other file systems, on disks made by the module's builders, in D88 and
+// as dumps that the table's writers make: the page lists what the native
+// `d88fs ls -a --json` lists and takes out the files, a folder's as
+// DIR/NAME, that the native get takes out; into a D88 file it puts an
+// edited file back as the native put does, a folder's file by its name
+// alone (as the native --as DIR/NAME); into a dump, d88fs's own refusal is
+// what the page says.
+{
+  const check = (what, ok, detail = '') => {
+    if (ok) {
+      passed++;
+    } else {
+      failed++;
+      console.log(`FAILED file systems: ${what} ${detail}`);
+    }
+  };
+  const d88fs = join(nativeBuild, 'd88fs/d88fs');
+  const work = mkdtempSync(join(tmpdir(), 'd88fs-others-'));
+  // The files below `folder`, each by its path under it.
+  const below = (folder, under = '') => readdirSync(folder).sort().flatMap((name) =>
+    (statSync(join(folder, name)).isDirectory() ? below(join(folder, name), `${under}${name}/`)
+      : [[`${under}${name}`, readFileSync(join(folder, name))]]));
+  const disks = [
+    // what, the sample, the table's format, the file's name, the file edited
+    ['MS-DOS (FAT12)', SAMPLES.fat12, '', 'dos.d88', 'GAMES/PLAY.COM'],
+    ['Hu-BASIC', SAMPLES.hu, '', 'x1.d88', 'HELLO.BAS'],
+    ['F-BASIC', SAMPLES.fbasic, '', 'fm7.d77', 'HELLO'],
+    ['MS-DOS (FAT12) as a raw dump', SAMPLES.fat12, 'raw', 'dos.hdm', 'README.TXT'],
+    ['MS-DOS (FAT12) as FDI', SAMPLES.fat12, 'FDI', 'dos.fdi', 'README.TXT'],
+    ['Hu-BASIC as IMD', SAMPLES.hu, 'IMD', 'x1.imd', 'GAME.BIN'],
+    ['Hu-BASIC as DCP', SAMPLES.hu, 'DCP', 'x1.dcp', 'GAME.BIN'],
+    ['F-BASIC as NFD', SAMPLES.fbasic, 'NFD', 'fm7.nfd', 'GAME'],
+  ];
+  for (const [what, kind, format, name, edited] of disks) {
+    const bytes = makeSample(module, kind, format);
+    if (bytes === null) {
+      check(`${what}: the module makes it`, false);
+      continue;
+    }
+    const image = join(work, name);
+    writeFileSync(image, bytes);
+    const out = join(work, `${name}-out`);
+    mkdirSync(out);
+    const got = spawnSync(d88fs, ['get', '-C', out, image]);
+    const native = below(out);
+    const job = examine(module, name, new Uint8Array(bytes), Date.UTC(2026, 0, 1));
+    const group = job.groups.find((g) => g.system);
+    const files = group ? group.files.map((file) => [file.name, Buffer.from(file.bytes)]) : [];
+    check(`${what}: the native d88fs takes its files out`, got.status === 0 && native.length > 0,
+          got.stderr);
+    check(`${what}: the page takes out the same files, folders as DIR/NAME`,
+          isDeepStrictEqual(files.map(([n]) => n).sort(), native.map(([n]) => n).sort()) &&
+            files.every(([n, b]) => native.some(([m, c]) => m === n && c.equals(b))),
+          JSON.stringify(files.map(([n]) => n)));
+    const listed = JSON.parse(spawnSync(d88fs, ['ls', '-a', '--json', image]).stdout.toString('utf8'));
+    check(`${what}: its listing is the native ls -a --json`, isDeepStrictEqual(job.fsList, listed),
+          JSON.stringify(job.fsList)?.slice(0, 200));
+
+    const changed = Buffer.from(readFileSync(join(out, edited)));
+    changed.write('EDITED', 0);
+    const base = edited.split('/').pop();
+    const original = { name, bytes: new Uint8Array(bytes) };
+    const done = put(module, original, [{ name: base, bytes: new Uint8Array(changed) }], false);
+    if (format !== '') {
+      check(`${what}: a put into it is refused in d88fs's words`, done.status === 1 &&
+        done.made === null && done.err.includes(`d88fs: ${name} is `) &&
+        done.err.includes('d88fs writes into D88 files only') && !done.err.includes('/job/'),
+            done.err);
+      continue;
+    }
+    const changedPath = join(work, base);
+    writeFileSync(changedPath, changed);
+    const made = join(work, `${name}-new.d88`);
+    const asGiven = edited.includes('/') ? ['--as', edited] : [];
+    const nativePut = spawnSync(d88fs, ['put', ...asGiven, image, made, changedPath]);
+    check(`${what}: the page puts ${edited} back as the native d88fs put does`,
+          nativePut.status === 0 && done.status === 0 && done.made !== null &&
+            Buffer.from(done.made).equals(readFileSync(made)),
+          done.out + done.err + nativePut.stderr);
+    rmSync(changedPath);
+  }
+
+  // A disk that FAT8 and FAT12 both read: d88fs reads it as neither, and
+  // says so, until --fs chooses; then the page's files, listing and rm are
+  // the native --fs fat12's.
+  const both = makeSample(module, SAMPLES.fat8AndFat12);
+  const bothPath = join(work, 'both.d88');
+  writeFileSync(bothPath, both);
+  const unchosen = examine(module, 'both.d88', new Uint8Array(both), Date.UTC(2026, 0, 1));
+  check('two file systems: d88fs\'s words, and no listing', unchosen.fsList === null &&
+    unchosen.fsErr.includes('both.d88 image 0 reads as fat8 and fat12 alike: choose one with --fs NAME'),
+        unchosen.fsErr);
+  const chosen = examine(module, 'both.d88', new Uint8Array(both), Date.UTC(2026, 0, 1), 'fat12');
+  const bothOut = join(work, 'both-out');
+  mkdirSync(bothOut);
+  spawnSync(d88fs, ['get', '--fs', 'fat12', '-C', bothOut, bothPath]);
+  const chosenFiles = chosen.groups.find((g) => g.system === 'fat12')?.files ?? [];
+  check('--fs fat12: the files the native get --fs fat12 takes out',
+        isDeepStrictEqual(chosenFiles.map((f) => [f.name, Buffer.from(f.bytes)]), below(bothOut)),
+        JSON.stringify(chosenFiles.map((f) => f.name)));
+  const bothListed = JSON.parse(spawnSync(d88fs, ['ls', '--fs', 'fat12', '-a', '--json', bothPath])
+    .stdout.toString('utf8'));
+  check('--fs fat12: the listing is the native one', isDeepStrictEqual(chosen.fsList, bothListed));
+  const removed = remove(module, { name: 'both.d88', bytes: new Uint8Array(both), system: 'fat12' },
+                         'README.TXT');
+  const bothRm = join(work, 'both-rm.d88');
+  spawnSync(d88fs, ['rm', '--fs', 'fat12', bothPath, bothRm, 'README.TXT']);
+  check('--fs fat12: rm makes the native rm --fs fat12\'s container', removed.status === 0 &&
+    Buffer.from(removed.made).equals(readFileSync(bothRm)), removed.err);
+  rmSync(work, { recursive: true, force: true });
+}
+
+// d88conv: the page's file of each format of the table is the native
+// command's, under the name the page gives it; a refusal is in d88conv's
+// words, and --lossy then writes what the native --lossy writes.
+{
+  const check = (what, ok, detail = '') => {
+    if (ok) {
+      passed++;
+    } else {
+      failed++;
+      console.log(`FAILED d88conv: ${what} ${detail}`);
+    }
+  };
+  const d88conv = join(nativeBuild, 'd88conv/d88conv');
+  const work = mkdtempSync(join(tmpdir(), 'd88conv-'));
+  const nativeConvert = (input, bytes, output, to, lossy = false) => {
+    writeFileSync(join(work, input), bytes);
+    rmSync(join(work, output), { force: true });
+    const ran = spawnSync(d88conv, ['--to', to, ...(lossy ? ['--lossy'] : []), '--', input, output],
+                          { cwd: work });
+    return { status: ran.status, err: ran.stderr.toString('utf8'),
+             made: ran.status === 0 ? readFileSync(join(work, output)) : null };
+  };
+  const hu = makeSample(module, SAMPLES.hu);
+  const wanted = { D88: 'x1.d88', raw: 'x1.2d', FDI: 'x1.fdi', DCP: 'x1.dcp', NFD: 'x1.nfd',
+                   'NFD-r1': 'x1.nfd', IMD: 'x1.imd' };
+  for (const [to, name] of Object.entries(wanted)) {
+    const page = convert(module, { name: 'x1.d77', bytes: new Uint8Array(hu) }, to);
+    const native = nativeConvert('x1.d77', hu, name, to);
+    check(`${to}: the page's ${name} is the native d88conv's`, page.status === 0 &&
+      page.name === name && native.made !== null && Buffer.from(page.made).equals(native.made) &&
+      page.err === native.err, `${page.name} ${page.err} against ${native.err}`);
+  }
+  // A sector of the disk BASIC disk with a CRC error: a raw dump cannot
+  // hold it.
+  const fat8 = new Uint8Array(makeSample(module, SAMPLES.fat8));
+  const track = new DataView(fat8.buffer).getUint32(0x20 + 4 * 2, true);
+  fat8[track + 8] = 0xB0;
+  const refused = convert(module, { name: 'bad.d88', bytes: fat8 }, 'raw');
+  const nativeRefused = nativeConvert('bad.d88', fat8, 'bad.2d', 'raw');
+  check('a refusal is d88conv\'s, word for word, and writes nothing', refused.status === 1 &&
+    refused.loss && refused.made === null && nativeRefused.status === 1 &&
+    refused.err === nativeRefused.err && refused.err.includes('FDC status 0xB0'),
+        `${refused.err} against ${nativeRefused.err}`);
+  const lossy = convert(module, { name: 'bad.d88', bytes: fat8 }, 'raw', true);
+  const nativeLossy = nativeConvert('bad.d88', fat8, 'bad.2d', 'raw', true);
+  check('with --lossy, the file and the lines are the native --lossy\'s', lossy.status === 0 &&
+    nativeLossy.made !== null && Buffer.from(lossy.made).equals(nativeLossy.made) &&
+    lossy.err === nativeLossy.err && /^d88conv: lost: /m.test(lossy.err), lossy.err);
+  const two = convert(module, { name: 'sample.d88', bytes: new Uint8Array(sample) }, 'IMD');
+  check('a container of two disks into a format of one is refused, not for a loss',
+        two.status === 1 && !two.loss && two.err.includes('holds 2 images and IMD one'), two.err);
+  // One image of them, as the visitor chooses it: the native --image's file.
+  const second = convert(module, { name: 'sample.d88', bytes: new Uint8Array(sample) }, 'IMD', false, 1);
+  writeFileSync(join(work, 'sample.d88'), sample);
+  const nativeSecond = spawnSync(d88conv, ['--image', '1', 'sample.d88', 'sample-1.imd'], { cwd: work });
+  check('image 1 alone is the native --image 1\'s', second.status === 0 &&
+    second.name === 'sample-1.imd' && nativeSecond.status === 0 &&
+    Buffer.from(second.made).equals(readFileSync(join(work, 'sample-1.imd'))) &&
+    second.err === nativeSecond.stderr.toString('utf8'), second.err);
   rmSync(work, { recursive: true, force: true });
 }
 
