@@ -300,7 +300,8 @@ function pageWords(text, imagePath, originalName) {
     .replace(/every file in \/job\/files reads as /g, 'every edited file reads as ')
     .replace(/\/job\/files\//g, '')
     .replace(/\/job\/files/g, 'the edited files')
-    .replace(/\/job\/new(?:-\d+)?\.d88/g, 'the new D88 file');
+    .replace(/\/job\/new(?:-\d+)?\.d88/g, 'the new D88 file')
+    .replace(/\/job\/new(?:-\d+)?/g, 'the new file');
 }
 
 // d88fs put of `files` (name to bytes) into `image`, as the command runs
@@ -342,7 +343,8 @@ function fsPut(module, image, system, files, into, rewriteFlagged) {
   let failed = null;
   for (const [k, run] of runs.entries()) {
     if (run.count === 0 || failed !== null) continue;
-    const next = `/job/new-${k}.d88`;
+    // No extension: d88fs writes it in the image's own format.
+    const next = `/job/new-${k}`;
     const status = module.ccall('RunFsPut', 'number',
                                 ['string', 'string', 'string', 'string', 'number', 'number',
                                  'string', 'string', 'string'],
@@ -478,7 +480,7 @@ export function remove(module, original, name, index = null) {
   const status = module.ccall('RunFsRm', 'number',
                               ['string', 'string', 'string', 'string', 'number', 'string',
                                'string'],
-                              [image, original.system ?? '', '/job/new.d88', name, index ?? -1,
+                              [image, original.system ?? '', '/job/new', name, index ?? -1,
                                '/job/rm.out', '/job/rm.err']);
   const decode = (path) => pageWords(new TextDecoder('utf-8').decode(readIfThere(FS, path)),
                                      image, original.name);
@@ -486,7 +488,7 @@ export function remove(module, original, name, index = null) {
     status,
     out: decode('/job/rm.out'),
     err: decode('/job/rm.err'),
-    made: status === 0 ? readIfThere(FS, '/job/new.d88') : null,
+    made: status === 0 ? readIfThere(FS, '/job/new') : null,
   };
   removeTree(FS, '/job');
   return result;

@@ -3,7 +3,7 @@
 // take away; the details (the disks, the files one by one, the commands'
 // own lines) follow, folded, for whoever wants them.
 /* global WORKER_SOURCE */
-import { CONVERSIONS, D88_EXTENSION, FILE_SYSTEMS, TAKES, systemOf } from './tables.js';
+import { CONVERSIONS, DISK_EXTENSION, FILE_SYSTEMS, TAKES, systemOf } from './tables.js';
 
 const worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' })));
 const pending = new Map();
@@ -221,11 +221,18 @@ function fileRow(file) {
     element('td', { class: flagged ? 'flagged' : '' }, flagged || '—'));
 }
 
-// The name the page gives a D88 file it makes from `name`: put and rm alike.
+// "the new D88 file", or "the new file" of a dump's format: how the page
+// names the file `made` that a put or rm gives.
+function newFile(made) {
+  return /\.(?:d88|d77|d68|d98|88d)$/i.test(made) ? 'the new D88 file' : 'the new file';
+}
+
+// The name the page gives a file it makes from `name`: put and rm alike.
 function editedName(name) {
-  // A D77 file stays one: the new file keeps the D88 family's extension it had.
-  const extension = D88_EXTENSION.exec(name)?.[0] ?? '.d88';
-  return `${name.replace(D88_EXTENSION, '')}-edited${extension}`;
+  // A D77 file stays one, and a dump one of its format: the new file keeps
+  // the extension it had, as d88fs writes it in the original's format.
+  const extension = DISK_EXTENSION.exec(name)?.[0] ?? '.d88';
+  return `${name.replace(DISK_EXTENSION, '')}-edited${extension}`;
 }
 
 // d88fs's words of a file's kind: "ascii, read-only" is kind "ascii", read-only.
@@ -272,12 +279,12 @@ function fsTable(listed, original, apart) {
       // What d88fs said beside: damage of the disk, which fails nothing.
       ...(lines.length === 0 ? []
         : [element('ul', { class: 'flagged' }, lines.map((l) => element('li', {}, l)))]),
-      element('p', {}, `${original.name} itself is not changed: the new D88 file is without ` +
+      element('p', {}, `${original.name} itself is not changed: ${newFile(made)} is without ` +
         `${shown(file.name)}.`),
       element('button', { type: 'button', class: 'rm-download',
-                          'aria-label': `Download the new D88 file ${made}, without ${shown(file.name)}`,
+                          'aria-label': `Download ${newFile(made)} ${made}, without ${shown(file.name)}`,
                           onclick: () => download(made, done.made) },
-              `Download the new D88 file, ${made}`));
+              `Download ${newFile(made)}, ${made}`));
   };
   const row = (file) => {
     const { kind, readOnly } = kindWords(file.attribute_words);
@@ -763,13 +770,13 @@ async function showPut() {
   }
   const made = editedName(original.name);
   parts.push(element('button', { type: 'button', id: 'put-download',
-                                 'aria-label': `Download the new D88 file ${made}`,
+                                 'aria-label': `Download ${newFile(made)} ${made}`,
                                  onclick: async () => {
                                    const done = await runPut(copy(original), edited.map(copy), false,
                                                              plan.into, rewriteFlagged);
                                    if (done.made !== null) download(made, done.made);
                                  } },
-                     `Download the new D88 file, ${made}`));
+                     `Download ${newFile(made)}, ${made}`));
   putResult.replaceChildren(...parts);
 }
 

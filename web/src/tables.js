@@ -28,5 +28,4 @@ export const TAKES = 'D88 (.d88 .d77 .d68 .d98 .88d), raw dumps (.2d .2dd .2hd .
   '.img), FDI (.fdi), DCP (.dcp .dcu), NFD (.nfd) and IMD (.imd)';
 
 // The extensions of the D88 family, and those of every format of the table.
-export const D88_EXTENSION = /\.(?:d88|d77|d68|d98|88d)$/i;
 export const DISK_EXTENSION = /\.(?:d88|d77|d68|d98|88d|2d|2dd|2hd|hdm|xdf|dup|img|fdi|dcp|dcu|nfd|imd)$/i;

@@ -133,6 +133,10 @@ for (const file of ['GAMES/PLAY.COM', 'README.TXT']) {
 const nativeDosPut = join(scratch, 'native-dos-put.d88');
 spawnSync(d88fs, ['put', '--as', 'GAMES/PLAY.COM', join(inputs, 'dos.d88'), nativeDosPut,
                   join(inputs, 'dos-edited', 'PLAY.COM')]);
+// A put into the raw dump writes a raw dump, as the native put into a NEW
+// of no extension does.
+const nativeHdmPut = join(scratch, 'native-hdm-put');
+spawnSync(d88fs, ['put', join(inputs, 'dos.hdm'), nativeHdmPut, join(inputs, 'dos-edited', 'README.TXT')]);
 const nativeFm7Rm = join(scratch, 'native-fm7-rm.d77');
 spawnSync(d88fs, ['rm', join(inputs, 'fm7.d77'), nativeFm7Rm, 'HELLO']);
 const d88conv = join(nativeBuild, 'd88conv/d88conv');
@@ -602,17 +606,20 @@ async function tryPage(url, full) {
             asFat12.includes('2 files are ready') && asFat12.includes('Download GAMES/PLAY.COM'),
           asFat12.slice(0, 300));
 
-    // A raw dump is listed as a D88 file is; d88fs's refusal to put into
-    // it is what the page says; converted to D88, it is the native d88conv's.
+    // A raw dump is listed as a D88 file is; a put into it gives a raw dump,
+    // the native put's; converted to D88, it is the native d88conv's.
     const hdm = await upload(page, 'dos.hdm', 6);
     check(`${url}: a raw dump is listed as its disk`, hdm.includes('an MS-DOS (FAT12) disk') &&
       hdm.includes('2 files are ready'), hdm.slice(0, 300));
     await page.$eval(first, (node) => node.querySelector('button.put-back').click());
+    rmSync(join(downloads, 'dos-edited.hdm'), { force: true });
     await (await page.$('#put-files')).uploadFile(join(inputs, 'dos-edited', 'README.TXT'));
-    await waitForPut('Nothing can be put back');
+    await page.waitForSelector('#put-download', { timeout: 60000 });
     const intoDump = await putText();
-    check(`${url}: a put into a dump is refused in d88fs's words`,
-          intoDump.includes('dos.hdm is a raw file: d88fs writes into D88 files only'),
+    await page.click('#put-download');
+    check(`${url}: a put into a dump gives the dump the native put writes`,
+          await waitForFile(join(downloads, 'dos-edited.hdm')) &&
+            readFileSync(join(downloads, 'dos-edited.hdm')).equals(readFileSync(nativeHdmPut)),
           intoDump.slice(0, 300));
     const convertTo = async (to, at = first) => {
       await page.select(`${at} select.convert-to`, to);

@@ -266,7 +266,7 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
     check(`rm ${name} makes the native rm's container`, removed.status === 0 && wanted !== null &&
       removed.made !== null && Buffer.from(removed.made).equals(wanted), removed.err);
     check(`rm ${name} says what it removed`, removed.out.startsWith(`removed ${name} (clusters `) &&
-      removed.out.includes('wrote the new D88 file') && !removed.out.includes('/job/'), removed.out);
+      removed.out.includes('wrote the new file') && !removed.out.includes('/job/'), removed.out);
   }
   const readOnly = remove(module, original, 'README');
   check('rm of a read-only file is refused, and makes nothing', readOnly.status === 1 &&
@@ -346,16 +346,10 @@ print(json.dumps(entries))`, zipPath], { encoding: 'utf-8' });
     const base = edited.split('/').pop();
     const original = { name, bytes: new Uint8Array(bytes) };
     const done = put(module, original, [{ name: base, bytes: new Uint8Array(changed) }], false);
-    if (format !== '') {
-      check(`${what}: a put into it is refused in d88fs's words`, done.status === 1 &&
-        done.made === null && done.err.includes(`d88fs: ${name} is `) &&
-        done.err.includes('d88fs writes into D88 files only') && !done.err.includes('/job/'),
-            done.err);
-      continue;
-    }
     const changedPath = join(work, base);
     writeFileSync(changedPath, changed);
-    const made = join(work, `${name}-new.d88`);
+    // A new file of no extension is of the image's format, as the page's is.
+    const made = join(work, `${name}-new`);
     const asGiven = edited.includes('/') ? ['--as', edited] : [];
     const nativePut = spawnSync(d88fs, ['put', ...asGiven, image, made, changedPath]);
     check(`${what}: the page puts ${edited} back as the native d88fs put does`,
