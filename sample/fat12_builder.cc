@@ -213,4 +213,47 @@ Bytes Fat12Raw(const fat12::KnownGeometry& shape, const Disk& disk) {
   return raw;
 }
 
+Bytes Fat12Sample() {
+  auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+  Bytes program(3000);
+  for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<uint8_t>(i * 37 + 11);
+  Bytes table;
+  for (int i = 0; i < 40; ++i) {
+    const std::string row = std::to_string(i) + "," + std::to_string(i * i) + "\r\n";
+    table.insert(table.end(), row.begin(), row.end());
+  }
+  // "漢字" in Shift-JIS.
+  const std::string kanji = "\x8A\xBF\x8E\x9A    TXT";
+  const std::vector<Fat12File> files = {
+      {"README  TXT",
+       "",
+       fat12::kAttrArchive,
+       text("A synthetic MS-DOS disk made by d88cut's make_sample.\r\n"),
+       {},
+       false,
+       0x6000,
+       0x1A21},
+      {"HELLO   BAS",
+       "",
+       fat12::kAttrArchive,
+       text("10 PRINT \"HELLO, PC-98\"\r\n20 END\r\n\x1A"),
+       {},
+       false,
+       0x6000,
+       0x1A21},
+      {kanji, "", fat12::kAttrArchive, table, {}, false, 0x6000, 0x1A21},
+      {"GAMES      ", "", fat12::kAttrDirectory, {}, {}, false, 0x6000, 0x1A21},
+      {"PLAY    COM",
+       "GAMES",
+       fat12::kAttrArchive | fat12::kAttrReadOnly,
+       program,
+       {},
+       false,
+       0x6000,
+       0x1A21},
+      {"OLD     BAK", "", fat12::kAttrArchive, text("gone"), {}, true, 0x6000, 0x1A21},
+  };
+  return Fat12Disk(fat12::kKnownGeometries[0], files).Build();
+}
+
 }  // namespace d88sample

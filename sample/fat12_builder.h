@@ -34,6 +34,11 @@ Disk Fat12Disk(const fat12::KnownGeometry& shape, const std::vector<Fat12File>& 
 // The disk's bytes in logical-sector order, as a raw image (what mtools reads).
 Bytes Fat12Raw(const fat12::KnownGeometry& shape, const Disk& disk);
 
+// The shipped example: a PC-9801 2HD disk with a BPB holding a text file, a
+// program, a Shift-JIS name, a folder with a read-only file in it, and a
+// deleted entry.
+Bytes Fat12Sample();
+
 }  // namespace d88sample
 
 #endif  // SAMPLE_FAT12_BUILDER_H_

@@ -92,8 +92,8 @@ TEST_F(ConvTest, EveryFormatOfTheTableTakesADiskItHoldsAndGivesItBack) {
     const ToolResult back = Conv({"out.bin", "back.d88"});
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(ReadFile(Path("back.d88")), D88Of({made}));
-    const ToolResult info =
-        d88test::RunProgram(d88test::InfoPath(), {"d88info", "out.bin"}, dir.path());
+    ToolResult info = d88test::RunProgram(d88test::InfoPath(), {"d88info", "out.bin"}, dir.path());
+    std::erase(info.out, '\r');  // Windows ends the lines with CR LF
     EXPECT_EQ(info.out.rfind(std::string("out.bin: ") + format.name + ", 1 image\n", 0), 0u)
         << info.out;
     fs::remove(Path("out.bin"));

@@ -419,8 +419,9 @@ namespace {
 namespace stdfs = std::filesystem;
 
 // The disk of `container`'s first image as a raw image, its logical
-// sectors in order, as mtools reads a disk.
-Bytes RawOf(const Bytes& container, const fat12::KnownGeometry& shape) {
+// sectors in order, as mtools reads a disk. Unused where mtools' test is
+// skipped (Windows).
+[[maybe_unused]] Bytes RawOf(const Bytes& container, const fat12::KnownGeometry& shape) {
   Opened opened(container);
   fat12::Volume volume;
   EXPECT_TRUE(fat12::ReadVolume(*opened.image, &volume).ok());
@@ -435,7 +436,7 @@ Bytes RawOf(const Bytes& container, const fat12::KnownGeometry& shape) {
 }
 
 // Every regular file under `root`, by its path from there, with its bytes.
-std::vector<std::pair<std::string, Bytes>> Tree(const stdfs::path& root) {
+[[maybe_unused]] std::vector<std::pair<std::string, Bytes>> Tree(const stdfs::path& root) {
   std::vector<std::pair<std::string, Bytes>> files;
   for (const auto& item : stdfs::recursive_directory_iterator(root)) {
     if (!item.is_regular_file()) continue;
