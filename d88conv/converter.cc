@@ -1,5 +1,6 @@
 #include "d88conv/converter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "disks/buffers.h"
@@ -58,6 +59,8 @@ sys::Status Converter::OutputFormat(const char* outputPath, const ConvOptions& o
 
 sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk::Disk>* chosen) {
   std::vector<disk::Disk> all;
+  int32_t count = 0;      // the disks the input holds
+  int32_t firstRead = 0;  // the index of all[0]
   if (&input.GetFormat() == &formats::D88Format()) {
     disk::View& view = input.GetView();
     if (sys::Status notD88 = disks::CheckD88(view, disks::TransferBuffer(checkBuffer));
@@ -71,7 +74,15 @@ sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk:
         return sys::Refused(why);
       }
     }
-    for (int32_t index = 0; index < view.GetDiskCount() && view.GetError() == 0; ++index) {
+    count = view.GetDiskCount();
+    // With --image only that disk is read: a container of 64 disks costs
+    // what one disk takes in memory, not what all of them do.
+    int32_t end = count;
+    if (options.image >= 0) {
+      firstRead = options.image;
+      end = std::min(count, options.image + 1);
+    }
+    for (int32_t index = firstRead; index < end && view.GetError() == 0; ++index) {
       if (view.SelectDisk(index)) all.push_back(disk::ReadDisk(view));
     }
     if (const int error = view.GetError()) {
@@ -79,16 +90,17 @@ sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk:
     }
   } else {
     all = input.ReadDisks();
+    count = static_cast<int32_t>(all.size());
   }
-  const auto count = static_cast<int32_t>(all.size());
   if (count == 0) return sys::Refused(inName + " holds no image");
   if (options.image >= 0) {
-    if (options.image >= count) {
+    // A disk that could not be selected was not read: there is none to give.
+    if (options.image >= count || static_cast<size_t>(options.image - firstRead) >= all.size()) {
       return sys::Refused(inName + " has no image " + Number(options.image) + " (it holds " +
                           Number(count) + ")");
     }
     chosenIndex = {options.image};
-    chosen->push_back(std::move(all[static_cast<size_t>(options.image)]));
+    chosen->push_back(std::move(all[static_cast<size_t>(options.image - firstRead)]));
     return {};
   }
   if (count > output->maxDisks) {
