@@ -89,7 +89,7 @@ sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk:
       return {kFailed, error, inName + ": cannot be read (" + sys::ErrorText(error) + ")"};
     }
   } else {
-    all = input.ReadDisks();
+    all = input.TakeDisks();
     count = static_cast<int32_t>(all.size());
   }
   if (count == 0) return sys::Refused(inName + " holds no image");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk/disk.h"
@@ -97,6 +98,8 @@ class Input {
   // The disks as the format's reader read them, for a format other than
   // D88 (their comments, which the D88 form cannot hold); empty for D88.
   const std::vector<disk::Disk>& ReadDisks() const { return disks; }
+  // The same, handed over rather than copied: ReadDisks() is empty after.
+  std::vector<disk::Disk> TakeDisks() { return std::move(disks); }
   // The file Open(path) opened.
   sys::InputFile& File() { return file; }
 
