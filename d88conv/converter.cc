@@ -172,6 +172,14 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
   }
   std::vector<disk::Disk> chosen;
   if (sys::Status why = ChooseDisks(options, &chosen); !why.ok()) return why;
+  // A file of another format is held as the D88 container of its disks:
+  // where all of them go to D88, that container is the output, and is not
+  // made a second time (a 2HD disk's 1.3 MB of fresh memory).
+  std::vector<uint8_t> bytes;
+  if (output == &formats::D88Format() && &input.GetFormat() != &formats::D88Format() &&
+      options.image < 0) {
+    bytes = input.TakeD88Form();
+  }
   input.Close();
 
   std::vector<std::string> lost;
@@ -200,9 +208,10 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
   }
   SayNotes(chosen, chosenIndex);
 
-  std::vector<uint8_t> bytes;
-  if (sys::Status why = output->write(chosen, &bytes); !why.ok()) {
-    return sys::Refused(outName + ": " + why.message);
+  if (bytes.empty()) {
+    if (sys::Status why = output->write(chosen, &bytes); !why.ok()) {
+      return sys::Refused(outName + ": " + why.message);
+    }
   }
   if (output == &formats::RawFormat()) {
     // A dump says nothing of its geometry: one that its size and name do

@@ -100,6 +100,9 @@ class Input {
   const std::vector<disk::Disk>& ReadDisks() const { return disks; }
   // The same, handed over rather than copied: ReadDisks() is empty after.
   std::vector<disk::Disk> TakeDisks() { return std::move(disks); }
+  // The D88 container of those disks that the view reads, handed over: what
+  // d88::WriteD88 makes of them, empty for D88. Only just before Close.
+  std::vector<uint8_t> TakeD88Form() { return std::move(held); }
   // The file Open(path) opened.
   sys::InputFile& File() { return file; }
 
