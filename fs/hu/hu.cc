@@ -460,6 +460,7 @@ FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry, u
     // a missing one is filled and the read goes on).
     image.SetSectorRange(1, layout.sectors);
     fs::FilledRead filled(image, 1, fill);
+    filled.Reserve(static_cast<size_t>(sectors * kSectorSize));
     for (int64_t s = 0; s < sectors;) {
       const int32_t k = entry.chain[static_cast<size_t>(s / kClusterSectors)];
       const auto logical = static_cast<int32_t>(k * kClusterSectors + s % kClusterSectors);
