@@ -1,6 +1,8 @@
 #include "text/digest.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "text/json.h"
 
@@ -122,18 +124,22 @@ uint32_t Crc32Of(uint32_t crc, const uint8_t* bytes, size_t length) {
 void Digests::Add(const uint8_t* bytes, size_t length) {
   if (crcWanted) crc = Crc32Of(crc, bytes, length);
   total += length;
-  for (size_t i = 0; i < length;) {
-    if (held == 0 && length - i >= 64) {
-      Sha1Block(bytes + i, state);
-      i += 64;
-      continue;
-    }
-    block[held++] = bytes[i++];
-    if (held == 64) {
-      Sha1Block(block, state);
-      held = 0;
-    }
+  // The block begun before is filled first; then whole blocks straight from
+  // the bytes, and what is left begins the next (a content digest is fed a
+  // sector's 10-byte head before its data, so nearly every piece starts
+  // into a block begun).
+  size_t i = 0;
+  if (held > 0) {
+    i = std::min(length, sizeof block - held);
+    std::memcpy(block + held, bytes, i);
+    held += i;
+    if (held < sizeof block) return;
+    Sha1Block(block, state);
+    held = 0;
   }
+  for (; length - i >= sizeof block; i += sizeof block) Sha1Block(bytes + i, state);
+  std::memcpy(block, bytes + i, length - i);
+  held = length - i;
 }
 
 std::string Digests::Crc32() const {
