@@ -23,7 +23,10 @@
 #include "disks/outcome.h"
 #include "disks/reading.h"
 #include "disks/signatures.h"
+#include "sample/fat12_builder.h"
 #include "sample/fat8_builder.h"
+#include "sample/fbasic_builder.h"
+#include "sample/hu_builder.h"
 #include "sys/file.h"
 #include "testing/image_builder.h"
 #include "testing/run_tool.h"
@@ -375,6 +378,52 @@ void BM_FsListSharedChain(benchmark::State& state) {
   WholeRun(state, path, 0, d88fs::Run, "ls");
 }
 BENCHMARK(BM_FsListSharedChain)->Unit(benchmark::kMillisecond);
+
+// d88fs put of one file of 5,000 bytes into a container of 2^31 - 1 bytes:
+// a disk of each file system that d88fs writes, then a hole, so that the
+// container is one that is never held in memory but copied by the system
+// with its holes, the new file read back in pieces. Argument 0 is the FAT8
+// sample, 1 a PC-9801 2HD MS-DOS disk, 2 a Sharp X1 2HD Hu-BASIC disk, 3
+// the F-BASIC sample.
+void BM_FsPutSparse(benchmark::State& state) {
+  static const char* const kNames[] = {"fat8", "fat12", "hu", "fbasic"};
+  const auto which = static_cast<size_t>(state.range(0));
+  const fs::path image = Scratch().path() / (std::string("sparse-") + kNames[which] + ".d88");
+  if (!fs::exists(image)) {
+    Bytes disk;
+    if (which == 0) disk = d88sample::Fat8Sample();
+    if (which == 1) disk = d88sample::Fat12Disk(fat12::kKnownGeometries[0], {}).Build();
+    if (which == 2) disk = d88sample::HuDisk(hu::kLayouts[0], {}).Build();
+    if (which == 3) disk = d88sample::FbasicSample();
+    WriteFile(image, disk);
+    fs::resize_file(image, 2147483647);
+  }
+  ScratchDir work;
+  WriteFile(work.path() / "PUT.DAT", Bytes(5000, 0x5A));
+  const std::string imageArg = image.string();
+  const std::string newArg = (work.path() / "new.d88").string();
+  const std::string fileArg = (work.path() / "PUT.DAT").string();
+  std::vector<std::string> args = {"d88fs", "put", imageArg, newArg, fileArg};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  const int savedOut = dup(1), savedErr = dup(2);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  dup2(null, 2);
+  int status = 0;
+  for (auto _ : state) status |= d88fs::Run(static_cast<int>(args.size()), argv.data());
+  std::fflush(stdout);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(null);
+  close(savedOut);
+  close(savedErr);
+  if (status != 0) state.SkipWithError("the put failed");
+  state.SetLabel(kNames[which]);
+}
+BENCHMARK(BM_FsPutSparse)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

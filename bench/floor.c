@@ -9,15 +9,25 @@
  * With `fat8`, the least d88fs get can do on a PC-9801 2HD disk BASIC disk:
  * it follows each directory entry's chain through the first FAT copy,
  * gathers the chain's sectors and writes the file as `safe` does.
+ * With `fat12` and `hu`, the same on a PC-9801 2HD MS-DOS disk (its root
+ * directory) and on a Sharp X1 2HD Hu-BASIC disk (its root directory).
  * With `put`, the same for d88put: it reads the container into memory,
  * writes each file of the current directory over its run's sectors, and
  * writes the result to a new file beside NEW, flushed and renamed over it;
  * into the images INDEX... only, where they are given.
+ * With `copy`, the least d88conv can do once it has its output's bytes:
+ * INPUT read into memory and written to a new file beside NEW, created
+ * exclusively, flushed, closed and renamed over it, and NEW's folder
+ * flushed after the rename. Given a file of the size d88conv writes, it
+ * costs what d88conv's reads and writes cost without the conversion.
  *
  *   floor IMAGE
  *   floor safe IMAGE
  *   floor fat8 IMAGE
+ *   floor fat12 IMAGE
+ *   floor hu IMAGE
  *   floor put IMAGE NEW [INDEX...]
+ *   floor copy INPUT NEW
  */
 #include <fcntl.h>
 #include <stdio.h>
@@ -56,18 +66,45 @@ static unsigned char buffer[77 * 2 * 26 * 256];
 static unsigned le16(const unsigned char* p) { return p[0] | p[1] << 8; }
 static unsigned le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
 
-/* The data of sector (track, R) of the image at `image`, or NULL. */
-static const unsigned char* find(size_t image, int track, int r) {
+/* The data of sector (track, R) of size code N of the image at `image`, or NULL. */
+static const unsigned char* find_n(size_t image, int track, int r, int n) {
   const unsigned offset = le32(file + image + 0x20 + 4 * track);
   if (offset == 0) return NULL;
   const unsigned char* record = file + image + offset;
   for (unsigned p = 0, count = le16(record + 4); p < count; ++p) {
-    if (record[0] == track >> 1 && record[1] == (track & 1) && record[2] == r && record[3] == 1) {
+    if (record[0] == track >> 1 && record[1] == (track & 1) && record[2] == r && record[3] == n) {
       return record + 16;
     }
     record += 16 + le16(record + 14);
   }
   return NULL;
+}
+
+/* The same of a sector of 256 bytes. */
+static const unsigned char* find(size_t image, int track, int r) { return find_n(image, track, r, 1); }
+
+/* Writes `got` bytes of the buffer as `name` as `safe` does. */
+static void write_safe(const char* name, int got) {
+  char temporary[300];
+  snprintf(temporary, sizeof temporary, ".%s.floor.tmp", name);
+  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0 || write(fd, buffer, (size_t)got) != got || close(fd) != 0 ||
+      rename(temporary, name) != 0) {
+    perror(name);
+  }
+}
+
+/* The host name of a stored name of `length` bytes and extension of
+ * `extension` bytes, blanks trimmed, in `name`. */
+static void host_name(const unsigned char* stored, int length, int extension, char* name) {
+  int at = 0, end = length;
+  while (end > 0 && stored[end - 1] == ' ') --end;
+  for (int i = 0; i < end; ++i) name[at++] = (char)stored[i];
+  int tail = length + extension;
+  while (tail > length && stored[tail - 1] == ' ') --tail;
+  if (tail > length) name[at++] = '.';
+  for (int i = length; i < tail; ++i) name[at++] = (char)stored[i];
+  name[at] = 0;
 }
 
 static void cut(size_t image, const struct entry* files) {
@@ -125,13 +162,77 @@ static void fat8(size_t image) {
       cluster = value;
     }
     printf("wrote %s (%d bytes)\n", name, got);
-    char temporary[300];
-    snprintf(temporary, sizeof temporary, ".%s.floor.tmp", name);
-    const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 || write(fd, buffer, (size_t)got) != got || close(fd) != 0 ||
-        rename(temporary, name) != 0) {
-      perror(name);
+    write_safe(name, got);
+  }
+}
+
+/* Logical sector `l` of a PC-9801 2HD MS-DOS disk: 8 sectors of 1,024
+ * bytes a track. */
+static const unsigned char* fat12_sector(size_t image, int l) {
+  return find_n(image, l / 8, l % 8 + 1, 3);
+}
+
+/* Every file of the root of the PC-9801 2HD MS-DOS disk at `image`: one
+ * reserved sector, two FAT copies of two sectors, a root of six, then
+ * clusters of one sector from logical sector 11. */
+static void fat12(size_t image) {
+  unsigned char fat[2048];
+  memcpy(fat, fat12_sector(image, 1), 1024);
+  memcpy(fat + 1024, fat12_sector(image, 2), 1024);
+  for (int slot = 0; slot < 192; ++slot) {
+    const unsigned char* entry = fat12_sector(image, 5 + slot / 32) + slot % 32 * 32;
+    if (entry[0] == 0x00) break;
+    if (entry[0] == 0xE5 || (entry[11] & 0x18) != 0) continue;
+    char name[16];
+    host_name(entry, 8, 3, name);
+    const int size = (int)le32(entry + 28);
+    int got = 0;
+    for (int cluster = (int)le16(entry + 26), steps = 0; got < size && steps < 1221; ++steps) {
+      memcpy(buffer + got, fat12_sector(image, 11 + cluster - 2), 1024);
+      got += 1024;
+      const unsigned pair = le16(fat + cluster * 3 / 2);
+      const int next = (int)(cluster & 1 ? pair >> 4 : pair & 0xFFF);
+      if (next >= 0xFF8) break;
+      cluster = next;
     }
+    if (got > size) got = size;
+    printf("wrote %s (%d bytes)\n", name, got);
+    write_safe(name, got);
+  }
+}
+
+/* Logical sector `l` of a Sharp X1 2HD Hu-BASIC disk: 26 sectors a track. */
+static const unsigned char* hu_sector(size_t image, int l) { return find(image, l / 26, l % 26 + 1); }
+
+/* Every file of the root of the Sharp X1 2HD Hu-BASIC disk at `image`: the
+ * FAT in logical sectors 28 and 29 (the low parts of 128 clusters, then
+ * their high parts), the root in 32 to 47, clusters of 16 sectors. */
+static void hu(size_t image) {
+  unsigned char fat[512];
+  memcpy(fat, hu_sector(image, 28), 256);
+  memcpy(fat + 256, hu_sector(image, 29), 256);
+  for (int slot = 0; slot < 128; ++slot) {
+    const unsigned char* entry = hu_sector(image, 32 + slot / 8) + slot % 8 * 32;
+    if (entry[0] == 0xFF) break;
+    if (entry[0] == 0x00 || (entry[0] & 0x80) != 0) continue;
+    char name[24];
+    host_name(entry + 1, 13, 3, name);
+    const int size = (int)le16(entry + 0x12);
+    int got = 0;
+    for (int cluster = entry[0x1E] | entry[0x1F] << 7 | entry[0x1D] << 14, steps = 0;
+         got < size && steps < 250; ++steps) {
+      const unsigned char* part = fat + cluster / 128 * 256 + cluster % 128;
+      const int low = part[0], high = part[128];
+      const int sectors = low >= 0x80 ? low - 0x80 + 1 : 16;
+      for (int s = 0; s < sectors; ++s, got += 256) {
+        memcpy(buffer + got, hu_sector(image, cluster * 16 + s), 256);
+      }
+      if (low >= 0x80) break;
+      cluster = low | high << 7;
+    }
+    if (got > size) got = size;
+    printf("wrote %s (%d bytes)\n", name, got);
+    write_safe(name, got);
   }
 }
 
@@ -193,14 +294,60 @@ static int put_main(int argc, char** argv) {
   return 0;
 }
 
+static int copy_main(char** argv) {
+  const int fd = open(argv[2], O_RDONLY);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) {
+    perror(argv[2]);
+    return 1;
+  }
+  const size_t size = (size_t)status.st_size;
+  unsigned char* copy = malloc(size);
+  if (copy == NULL || read(fd, copy, size) != (ssize_t)size) {
+    perror(argv[2]);
+    return 1;
+  }
+  close(fd);
+  char temporary[4096];
+  snprintf(temporary, sizeof temporary, "%s.tmp", argv[3]);
+  const int out = open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (out < 0 || write(out, copy, size) != (ssize_t)size || fsync(out) != 0 || close(out) != 0 ||
+      rename(temporary, argv[3]) != 0) {
+    perror(argv[3]);
+    return 1;
+  }
+  char folder[4096];
+  snprintf(folder, sizeof folder, "%s", argv[3]);
+  char* slash = strrchr(folder, '/');
+  if (slash == NULL) {
+    snprintf(folder, sizeof folder, ".");
+  } else {
+    slash[1] = 0;
+  }
+  const int dir = open(folder, O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) {
+    perror(folder);
+    return 1;
+  }
+  free(copy);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc >= 4 && strcmp(argv[1], "put") == 0) return put_main(argc, argv);
-  int disk_basic = 0;
-  if (argc == 3 && (strcmp(argv[1], "safe") == 0 || strcmp(argv[1], "fat8") == 0)) {
-    safe = 1;
-    disk_basic = strcmp(argv[1], "fat8") == 0;
-    --argc;
-    ++argv;
+  if (argc == 4 && strcmp(argv[1], "copy") == 0) return copy_main(argv);
+  int layout = 0; /* 1 fat8, 2 fat12, 3 hu */
+  if (argc == 3) {
+    const char* const modes[] = {"safe", "fat8", "fat12", "hu"};
+    for (int m = 0; m < 4; ++m) {
+      if (strcmp(argv[1], modes[m]) == 0) {
+        safe = 1;
+        layout = m;
+        --argc;
+        ++argv;
+        break;
+      }
+    }
   }
   if (argc != 2) {
     fprintf(stderr, "usage: %s IMAGE\n", argv[0]);
@@ -218,10 +365,10 @@ int main(int argc, char** argv) {
     perror(argv[1]);
     return 1;
   }
-  if (disk_basic) {
-    fat8(0);
-    return 0;
-  }
+  if (layout == 1) fat8(0);
+  if (layout == 2) fat12(0);
+  if (layout == 3) hu(0);
+  if (layout != 0) return 0;
   size_t image = 0;
   for (int disk = 0; disk < 64 && image + 0x2B0 <= size; ++disk) {
     const unsigned char* id = find(image, 2, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "d88/format.h"
 #include "d88/little_endian.h"
@@ -19,7 +20,21 @@ sys::Status WriteD88(const std::vector<disk::Disk>& disks, std::vector<uint8_t>*
   if (disks.size() > static_cast<size_t>(kMaxDisks)) {
     return Refused(std::to_string(disks.size()) + " disks, more than a file holds");
   }
+  // The size first, so that the bytes are written into one allocation and
+  // never moved as they grow (a 2HD disk's 1.3 MB was copied about twice);
+  // an image of 2 GiB or more is refused below, so such a size is not reserved.
+  size_t size = 0;
+  for (const disk::Disk& disk : disks) {
+    size += kHeaderSize;
+    for (const disk::Track& track : disk.tracks) {
+      for (const disk::Sector& sector : track.sectors)
+        size += kSectorHeaderSize + sector.data.size();
+    }
+  }
   std::vector<uint8_t> out;
+  if (size <= static_cast<size_t>(std::numeric_limits<int32_t>::max()) * disks.size()) {
+    out.reserve(size);
+  }
   for (const disk::Disk& disk : disks) {
     if (disk.tracks.size() > static_cast<size_t>(kTrackCount)) {
       return Refused(std::to_string(disk.tracks.size()) + " tracks, more than an image holds");
@@ -68,7 +83,11 @@ sys::Status WriteD88(const std::vector<disk::Disk>& disks, std::vector<uint8_t>*
       PutLE32(header + kTrackTableOffset + 4 * track, offsets[track]);
     }
   }
-  bytes->insert(bytes->end(), out.begin(), out.end());
+  if (bytes->empty()) {
+    *bytes = std::move(out);
+  } else {
+    bytes->insert(bytes->end(), out.begin(), out.end());
+  }
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "d88conv/converter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "disks/buffers.h"
@@ -50,6 +51,8 @@ sys::Status Converter::OutputFormat(const char* outputPath, const ConvOptions& o
 
 sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk::Disk>* chosen) {
   std::vector<disk::Disk> all;
+  int32_t count = 0;      // the disks the input holds
+  int32_t firstRead = 0;  // the index of all[0]
   if (&input.GetFormat() == &formats::D88Format()) {
     disk::View& view = input.GetView();
     if (sys::Status notD88 = disks::CheckD88(view, disks::TransferBuffer(checkBuffer));
@@ -63,24 +66,33 @@ sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk:
         return sys::Refused(why);
       }
     }
-    for (int32_t index = 0; index < view.GetDiskCount() && view.GetError() == 0; ++index) {
+    count = view.GetDiskCount();
+    // With --image only that disk is read: a container of 64 disks costs
+    // what one disk takes in memory, not what all of them do.
+    int32_t end = count;
+    if (options.image >= 0) {
+      firstRead = options.image;
+      end = std::min(count, options.image + 1);
+    }
+    for (int32_t index = firstRead; index < end && view.GetError() == 0; ++index) {
       if (view.SelectDisk(index)) all.push_back(disk::ReadDisk(view));
     }
     if (const int error = view.GetError()) {
       return {kFailed, error, inName + ": cannot be read (" + sys::ErrorText(error) + ")"};
     }
   } else {
-    all = input.ReadDisks();
+    all = input.TakeDisks();
+    count = static_cast<int32_t>(all.size());
   }
-  const auto count = static_cast<int32_t>(all.size());
   if (count == 0) return sys::Refused(inName + " holds no image");
   if (options.image >= 0) {
-    if (options.image >= count) {
+    // A disk that could not be selected was not read: there is none to give.
+    if (options.image >= count || static_cast<size_t>(options.image - firstRead) >= all.size()) {
       return sys::Refused(inName + " has no image " + Number(options.image) + " (it holds " +
                           Number(count) + ")");
     }
     chosenIndex = {options.image};
-    chosen->push_back(std::move(all[static_cast<size_t>(options.image)]));
+    chosen->push_back(std::move(all[static_cast<size_t>(options.image - firstRead)]));
     return {};
   }
   if (count > output->maxDisks) {
@@ -134,6 +146,14 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
   }
   std::vector<disk::Disk> chosen;
   if (sys::Status why = ChooseDisks(options, &chosen); !why.ok()) return why;
+  // A file of another format is held as the D88 container of its disks:
+  // where all of them go to D88, that container is the output, and is not
+  // made a second time (a 2HD disk's 1.3 MB of fresh memory).
+  std::vector<uint8_t> bytes;
+  if (output == &formats::D88Format() && &input.GetFormat() != &formats::D88Format() &&
+      options.image < 0) {
+    bytes = input.TakeD88Form();
+  }
   input.Close();
 
   const std::vector<std::string> lost = formats::LossLines(*output, chosen, chosenIndex);
@@ -155,9 +175,10 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
   }
   SayNotes(chosen, chosenIndex);
 
-  std::vector<uint8_t> bytes;
-  if (sys::Status why = output->write(chosen, &bytes); !why.ok()) {
-    return sys::Refused(outName + ": " + why.message);
+  if (bytes.empty()) {
+    if (sys::Status why = output->write(chosen, &bytes); !why.ok()) {
+      return sys::Refused(outName + ": " + why.message);
+    }
   }
   if (output == &formats::RawFormat()) {
     // A dump says nothing of its geometry: one that its size and name do

@@ -38,7 +38,7 @@ class DiskDigests {
   DumpDigests Dump();
 
  private:
-  text::Digests content, dump;
+  text::Digests content{text::Digests::Want::kSha1}, dump;
   Geometry geometry;
   bool dumpable = false;
   int32_t next = 0;  // the track index Add takes next

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk/disk.h"
@@ -100,6 +101,11 @@ class Input {
   // The bytes of the D88 form of those disks, which the view reads; empty
   // for D88.
   const std::vector<uint8_t>& Form() const { return held; }
+  // The same, handed over rather than copied: ReadDisks() is empty after.
+  std::vector<disk::Disk> TakeDisks() { return std::move(disks); }
+  // The D88 container of those disks that the view reads, handed over: what
+  // d88::WriteD88 makes of them, empty for D88. Only just before Close.
+  std::vector<uint8_t> TakeD88Form() { return std::move(held); }
   // The file Open(path) opened.
   sys::InputFile& File() { return file; }
 

@@ -197,11 +197,19 @@ sys::Status ReadRaw(sys::ByteSource& source, const Geometry& geometry,
   read.mediaType = MediaOf(geometry);
   read.tracks.resize(static_cast<size_t>((geometry.cylinders - 1) * 2 + geometry.heads));
   int64_t position = 0;
+  // A track a read: a read a sector made 1,232 calls of a 2HD dump.
+  std::vector<uint8_t> trackBytes;
   for (int32_t c = 0; c < geometry.cylinders; ++c) {
     for (int32_t h = 0; h < geometry.heads; ++h) {
       const int32_t track = c * 2 + h;
       const int32_t n = TrackSizeCode(geometry, track);
       const int32_t length = 128 << n;
+      const int32_t trackLength = length * geometry.sectors;
+      trackBytes.resize(static_cast<size_t>(trackLength));
+      int error = 0;
+      if (source.ReadAt(position, trackBytes.data(), trackLength, &error) != trackLength) {
+        return Failed(error, "the dump could not be read");
+      }
       std::vector<disk::Sector>& sectors = read.tracks[static_cast<size_t>(track)].sectors;
       for (int32_t r = 1; r <= geometry.sectors; ++r) {
         disk::Sector sector;
@@ -210,11 +218,8 @@ sys::Status ReadRaw(sys::ByteSource& source, const Geometry& geometry,
         sector.r = static_cast<uint8_t>(r);
         sector.n = static_cast<uint8_t>(n);
         sector.flags.density = TrackDensity(geometry, track);
-        sector.data.resize(static_cast<size_t>(length));
-        int error = 0;
-        if (source.ReadAt(position, sector.data.data(), length, &error) != length) {
-          return Failed(error, "the dump could not be read");
-        }
+        const auto from = trackBytes.begin() + static_cast<std::ptrdiff_t>(length) * (r - 1);
+        sector.data.assign(from, from + length);
         sector.where = {position, length};
         position += length;
         sectors.push_back(std::move(sector));
@@ -420,6 +425,8 @@ sys::Status WriteRaw(const std::vector<disk::Disk>& disks, std::vector<uint8_t>*
   if (!GeometryOfDisk(disks[0], true, &geometry)) {
     return sys::Refused("a disk without sectors has no raw dump");
   }
+  // Its size is known: one allocation, no copy of what grew so far.
+  bytes->reserve(bytes->size() + static_cast<size_t>(DumpSize(geometry)));
   AppendDump(disks[0], geometry, bytes);
   return {};
 }

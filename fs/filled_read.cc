@@ -10,7 +10,8 @@ FilledRead::FilledRead(disk::View& reader, int32_t size, uint8_t filler)
 
 void FilledRead::Append(disk::SectorPlace start, int32_t count) {
   const int32_t sectorSize = 128 << n;
-  std::vector<unsigned char> bytes(static_cast<size_t>(count) * static_cast<size_t>(sectorSize));
+  runBytes.resize(static_cast<size_t>(count) * static_cast<size_t>(sectorSize));
+  std::vector<unsigned char>& bytes = runBytes;
   int32_t left = count;
   // Each pass reads up to the next sector that cannot be read, and fills it.
   while (left > 0 && read.error == 0) {

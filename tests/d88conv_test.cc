@@ -75,6 +75,24 @@ TEST_F(ConvTest, ConvertsThereAndBackByteForByte) {
   EXPECT_EQ(ReadFile(Path("disk.fdi")), fdi);
 }
 
+// --image N converts disk N of a container alone, whichever it is (only
+// that disk is read).
+TEST_F(ConvTest, ImageNConvertsThatDiskOfAContainer) {
+  std::vector<disk::Disk> disks;
+  for (int seed = 21; seed < 24; ++seed) {
+    disks.push_back(d88test::GeneratedDisk({77, 2, 8, 3, false}, seed));
+  }
+  WriteFile(Path("three.d88"), D88Of(disks));
+  for (size_t n = 0; n < disks.size(); ++n) {
+    SCOPED_TRACE(n);
+    const ToolResult result = Conv({"--image", std::to_string(n), "three.d88", "out.hdm"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Bytes expected;
+    ASSERT_TRUE(formats::WriteRaw({disks[n]}, &expected).ok());
+    EXPECT_EQ(ReadFile(Path("out.hdm")), expected);
+  }
+}
+
 // Every row of the table but D88's: a disk the format holds whole goes from
 // D88 to it as the row's writer writes it, is recognised as that row, and
 // comes back as the same D88 file.

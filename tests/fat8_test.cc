@@ -515,27 +515,29 @@ TEST(Fat8Edit, RefusalsComeBeforeAnythingIsPlanned) {
 }
 
 TEST(Digests, KnownVectors) {
-  const std::string digits = "123456789";
-  text::Digests d;
-  d.Add(reinterpret_cast<const uint8_t*>(digits.data()), digits.size());
-  EXPECT_EQ(d.Crc32(), "cbf43926");
   const struct {
-    std::string text, sha1;
+    std::string text, crc32, sha1;
   } cases[] = {
-      {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-      {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+      {"", "00000000", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc", "352441c2", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"123456789", "cbf43926", "f7c3bc1d808e04732adf679965ccc34ca7ae3441"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "171a3f5f",
        "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-      {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+      {std::string(1000000, 'a'), "dc25bfbc", "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
   };
   for (const auto& c : cases) {
-    text::Digests digests;
-    // Fed in uneven pieces, as a span read in parts is.
+    text::Digests digests, sha1Only(text::Digests::Want::kSha1);
+    // Fed in uneven pieces, as a span read in parts is: every CRC step of
+    // eight bytes and every SHA-1 block meets a piece's end somewhere.
     for (size_t at = 0; at < c.text.size(); at += 1 + at % 97) {
       const size_t piece = std::min<size_t>(1 + at % 97, c.text.size() - at);
       digests.Add(reinterpret_cast<const uint8_t*>(c.text.data() + at), piece);
+      sha1Only.Add(reinterpret_cast<const uint8_t*>(c.text.data() + at), piece);
     }
+    EXPECT_EQ(digests.Crc32(), c.crc32) << c.text.substr(0, 10);
     EXPECT_EQ(digests.Sha1(), c.sha1) << c.text.substr(0, 10);
+    EXPECT_EQ(sha1Only.Crc32(), "") << c.text.substr(0, 10);
+    EXPECT_EQ(sha1Only.Sha1(), c.sha1) << c.text.substr(0, 10);
   }
 }
 

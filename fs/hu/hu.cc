@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "disks/outcome.h"
+#include "fs/filled_read.h"
 #include "fs/hu/hu_names.h"
 
 namespace hu {
@@ -454,6 +456,29 @@ FileRead ReadFile(disk::View& image, const Volume& volume, const Entry& entry, u
   const int64_t wanted =
       entry.IsDirectory() || toMark ? held : std::min<int64_t>(entry.Size(), held);
   const int64_t sectors = (wanted + kSectorSize - 1) / kSectorSize;
+  if (!toMark) {
+    // Run by run: a cluster's sectors on one track from one walk of it,
+    // where a sector a read walked the track for each (the same results:
+    // a missing one is filled and the read goes on).
+    image.SetSectorRange(1, layout.sectors);
+    fs::FilledRead filled(image, 1, fill);
+    filled.Reserve(static_cast<size_t>(sectors * kSectorSize));
+    for (int64_t s = 0; s < sectors;) {
+      const int32_t k = entry.chain[static_cast<size_t>(s / kClusterSectors)];
+      const auto logical = static_cast<int32_t>(k * kClusterSectors + s % kClusterSectors);
+      const disk::SectorPlace place = PlaceOf(layout, logical);
+      const auto count = static_cast<int32_t>(std::min<int64_t>(
+          {kClusterSectors - s % kClusterSectors, sectors - s, layout.sectors - place.r + 1}));
+      filled.Append(place, count);
+      s += count;
+    }
+    result = filled.Take();
+    if (static_cast<int64_t>(result.bytes.size()) > wanted) {
+      result.bytes.resize(static_cast<size_t>(wanted));
+    }
+    result.whole = result.whole && entry.problem.empty();
+    return result;
+  }
   uint8_t bytes[kSectorSize];
   bool firstShort = false;
   for (int64_t s = 0; s < sectors; ++s) {
