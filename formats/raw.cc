@@ -398,7 +398,8 @@ void AppendTrack(const std::vector<disk::Sector>& sectors, int32_t track, const 
     bytes->resize(at + length, 0);
     const auto found = std::find_if(sectors.begin(), sectors.end(),
                                     [r](const disk::Sector& s) { return s.r == r; });
-    if (found == sectors.end()) continue;
+    // An empty record's data() may be null, which memcpy may not be given.
+    if (found == sectors.end() || found->data.empty()) continue;
     std::memcpy(bytes->data() + at, found->data.data(), std::min(length, found->data.size()));
   }
 }
