@@ -559,10 +559,14 @@ TEST(DumpsTest, WhatAFormatCannotHoldIsNamedWithItsPlace) {
 TEST(DumpsTest, EachFormatKnowsOnlyItsOwnFiles) {
   Bytes hdm(1261568, 0);
   hdm[0] = 0x01;  // a raw 2HD dump whose first byte is a DCP media code
-  const Bytes files[] = {SmallDcp(), SmallNfd(), SmallNfdR1(), SmallImd(), hdm, Bytes(10, 0)};
+  // A DCP cut short or padded is still DCP, for its reader to refuse.
+  const Bytes cut = Cut(SmallDcp(), SmallDcp().size() - 1), padded = Appended(SmallDcp(), {0});
+  const Bytes files[] = {SmallDcp(), SmallNfd(),   SmallNfdR1(), SmallImd(),
+                         hdm,        Bytes(10, 0), cut,          padded};
   const Codec* codecs[] = {&kDcp, &kNfd, &kImd};
   const bool own[][3] = {{true, false, false}, {false, true, false},  {false, true, false},
-                         {false, false, true}, {false, false, false}, {false, false, false}};
+                         {false, false, true}, {false, false, false}, {false, false, false},
+                         {true, false, false}, {true, false, false}};
   for (size_t file = 0; file < std::size(files); ++file) {
     for (size_t codec = 0; codec < std::size(codecs); ++codec) {
       SCOPED_TRACE("file " + std::to_string(file) + " " + codecs[codec]->name);
