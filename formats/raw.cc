@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "d88/little_endian.h"
+#include "d88/format.h"
 
 namespace formats {
 namespace {
@@ -166,19 +166,24 @@ uint8_t MediaOf(const Geometry& geometry) {
   return geometry.heads == 1 ? 0x30 : 0x00;
 }
 
+bool LooksLikeD88(sys::ByteSource& source) {
+  unsigned char header[0x24];
+  int error = 0;
+  if (source.Size() < d88::kHeaderSize ||
+      source.ReadAt(0, header, sizeof header, &error) != sizeof header) {
+    return false;
+  }
+  const int64_t sizeField = d88::ReadLE32(header + d88::kDiskSizeOffset);
+  const int64_t firstTrack = d88::ReadLE32(header + d88::kTrackTableOffset);
+  return sizeField >= d88::kHeaderSize && sizeField <= source.Size() &&
+         (firstTrack == 0 || (firstTrack >= 0x2A0 && firstTrack <= sizeField));
+}
+
 int RecogniseRaw(sys::ByteSource& source) {
   Geometry geometry;
   if (!GeometryOfSize(source.Size(), nullptr, &geometry)) return 0;
-  // A D88 file of a dump's size is still a D88 file where its header says
-  // so: a size that fits the file and a first track inside it.
-  unsigned char header[0x24];
-  int error = 0;
-  if (source.ReadAt(0, header, sizeof header, &error) != sizeof header) return 0;
-  const int64_t sizeField = d88::ReadLE32(header + 0x1C);
-  const int64_t firstTrack = d88::ReadLE32(header + 0x20);
-  const bool d88 = sizeField >= 0x2A0 && sizeField <= source.Size() &&
-                   (firstTrack == 0 || (firstTrack >= 0x2A0 && firstTrack <= sizeField));
-  return d88 ? 0 : 2;
+  // A D88 file of a dump's size is still a D88 file where its header says so.
+  return LooksLikeD88(source) ? 0 : 2;
 }
 
 sys::Status ReadRaw(sys::ByteSource& source, const Geometry& geometry,
