@@ -179,8 +179,8 @@ std::vector<Loss> LossesIn(const disk::Disk& disk, const Media& geometry) {
         what += std::to_string(size);
         losses.push_back({place, what});
       }
-      if (sector.flags.density != DensityOf(geometry, index)) {
-        losses.push_back({place, sector.flags.density == disk::kDensityFm
+      if (disk::IsFm(sector.flags.density) != disk::IsFm(DensityOf(geometry, index))) {
+        losses.push_back({place, disk::IsFm(sector.flags.density)
                                      ? "FM, where the track is MFM"
                                      : "MFM, where the track is FM"});
       }

@@ -248,7 +248,7 @@ TrackShape ShapeOf(const std::vector<disk::Sector>& sectors) {
   shape.sectors = static_cast<int32_t>(sectors.size());
   shape.firstSizeCode = sectors.empty() ? 0 : sectors[0].n;
   shape.fm128 = !sectors.empty() && std::all_of(sectors.begin(), sectors.end(), [](const auto& s) {
-    return s.n == 0 && s.flags.density == disk::kDensityFm;
+    return s.n == 0 && disk::IsFm(s.flags.density);
   });
   return shape;
 }
@@ -364,8 +364,8 @@ void TrackLosses(const std::vector<disk::Sector>& sectors, int32_t track, const 
       what += ")";
       sectorLosses.push_back({place, what});
     }
-    if (sector.flags.density != density) {
-      sectorLosses.push_back({place, sector.flags.density == disk::kDensityFm
+    if (disk::IsFm(sector.flags.density) != disk::IsFm(density)) {
+      sectorLosses.push_back({place, disk::IsFm(sector.flags.density)
                                          ? "FM (single density)"
                                          : "MFM (double density)"});
     }
