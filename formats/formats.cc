@@ -219,6 +219,15 @@ int Input::Open(sys::ByteSource& source, const Reading& reading) {
         refusal = {};
         format = &D88Format();
       }
+      // A dump's first sector may hold a signature too: where the format
+      // refuses the bytes and the user's geometry fits them, they are the
+      // dump the user says they are.
+      if (refusal.kind == sys::Status::Kind::kRefused && format != &raw && !d88 &&
+          reading.geometry != nullptr && DumpSize(*reading.geometry) == source.Size()) {
+        disks.clear();
+        format = &raw;
+        refusal = ReadRaw(source, *reading.geometry, &disks);
+      }
     }
     if (format != &D88Format()) {
       if (refusal.ok()) refusal = d88::WriteD88(disks, &held);

@@ -307,7 +307,8 @@ TEST(RawTest, ADumpOfADumpsSizeIsStillD88WhereItsHeaderSaysSo) {
 
 // A D88 file whose disk name begins with another format's signature, or
 // whose size is a geometry's, is still the D88 file; a dump whose first
-// sector holds D88-like bytes that no D88 file has is still the dump.
+// sector holds D88-like bytes that no D88 file has, or another format's
+// signature where the user gives its geometry, is still the dump.
 TEST(RawTest, WhatLooksLikeAD88FileIsReadAsOneAndNothingElseIs) {
   disk::Disk named = d88test::GeneratedDisk({40, 2, 16, 1, false}, 21);
   named.name = "IMD 1.18";
@@ -330,6 +331,13 @@ TEST(RawTest, WhatLooksLikeAD88FileIsReadAsOneAndNothingElseIs) {
   dumped.tracks[0].sectors[0].data[0x1D] = 0x02;
   Bytes dump;
   ASSERT_TRUE(formats::WriteRaw({dumped}, &dump).ok());
+  // A dump of no known size whose first sector begins as IMD files do.
+  const Geometry odd = {3, 2, 16, 1, false};
+  disk::Disk imdLike = d88test::GeneratedDisk({3, 2, 16, 1, false}, 23);
+  const std::string signature = "IMD 1.18: 31/12/2026 00:00:00\r\n\x1a";
+  std::copy(signature.begin(), signature.end(), imdLike.tracks[0].sectors[0].data.begin());
+  Bytes imdDump;
+  ASSERT_TRUE(formats::WriteRaw({imdLike}, &imdDump).ok());
   const struct {
     const char* what;
     Bytes bytes;
@@ -341,6 +349,7 @@ TEST(RawTest, WhatLooksLikeAD88FileIsReadAsOneAndNothingElseIs) {
       {"a disk named as NFD files begin", D88Of({nfdNamed}), nullptr, "D88", nfdNamed},
       {"a D88 file of a geometry's size", D88Of({small}), &tiny, "D88", small},
       {"a dump with a size field under the header", dump, nullptr, "raw", dumped},
+      {"a dump of the given geometry that begins as IMD", imdDump, &odd, "raw", imdLike},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
