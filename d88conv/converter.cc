@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "d88/memory_source.h"
 #include "disks/buffers.h"
 #include "disks/container.h"
 #include "formats/conversion.h"
@@ -110,6 +111,33 @@ void Converter::SayNotes(const std::vector<disk::Disk>& chosen,
   for (const std::string& note : formats::Notes(*output, chosen, indices)) Note(note);
 }
 
+void Converter::SayReadBack(const std::vector<uint8_t>& bytes) {
+  d88::MemorySource written(bytes.data(), bytes.size());
+  const formats::Format& taken = formats::FormatReadBack(written);
+  if (&taken == output) return;
+  // A dump of no size the table knows is read as D88 by default; the note
+  // on its geometry says how it is read back.
+  if (output == &formats::RawFormat() && &taken == &formats::D88Format() &&
+      !formats::LooksLikeD88(written)) {
+    return;
+  }
+  // The bytes are still what the output's format holds: a tool that goes by
+  // the extension reads them so.
+  std::string line = outName;
+  if (&taken == &formats::RawFormat()) {
+    line += " has the size of a raw dump";
+  } else {
+    line += " begins as ";
+    line += formats::Article(taken);
+    line += " ";
+    line += taken.name;
+    line += " file does";
+  }
+  line += ": read back by its content, it is taken as ";
+  line += taken.name;
+  Note(line);
+}
+
 sys::Status Converter::Run(const char* inputPath, const char* outputPath,
                            const ConvOptions& options) {
   wrote = false;
@@ -180,6 +208,7 @@ sys::Status Converter::Run(const char* inputPath, const char* outputPath,
       return sys::Refused(outName + ": " + why.message);
     }
   }
+  SayReadBack(bytes);
   if (output == &formats::RawFormat()) {
     // A dump says nothing of its geometry: one that its size and name do
     // not give back is read again only with --geometry.

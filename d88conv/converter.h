@@ -47,6 +47,9 @@ class Converter {
   sys::Status ChooseDisks(const ConvOptions& options, std::vector<disk::Disk>* chosen);
   // The notes of what the output's format keeps no place for.
   void SayNotes(const std::vector<disk::Disk>& chosen, const std::vector<int32_t>& indices);
+  // A note where `bytes`, the output, read back by their content would be
+  // taken as another format than the output's.
+  void SayReadBack(const std::vector<uint8_t>& bytes);
   void Note(const std::string& what);
 
   text::Printer& printer;

@@ -8,6 +8,7 @@
 #include "disks/container.h"
 #include "disks/outcome.h"
 #include "disks/sector_json.h"
+#include "formats/formats.h"
 #include "fs/file_systems.h"
 #include "fs/text_form.h"
 #include "put/container.h"
@@ -153,7 +154,8 @@ bool Fs::FindVolumes(sys::ByteSource& source, const formats::Reading& reading,
   }
   others.clear();
   if (!reader.Refusal().ok()) {
-    Say(imageName + " is not a " + reader.GetFormat().name + " file: " + reader.Refusal().message);
+    Say(imageName + " is not " + formats::Article(reader.GetFormat()) + " " +
+        reader.GetFormat().name + " file: " + reader.Refusal().message);
     return false;
   }
   if (const sys::Status notD88 = disks::CheckD88(Image(), transferBuffer); !notD88.ok()) {

@@ -147,7 +147,8 @@ FileReport Examiner::OpenFile(const char* path) {
   report.format = input.GetFormat().name;
   if (!input.Refusal().ok()) {
     report.notD88 = true;
-    report.problems.push_back(Cat({"not a ", report.format, " file: ", input.Refusal().message}));
+    report.problems.push_back(Cat({"not ", formats::Article(input.GetFormat()), " ", report.format,
+                                   " file: ", input.Refusal().message}));
     return report;
   }
   disk::View& image = input.GetView();

@@ -13,6 +13,9 @@ namespace disk {
 // Density byte values: double density (MFM) and single density (FM).
 inline constexpr uint8_t kDensityMfm = 0x00;
 inline constexpr uint8_t kDensityFm = 0x40;
+// Whether a density byte says FM: bit 6 alone says it, whatever other bits
+// a writer left in the byte.
+inline constexpr bool IsFm(uint8_t density) { return (density & kDensityFm) != 0; }
 // The deleted byte of a sector that holds deleted data.
 inline constexpr uint8_t kDeletedData = 0x10;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/dump_bytes.h"
+#include "formats/raw.h"
 
 namespace formats {
 namespace {
@@ -18,39 +19,39 @@ constexpr int32_t kHeaderSize = 0xA2;
 constexpr int32_t kMapStart = 1;
 constexpr int32_t kAllTracks = 0xA1;
 
-struct Geometry {
+struct Media {
   uint8_t code;
   int32_t cylinders, sectors, sizeCode;
   bool basic;         // track 0 head 0 is 26 x 128 in FM, as N88-BASIC 2HD disks are
   uint8_t mediaType;  // as D88 names it
 };
 
-constexpr Geometry kGeometries[] = {
+constexpr Media kGeometries[] = {
     {0x01, 77, 8, 3, false, 0x20}, {0x02, 80, 15, 2, false, 0x20}, {0x03, 80, 18, 2, false, 0x20},
     {0x04, 80, 8, 2, false, 0x10}, {0x05, 80, 9, 2, false, 0x10},  {0x08, 80, 9, 3, false, 0x20},
     {0x11, 77, 26, 1, true, 0x20}, {0x19, 80, 16, 1, false, 0x10}, {0x21, 80, 26, 1, false, 0x20},
 };
 
-const Geometry* GeometryOf(uint8_t code) {
-  for (const Geometry& geometry : kGeometries) {
+const Media* GeometryOf(uint8_t code) {
+  for (const Media& geometry : kGeometries) {
     if (geometry.code == code) return &geometry;
   }
   return nullptr;
 }
 
-int32_t SizeCodeOf(const Geometry& geometry, size_t track) {
+int32_t SizeCodeOf(const Media& geometry, size_t track) {
   return geometry.basic && track == 0 ? 0 : geometry.sizeCode;
 }
 
-uint8_t DensityOf(const Geometry& geometry, size_t track) {
+uint8_t DensityOf(const Media& geometry, size_t track) {
   return geometry.basic && track == 0 ? disk::kDensityFm : disk::kDensityMfm;
 }
 
-int64_t TrackBytes(const Geometry& geometry, size_t track) {
+int64_t TrackBytes(const Media& geometry, size_t track) {
   return int64_t{geometry.sectors} * (128 << SizeCodeOf(geometry, track));
 }
 
-int64_t AllTrackBytes(const Geometry& geometry) {
+int64_t AllTrackBytes(const Media& geometry) {
   int64_t total = 0;
   for (int32_t track = 0; track < geometry.cylinders * 2; ++track) {
     total += TrackBytes(geometry, static_cast<size_t>(track));
@@ -58,7 +59,7 @@ int64_t AllTrackBytes(const Geometry& geometry) {
   return total;
 }
 
-std::string CodeName(const Geometry& geometry) {
+std::string CodeName(const Media& geometry) {
   std::string text = "DCP media ";
   text += Hex(geometry.code);
   return text;
@@ -66,12 +67,12 @@ std::string CodeName(const Geometry& geometry) {
 
 // What the header says: the geometry, which tracks are stored, or why not.
 struct Layout {
-  const Geometry* geometry = nullptr;
+  const Media* geometry = nullptr;
   std::vector<bool> stored;
 };
 
 sys::Status ParseHeader(const uint8_t* header, int64_t size, Layout* layout) {
-  const Geometry* geometry = GeometryOf(header[0]);
+  const Media* geometry = GeometryOf(header[0]);
   if (geometry == nullptr) {
     std::string why = "DCP: media code ";
     why += Hex(header[0]);
@@ -123,7 +124,7 @@ sys::Status ParseHeader(const uint8_t* header, int64_t size, Layout* layout) {
 }
 
 // The losses of `disk` in `geometry`.
-std::vector<Loss> LossesIn(const disk::Disk& disk, const Geometry& geometry) {
+std::vector<Loss> LossesIn(const disk::Disk& disk, const Media& geometry) {
   std::vector<Loss> losses;
   const size_t tracks = static_cast<size_t>(geometry.cylinders) * 2;
   for (size_t index = 0; index < disk.tracks.size(); ++index) {
@@ -178,8 +179,8 @@ std::vector<Loss> LossesIn(const disk::Disk& disk, const Geometry& geometry) {
         what += std::to_string(size);
         losses.push_back({place, what});
       }
-      if (sector.flags.density != DensityOf(geometry, index)) {
-        losses.push_back({place, sector.flags.density == disk::kDensityFm
+      if (disk::IsFm(sector.flags.density) != disk::IsFm(DensityOf(geometry, index))) {
+        losses.push_back({place, disk::IsFm(sector.flags.density)
                                      ? "FM, where the track is MFM"
                                      : "MFM, where the track is FM"});
       }
@@ -202,10 +203,10 @@ std::vector<Loss> LossesIn(const disk::Disk& disk, const Geometry& geometry) {
 
 // The geometry that loses least of `disk`; on a tie the first of the disk's
 // media type, so that a disk with few tracks keeps its kind.
-const Geometry& BestGeometry(const disk::Disk& disk) {
-  const Geometry* best = nullptr;
+const Media& BestGeometry(const disk::Disk& disk) {
+  const Media* best = nullptr;
   size_t fewest = 0;
-  for (const Geometry& geometry : kGeometries) {
+  for (const Media& geometry : kGeometries) {
     const size_t count = LossesIn(disk, geometry).size();
     const bool better = best == nullptr || count < fewest ||
                         (count == fewest && best->mediaType != disk.mediaType &&
@@ -224,7 +225,16 @@ int RecogniseDcp(sys::ByteSource& source) {
   std::vector<uint8_t> header;
   if (!ReadHead(source, kHeaderSize, &header)) return 0;
   Layout layout;
-  return ParseHeader(header.data(), source.Size(), &layout).ok() ? 50 : 0;
+  if (ParseHeader(header.data(), source.Size(), &layout).ok()) return 50;
+  // A known media code and a map of 0s and 1s is a DCP header whose file
+  // was cut or padded: ReadDcp says so, where D88 would read no disks. A
+  // raw dump's size is left to the dump, whose first byte may be anything.
+  if (GeometryOf(header[0]) == nullptr) return 0;
+  for (int32_t track = 0; track < 160; ++track) {
+    if (header[static_cast<size_t>(kMapStart + track)] > 1) return 0;
+  }
+  Geometry dump;
+  return GeometryOfSize(source.Size(), nullptr, &dump) ? 0 : 3;
 }
 
 sys::Status ReadDcp(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
@@ -241,7 +251,7 @@ sys::Status ReadDcp(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
       !parsed.ok()) {
     return parsed;
   }
-  const Geometry& geometry = *layout.geometry;
+  const Media& geometry = *layout.geometry;
   disk::Disk disk;
   disk.mediaType = geometry.mediaType;
   disk.tracks.resize(layout.stored.size());
@@ -279,7 +289,7 @@ sys::Status WriteDcp(const std::vector<disk::Disk>& disks, std::vector<uint8_t>*
     return sys::Refused(why);
   }
   const disk::Disk& disk = disks[0];
-  const Geometry& geometry = BestGeometry(disk);
+  const Media& geometry = BestGeometry(disk);
   const size_t tracks = static_cast<size_t>(geometry.cylinders) * 2;
   const size_t start = bytes->size();
   bytes->resize(start + kHeaderSize, 0);

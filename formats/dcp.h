@@ -14,8 +14,10 @@
 
 namespace formats {
 
-// 0 unless the header's media code is known, its map flags only 0 or 1 and
-// the size is what it says; reads the 162-byte header and the size.
+// 50 where the header's media code is known, its map flags only 0 or 1 and
+// the size is what it says; 3 where only the size disagrees and is no raw
+// dump's (a file cut or padded, for ReadDcp to refuse); else 0. Reads the
+// 162-byte header and the size.
 int RecogniseDcp(sys::ByteSource& source);
 
 // The one disk of a DCP or DCU file, appended to *disks; refused, with the

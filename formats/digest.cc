@@ -14,7 +14,7 @@ void DiskDigests::Add(int32_t track, const disk::Track& sectors) {
     const bool error =
         sector.flags.status != disk::kStatusNormal && sector.flags.status != disk::kStatusDeleted;
     uint8_t head[10] = {sector.c, sector.h, sector.r, sector.n};
-    head[4] = (sector.flags.density & disk::kDensityFm) != 0 ? disk::kDensityFm : disk::kDensityMfm;
+    head[4] = disk::IsFm(sector.flags.density) ? disk::kDensityFm : disk::kDensityMfm;
     head[5] = static_cast<uint8_t>((deleted ? 1 : 0) | (error ? 2 : 0));
     d88::PutLE32(head + 6, static_cast<uint32_t>(sector.data.size()));
     content.Add(head, sizeof head);

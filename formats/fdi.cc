@@ -64,11 +64,13 @@ int RecogniseFdi(sys::ByteSource& source) {
   if (!ReadHeader(source, &header) || header.field[0] != 0 || !GeometryOf(header, &geometry)) {
     return 0;
   }
+  if (header.HeaderSize() < kFields * 4 || header.DataSize() != DumpSize(geometry)) return 0;
+  // The header's consistency alone names the file: one cut short or with
+  // its header size past the end is still FDI, which ReadFdi refuses in
+  // its own words, rather than a D88 file of no disks; but a geometry the
+  // user gives for the file's size says more than such a header.
   const int64_t end = int64_t{header.HeaderSize()} + header.DataSize();
-  return header.HeaderSize() >= kFields * 4 && header.DataSize() == DumpSize(geometry) &&
-                 end == source.Size()
-             ? 3
-             : 0;
+  return end <= source.Size() ? 4 : 3;
 }
 
 sys::Status ReadFdi(sys::ByteSource& source, std::vector<disk::Disk>* disks) {

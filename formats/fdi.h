@@ -18,8 +18,10 @@ namespace formats {
 // The header size every writer of the field uses, and this one.
 inline constexpr int32_t kFdiHeaderSize = 4096;
 
-// 3 where the header's fields describe the file (its geometry, sizes and
-// the first field 0), else 0. Reads the first 32 bytes.
+// Where the header's fields agree with one another (the first field 0, a
+// header size of at least 32 bytes, a geometry a dump has and the data size
+// it takes): 4 where the data ends inside the file, 3 where past its end
+// (for ReadFdi to refuse); else 0. Reads the first 32 bytes.
 int RecogniseFdi(sys::ByteSource& source);
 // The disk of `source`; refused where the header does not describe it.
 sys::Status ReadFdi(sys::ByteSource& source, std::vector<disk::Disk>* disks);

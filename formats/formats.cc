@@ -133,6 +133,46 @@ std::string FormatNames() {
   return names;
 }
 
+const char* Article(const Format& format) {
+  // The names are spoken letter by letter: F, I, N begin with a vowel.
+  return std::strchr("AEFHILMNORSX", format.name[0]) != nullptr ? "an" : "a";
+}
+
+namespace {
+
+// The row that says most of `source`, and how much it says.
+const Format& Recognise(sys::ByteSource& source, int* said) {
+  const Format* format = &D88Format();
+  int best = 0;
+  for (const Format& candidate : Formats()) {
+    const int sure = candidate.recognise(source);
+    if (sure > best) {
+      best = sure;
+      format = &candidate;
+    }
+  }
+  *said = best;
+  return *format;
+}
+
+// A claim that a geometry given for the file's size overrides.
+constexpr int kWeakClaim = 3;
+
+}  // namespace
+
+const Format& RecognisedFormat(sys::ByteSource& source) {
+  int said = 0;
+  return Recognise(source, &said);
+}
+
+const Format& FormatReadBack(sys::ByteSource& source) {
+  const Format& recognised = RecognisedFormat(source);
+  if (&recognised == &D88Format() || !LooksLikeD88(source)) return recognised;
+  std::vector<disk::Disk> disks;
+  const sys::Status read = recognised.read(source, &disks);
+  return read.kind == sys::Status::Kind::kRefused ? D88Format() : recognised;
+}
+
 int Input::Open(const char* path, const Reading& reading) {
   Close();
   if (const int error = file.Open(path)) return error;
@@ -145,22 +185,19 @@ int Input::Open(sys::ByteSource& source, const Reading& reading) {
   if (&source != &file) Close();
   format = &D88Format();
   if (reading.anyFormat) {
-    int best = 0;
     Prefix prefix(source);
     if (const int error = prefix.Read()) {
       Close();
       return error;
     }
-    for (const Format& candidate : Formats()) {
-      const int sure = candidate.recognise(prefix);
-      if (sure > best) {
-        best = sure;
-        format = &candidate;
-      }
-    }
-    // Only a format with a header of its own says more than a dump's size.
+    int best = 0;
+    format = &Recognise(prefix, &best);
+    const bool d88 = LooksLikeD88(prefix);
+    // Only a format with a header that fits the file says more than a
+    // dump's size, and a D88 file is never taken for a dump.
     const Format& raw = RawFormat();
-    if (reading.geometry != nullptr && best <= 2 && DumpSize(*reading.geometry) == source.Size()) {
+    if (reading.geometry != nullptr && best <= kWeakClaim && !d88 &&
+        DumpSize(*reading.geometry) == source.Size()) {
       format = &raw;
     }
     if (format != &D88Format()) {
@@ -175,6 +212,24 @@ int Input::Open(sys::ByteSource& source, const Reading& reading) {
       } else {
         refusal = format->read(source, &disks);
       }
+      // A signature may begin a D88 file too, as its disk's name: where the
+      // format refuses such bytes, they are the D88 file they look like.
+      if (refusal.kind == sys::Status::Kind::kRefused && d88) {
+        disks.clear();
+        refusal = {};
+        format = &D88Format();
+      }
+      // A dump's first sector may hold a signature too: where the format
+      // refuses the bytes and the user's geometry fits them, they are the
+      // dump the user says they are.
+      if (refusal.kind == sys::Status::Kind::kRefused && format != &raw && !d88 &&
+          reading.geometry != nullptr && DumpSize(*reading.geometry) == source.Size()) {
+        disks.clear();
+        format = &raw;
+        refusal = ReadRaw(source, *reading.geometry, &disks);
+      }
+    }
+    if (format != &D88Format()) {
       if (refusal.ok()) refusal = d88::WriteD88(disks, &held);
       if (refusal.kind == sys::Status::Kind::kFailed) {
         const int error = refusal.code != 0 ? refusal.code : EIO;

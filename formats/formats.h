@@ -27,7 +27,9 @@ struct Format {
   // what it reads of them (at most its first 4,096 bytes, of which it is
   // served those alone, with the input's size): 0 not at all;
   // the row that says most wins, the earlier on a tie. A failed read is
-  // the reader's to report, so it counts as no.
+  // the reader's to report, so it counts as no. D88 says 1 of anything,
+  // a dump's size 2, a header whose file's size disagrees 3 (a geometry
+  // the user gives says more), any other header more.
   int (*recognise)(sys::ByteSource& source);
   // Appends the disks `source` holds to *disks: refused, with why, where
   // the container's fields do not describe its bytes; failed on a read.
@@ -57,6 +59,16 @@ const Format* FormatOfName(const char* path);
 const Format* FormatCalled(const std::string& name);
 // "D88, raw, FDI, ...": every format's name, as a message lists what is read.
 std::string FormatNames();
+// "an" before a name spoken as a vowel ("an IMD file", "an FDI file"),
+// else "a" ("a D88 file", "a raw dump").
+const char* Article(const Format& format);
+
+// The row whose recogniser says most of `source`: D88 where none claims it.
+const Format& RecognisedFormat(sys::ByteSource& source);
+// The row Input::Open, without a geometry, reads `source` with: the
+// recognised one, or D88 where that row's reader refuses the bytes and
+// they look like a D88 file. It may read the whole source.
+const Format& FormatReadBack(sys::ByteSource& source);
 
 // What beside its bytes an input is read with.
 struct Reading {
@@ -65,7 +77,8 @@ struct Reading {
   // The input's name, whose extension settles a raw dump's ambiguous sizes.
   const char* path = nullptr;
   // A raw dump's geometry, over its size's: an input that no format with a
-  // header claims is read as a dump of this geometry where its size is one.
+  // header that fits the file claims, and that does not look like a D88
+  // file, is read as a dump of this geometry where its size is one.
   const Geometry* geometry = nullptr;
 };
 
@@ -83,7 +96,8 @@ class Input {
   // Opens `path` read-only and reads it in the format its content names: 0,
   // or why it cannot be opened or read (a directory, a pipe or a device is
   // no input). A container whose fields lie opens with 0 and an empty view;
-  // Refusal() says why.
+  // Refusal() says why. Bytes that the named format refuses but that look
+  // like a D88 file (a disk named "IMD ...") are read as D88.
   int Open(const char* path, const Reading& reading = {});
   // The same for the bytes `source` serves, which must outlive the input.
   int Open(sys::ByteSource& source, const Reading& reading = {});

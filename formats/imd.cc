@@ -204,7 +204,7 @@ void WriteTrack(const disk::Disk& disk, size_t index, std::vector<uint8_t>* byte
   // The data rate of 2D and 2DD disks is 250 or 300 kbit/s by the drive that
   // read them, which no D88 says: 250, as most readers and writers of the
   // field take a double-density disk; 500 for 2HD.
-  const bool mfm = sectors[0].flags.density != disk::kDensityFm;
+  const bool mfm = !disk::IsFm(sectors[0].flags.density);
   const uint8_t mode =
       static_cast<uint8_t>((mfm ? kFirstMfmMode : 0) + (disk.mediaType == 0x20 ? 0 : 2));
   uint8_t heads = side;
@@ -294,7 +294,7 @@ std::vector<Loss> LossesImd(const disk::Disk& disk) {
     }
     const size_t count = std::min(sectors.size(), kMaxSectors);
     for (size_t slot = 0; slot < count; ++slot) {
-      if (sectors[slot].flags.density != sectors[0].flags.density) {
+      if (disk::IsFm(sectors[slot].flags.density) != disk::IsFm(sectors[0].flags.density)) {
         losses.push_back({TrackOf(index), "FM and MFM in one track"});
         break;
       }

@@ -271,7 +271,7 @@ void PutRecord(const disk::Sector& sector, size_t track, uint8_t pda, bool revis
   record[1] = sector.h;
   record[2] = sector.r;
   record[3] = static_cast<uint8_t>(std::min<int32_t>(sector.n, kMaxSizeCode));
-  record[4] = sector.flags.density == disk::kDensityFm ? 0 : 1;
+  record[4] = disk::IsFm(sector.flags.density) ? 0 : 1;
   record[5] = sector.flags.deleted != 0 ? 1 : 0;
   record[6] = sector.flags.status;
   PutResults(sector, track % 2, record + 7);

@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "d88/little_endian.h"
+#include "d88/format.h"
 
 namespace formats {
 namespace {
@@ -166,19 +166,24 @@ uint8_t MediaOf(const Geometry& geometry) {
   return geometry.heads == 1 ? 0x30 : 0x00;
 }
 
+bool LooksLikeD88(sys::ByteSource& source) {
+  unsigned char header[0x24];
+  int error = 0;
+  if (source.Size() < d88::kHeaderSize ||
+      source.ReadAt(0, header, sizeof header, &error) != sizeof header) {
+    return false;
+  }
+  const int64_t sizeField = d88::ReadLE32(header + d88::kDiskSizeOffset);
+  const int64_t firstTrack = d88::ReadLE32(header + d88::kTrackTableOffset);
+  return sizeField >= d88::kHeaderSize && sizeField <= source.Size() &&
+         (firstTrack == 0 || (firstTrack >= 0x2A0 && firstTrack <= sizeField));
+}
+
 int RecogniseRaw(sys::ByteSource& source) {
   Geometry geometry;
   if (!GeometryOfSize(source.Size(), nullptr, &geometry)) return 0;
-  // A D88 file of a dump's size is still a D88 file where its header says
-  // so: a size that fits the file and a first track inside it.
-  unsigned char header[0x24];
-  int error = 0;
-  if (source.ReadAt(0, header, sizeof header, &error) != sizeof header) return 0;
-  const int64_t sizeField = d88::ReadLE32(header + 0x1C);
-  const int64_t firstTrack = d88::ReadLE32(header + 0x20);
-  const bool d88 = sizeField >= 0x2A0 && sizeField <= source.Size() &&
-                   (firstTrack == 0 || (firstTrack >= 0x2A0 && firstTrack <= sizeField));
-  return d88 ? 0 : 2;
+  // A D88 file of a dump's size is still a D88 file where its header says so.
+  return LooksLikeD88(source) ? 0 : 2;
 }
 
 sys::Status ReadRaw(sys::ByteSource& source, const Geometry& geometry,
@@ -243,7 +248,7 @@ TrackShape ShapeOf(const std::vector<disk::Sector>& sectors) {
   shape.sectors = static_cast<int32_t>(sectors.size());
   shape.firstSizeCode = sectors.empty() ? 0 : sectors[0].n;
   shape.fm128 = !sectors.empty() && std::all_of(sectors.begin(), sectors.end(), [](const auto& s) {
-    return s.n == 0 && s.flags.density == disk::kDensityFm;
+    return s.n == 0 && disk::IsFm(s.flags.density);
   });
   return shape;
 }
@@ -359,8 +364,8 @@ void TrackLosses(const std::vector<disk::Sector>& sectors, int32_t track, const 
       what += ")";
       sectorLosses.push_back({place, what});
     }
-    if (sector.flags.density != density) {
-      sectorLosses.push_back({place, sector.flags.density == disk::kDensityFm
+    if (disk::IsFm(sector.flags.density) != disk::IsFm(density)) {
+      sectorLosses.push_back({place, disk::IsFm(sector.flags.density)
                                          ? "FM (single density)"
                                          : "MFM (double density)"});
     }
@@ -398,7 +403,8 @@ void AppendTrack(const std::vector<disk::Sector>& sectors, int32_t track, const 
     bytes->resize(at + length, 0);
     const auto found = std::find_if(sectors.begin(), sectors.end(),
                                     [r](const disk::Sector& s) { return s.r == r; });
-    if (found == sectors.end()) continue;
+    // An empty record's data() may be null, which memcpy may not be given.
+    if (found == sectors.end() || found->data.empty()) continue;
     std::memcpy(bytes->data() + at, found->data.data(), std::min(length, found->data.size()));
   }
 }

@@ -44,8 +44,13 @@ bool GeometryOfSize(int64_t size, const char* path, Geometry* geometry);
 // The media type byte a disk of `geometry` gets in a D88 header.
 uint8_t MediaOf(const Geometry& geometry);
 
-// 2 where `source`'s size is a dump's and its first bytes are no D88
-// header that fits it, else 0. Reads at most 48 bytes.
+// True where `source` begins as a D88 file does: a size field of at least
+// the header and no more than the file, and a first track offset of 0 or
+// inside that size. Reads 36 bytes; false where the read fails.
+bool LooksLikeD88(sys::ByteSource& source);
+
+// 2 where `source`'s size is a dump's and it does not look like a D88
+// file, else 0. Reads at most 48 bytes.
 int RecogniseRaw(sys::ByteSource& source);
 // The disk `source` holds in `geometry`: refused where its size is not the
 // geometry's.

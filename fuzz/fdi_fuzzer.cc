@@ -1,5 +1,5 @@
 // Reads the input as an FDI file in memory: a header that lies is refused,
-// never read past; one that the recogniser takes is read; what is read is
+// never read past; one that the recogniser takes as fitting the file is read; what is read is
 // held whole by FDI, written with the same data after a header of its own,
 // read again as the same disk, and is the disk the format table serves.
 #include <cstdint>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<disk::Disk> disks;
   const sys::Status read = formats::ReadFdi(source, &disks);
   Check(read.kind != sys::Status::Kind::kFailed, "a read in memory never fails");
-  Check(recognised == 0 || read.ok(), "a header the recogniser takes is read");
+  Check(recognised < 4 || read.ok(), "a header the recogniser takes as fitting the file is read");
   if (read.ok()) {
     Check(disks.size() == 1, "an FDI file holds one disk");
     Check(formats::LossesFdi(disks[0]).empty(), "FDI holds all it reads");
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "the data is written back byte for byte after a header of its own");
     d88::MemorySource again(written.data(), written.size());
     std::vector<disk::Disk> reread;
-    Check(formats::RecogniseFdi(again) == 3 && formats::ReadFdi(again, &reread).ok() &&
+    Check(formats::RecogniseFdi(again) == 4 && formats::ReadFdi(again, &reread).ok() &&
               reread == disks,
           "what is written is read as the same disk");
   }
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reading.anyFormat = true;
   if (input.Open(source, reading) == 0 && input.Refusal().ok()) {
     disk::View& view = input.GetView();
-    if (recognised > 0) {
+    if (recognised == 4) {
       Check(view.GetDiskCount() == 1 && view.SelectDisk(0) && disk::ReadDisk(view) == disks[0],
             "the table serves the disk FDI reads");
     }

@@ -295,9 +295,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCutFiles(expected);
 
   status = RunCaptured(d88info::Run, {"d88info", "--tracks"}, "info.txt", "info-errors.txt");
-  const bool notD88 =
-      d88test::ReadText("info.txt").find("\nproblem: not a D88 file") != std::string::npos;
-  Check(status == (notD88 ? 1 : 0), "d88info says 1 exactly for a file that is no D88 file");
+  const bool notD88 = d88test::ReadText("info.txt").find("\nproblem: not ") != std::string::npos;
+  Check(status == (notD88 ? 1 : 0), "d88info says 1 exactly for a file that its format refuses");
   Check(d88test::ReadText("info-errors.txt").empty(), "d88info reports no failure");
 
   status = RunCaptured(d88info::Run, {"d88info", "--json"}, "info.json", "info-errors.txt");

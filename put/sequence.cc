@@ -128,7 +128,9 @@ sys::Status Sequence::ReadFormat(sys::ByteSource& given, sys::ByteSource** serve
   imageFormat = &read.GetFormat();
   if (!read.Refusal().ok()) {
     std::string why = imageShown;
-    why += " is not a ";
+    why += " is not ";
+    why += formats::Article(*imageFormat);
+    why += " ";
     why += imageFormat->name;
     why += " file: ";
     why += read.Refusal().message;

@@ -207,6 +207,50 @@ TEST_F(ConvTest, ADumpOfNoKnownSizeIsWrittenAndReadBackWithItsGeometry) {
   EXPECT_EQ(ReadFile(Path("back.d88")), D88Of({wide}));
 }
 
+// A dump holds any bytes: one that begins as another format's file is
+// written as it is, with a note of what reading it by its content makes of
+// it. A D88 file that begins so is still read back as D88.
+TEST_F(ConvTest, AnOutputReadBackAsAnotherFormatIsNoted) {
+  disk::Disk imd = d88test::GeneratedDisk({40, 2, 16, 1, false}, 17);
+  const std::string signature = "IMD 1.18";
+  std::copy(signature.begin(), signature.end(), imd.tracks[0].sectors[0].data.begin());
+  disk::Disk d88 = d88test::GeneratedDisk({40, 2, 16, 1, false}, 18);
+  std::vector<uint8_t>& first = d88.tracks[0].sectors[0].data;
+  std::fill(first.begin() + 0x1C, first.begin() + 0x24, 0);
+  first[0x1D] = 0x01;  // a size field of 256 bytes: less than a D88 header
+  disk::Disk d88Like = d88;
+  d88Like.tracks[0].sectors[0].data[0x1D] = 0x10;  // 4,096 bytes, first track 0
+  disk::Disk named = d88test::GeneratedDisk({40, 2, 16, 1, false}, 19);
+  named.name = "IMD 1.18";
+  const struct {
+    const char* what;
+    disk::Disk disk;
+    const char* output;
+    const char* note;
+  } cases[] = {
+      {"a dump that begins as IMD does", imd, "out.2d",
+       "d88conv: note: out.2d begins as an IMD file does: read back by its content, it is "
+       "taken as IMD\n"},
+      {"a dump that begins as D88 does", d88Like, "out.2d",
+       "d88conv: note: out.2d begins as a D88 file does: read back by its content, it is "
+       "taken as D88\n"},
+      {"a dump whose size field is under a D88 header", d88, "out.2d", ""},
+      {"a D88 file named as IMD files begin", named, "out.d88", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Path(c.output));
+    WriteFile(Path("in.d88"), D88Of({c.disk}));
+    const ToolResult result = Conv({"in.d88", c.output});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, c.note);
+    Bytes expected;
+    const formats::Format* format = formats::FormatOfName(c.output);
+    ASSERT_TRUE(format->write({c.disk}, &expected).ok());
+    EXPECT_EQ(ReadFile(Path(c.output)), expected);
+  }
+}
+
 TEST_F(ConvTest, AFailedReadOfTheInputIsStatusTwo) {
   if (!d88test::HaveStrace(dir.path()))
     GTEST_SKIP() << "strace is not installed here, or may not trace";

@@ -74,6 +74,15 @@ std::vector<std::string> WholeFiles(const disks::CutEntry* table) {
 // The sample with some of its sectors changed.
 Disk SampleSystemDisk() { return FormattedDisk(kSystemSignature, 1); }
 Disk SampleExciteDisk() { return FormattedDisk(kExciteSignature, 2); }
+// The first 0x120 bytes of an NFD r0 file: its signature, and no more than
+// a header size.
+Bytes NfdHeaderOnly() {
+  Bytes bytes(0x120, 0);
+  const std::string signature = "T98FDDIMAGE.R0";
+  std::copy(signature.begin(), signature.end(), bytes.begin());
+  return bytes;
+}
+
 Bytes Sample(const Disk& system, const Disk& excite) {
   return Concat({system.Build(), excite.Build()});
 }
@@ -335,6 +344,12 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
       {"the first 100 bytes of an image",
        Bytes(sample.begin(), sample.begin() + 100),
        {"problem: not a D88 file: 100 bytes, too few for an image header"},
+       {},
+       1},
+      {"an NFD header alone",
+       NfdHeaderOnly(),
+       {"problem: not an NFD file: NFD: header size 0x00 is less than the 0x10A10 its fixed part "
+        "takes"},
        {},
        1},
       {"an image cut before its ID sector",

@@ -462,6 +462,8 @@ disk::Disk DcpFaults() {
   disk.tracks[8].sectors[0].c = 5;
   disk.tracks[9].sectors[0].flags.density = disk::kDensityFm;
   disk.tracks[10].sectors[0] = MakeSector(10, 1, 2);
+  disk.tracks[11].sectors[0].flags.density = 0x01;  // MFM: bit 6 alone says FM
+  disk.tracks[12].sectors[0].flags.density = 0x41;
   disk.tracks.resize(161);
   disk.tracks[160].sectors.push_back(MakeSector(160, 1, 3));
   disk.comment = "not content";
@@ -489,6 +491,10 @@ disk::Disk ImdFaults() {
   disk.tracks[6].sectors[0].flags.status = disk::kStatusIdCrcError;
   disk.tracks[7].sectors[0].data.clear();
   disk.tracks[8].sectors[0].flags = {disk::kDensityMfm, 0, disk::kStatusDeleted};  // held
+  // Bit 6 alone says FM: neither track mixes densities.
+  for (disk::Sector& sector : disk.tracks[9].sectors) sector.flags.density = disk::kDensityFm;
+  disk.tracks[9].sectors[1].flags.density = 0x41;
+  disk.tracks[10].sectors[1].flags.density = 0x01;
   return disk;
 }
 
@@ -508,6 +514,7 @@ TEST(DumpsTest, WhatAFormatCannotHoldIsNamedWithItsPlace) {
            {"cylinder 4 head 1 R 1", "FM, where the track is MFM"},
            {"cylinder 5 head 0 R 1", "size code 2, where the track's is 3"},
            {"cylinder 5 head 0 R 1", "512 bytes of data, where the track's sectors hold 1024"},
+           {"cylinder 6 head 0 R 1", "FM, where the track is MFM"},
            {"cylinder 80 head 0", "track past the 77 cylinders of DCP media 0x01"},
        }},
       {"NFD r0",
@@ -556,13 +563,35 @@ TEST(DumpsTest, WhatAFormatCannotHoldIsNamedWithItsPlace) {
   }
 }
 
+// A D88 density byte may hold other bits: bit 6 alone says FM, and the
+// codecs that keep density write what it says.
+TEST(DumpsTest, ADensityByteIsFmByBit6Alone) {
+  disk::Disk disk = Generate(k2d);
+  for (disk::Sector& sector : disk.tracks[0].sectors) sector.flags.density = 0x41;
+  for (disk::Sector& sector : disk.tracks[1].sectors) sector.flags.density = 0x01;
+  for (const Codec* codec : {&kNfd, &kNfdR1, &kImd}) {
+    SCOPED_TRACE(codec->name);
+    EXPECT_EQ(codec->losses(disk), std::vector<Loss>{});
+    Bytes bytes;
+    ASSERT_TRUE(codec->write({disk}, &bytes).ok());
+    std::vector<disk::Disk> back;
+    ASSERT_TRUE(Read(*codec, bytes, &back).ok());
+    EXPECT_EQ(back[0].tracks[0].sectors[0].flags.density, disk::kDensityFm);
+    EXPECT_EQ(back[0].tracks[1].sectors[0].flags.density, disk::kDensityMfm);
+  }
+}
+
 TEST(DumpsTest, EachFormatKnowsOnlyItsOwnFiles) {
   Bytes hdm(1261568, 0);
   hdm[0] = 0x01;  // a raw 2HD dump whose first byte is a DCP media code
-  const Bytes files[] = {SmallDcp(), SmallNfd(), SmallNfdR1(), SmallImd(), hdm, Bytes(10, 0)};
+  // A DCP cut short or padded is still DCP, for its reader to refuse.
+  const Bytes cut = Cut(SmallDcp(), SmallDcp().size() - 1), padded = Appended(SmallDcp(), {0});
+  const Bytes files[] = {SmallDcp(), SmallNfd(),   SmallNfdR1(), SmallImd(),
+                         hdm,        Bytes(10, 0), cut,          padded};
   const Codec* codecs[] = {&kDcp, &kNfd, &kImd};
   const bool own[][3] = {{true, false, false}, {false, true, false},  {false, true, false},
-                         {false, false, true}, {false, false, false}, {false, false, false}};
+                         {false, false, true}, {false, false, false}, {false, false, false},
+                         {true, false, false}, {true, false, false}};
   for (size_t file = 0; file < std::size(files); ++file) {
     for (size_t codec = 0; codec < std::size(codecs); ++codec) {
       SCOPED_TRACE("file " + std::to_string(file) + " " + codecs[codec]->name);

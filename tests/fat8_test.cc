@@ -533,6 +533,8 @@ TEST(Digests, KnownVectors) {
       const size_t piece = std::min<size_t>(1 + at % 97, c.text.size() - at);
       digests.Add(reinterpret_cast<const uint8_t*>(c.text.data() + at), piece);
       sha1Only.Add(reinterpret_cast<const uint8_t*>(c.text.data() + at), piece);
+      // An empty sector's data between the pieces, as a null pointer.
+      digests.Add(nullptr, 0);
     }
     EXPECT_EQ(digests.Crc32(), c.crc32) << c.text.substr(0, 10);
     EXPECT_EQ(digests.Sha1(), c.sha1) << c.text.substr(0, 10);

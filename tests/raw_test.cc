@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using formats::Geometry;
+
+Bytes D88Of(const std::vector<disk::Disk>& disks) {
+  Bytes bytes;
+  EXPECT_TRUE(d88::WriteD88(disks, &bytes).ok());
+  return bytes;
+}
 
 // The disks that `bytes`, named `path`, holds, read through the table as
 // every command reads an input: as the D88 form the view serves.
@@ -190,9 +197,16 @@ TEST(RawTest, EachLossIsNamedWhereItIs) {
       {"a short sector",
        [](disk::Disk& d, At at) { at(d, 5, 9).data.resize(100); },
        {"cylinder 2 head 1 R 10: 100 bytes stored (the dump holds 256)"}},
+      {"a sector of no data",
+       [](disk::Disk& d, At at) { at(d, 5, 9).data.clear(); },
+       {"cylinder 2 head 1 R 10: 0 bytes stored (the dump holds 256)"}},
       {"FM",
        [](disk::Disk& d, At at) { at(d, 7, 1).flags.density = disk::kDensityFm; },
        {"cylinder 3 head 1 R 2: FM (single density)"}},
+      {"FM with another bit",
+       [](disk::Disk& d, At at) { at(d, 7, 1).flags.density = 0x41; },
+       {"cylinder 3 head 1 R 2: FM (single density)"}},
+      {"MFM with another bit", [](disk::Disk& d, At at) { at(d, 7, 1).flags.density = 0x01; }, {}},
       {"an identifier not its place",
        [](disk::Disk& d, At at) { at(d, 8, 0).c = 9; },
        {"cylinder 4 head 0 R 1: identifier C 9 H 0 (the dump holds C 4 H 0)"}},
@@ -241,13 +255,14 @@ TEST(RawTest, AnFdiHeaderThatLiesIsRefusedOrNoFdi) {
     int recognised;
     const char* refusal;  // nullptr: read
   } cases[] = {
-      {"a true header", Fdi({0, 0x90, 4096, size, 1024, 8, 2, 77}, size), 3, nullptr},
+      {"a true header", Fdi({0, 0x90, 4096, size, 1024, 8, 2, 77}, size), 4, nullptr},
       {"a first field not 0", Fdi({1, 0x90, 4096, size, 1024, 8, 2, 77}, size), 0, nullptr},
       {"a data size not its geometry's", Fdi({0, 0x90, 4096, size - 1024, 1024, 8, 2, 77}, size), 0,
        "the FDI header's data size 1260544 is not its geometry's 1261568"},
-      {"data past the end", Fdi({0, 0x90, 4096, size, 1024, 8, 2, 77}, size - 1), 0,
+      {"bytes after the data", Fdi({0, 0x90, 4096, size, 1024, 8, 2, 77}, size + 1), 4, nullptr},
+      {"data past the end", Fdi({0, 0x90, 4096, size, 1024, 8, 2, 77}, size - 1), 3,
        "the FDI header says its data ends at 1265664, the file at 1265663"},
-      {"a header size past the end", Fdi({0, 0x90, 0xFFFFFFF0, size, 1024, 8, 2, 77}, size), 0,
+      {"a header size past the end", Fdi({0, 0x90, 0xFFFFFFF0, size, 1024, 8, 2, 77}, size), 3,
        "the FDI header says its data ends at 4296228848, the file at 1265664"},
       {"a sector size no disk has", Fdi({0, 0x90, 4096, size, 1000, 8, 2, 77}, size), 0,
        "the FDI header's geometry is none a disk has"},
@@ -280,9 +295,69 @@ TEST(RawTest, ADumpOfADumpsSizeIsStillD88WhereItsHeaderSaysSo) {
   Bytes zeros(327680, 0);
   d88::MemorySource blank(zeros.data(), zeros.size());
   EXPECT_EQ(formats::RecogniseRaw(blank), 2);
+  // A size field short of the 0x2B0 header is no D88 file's.
+  Bytes small = zeros;
+  d88::PutLE32(small.data() + 0x1C, 0x2A0);
+  d88::MemorySource under(small.data(), small.size());
+  EXPECT_EQ(formats::RecogniseRaw(under), 2);
   Bytes odd(327681, 0);
   d88::MemorySource other(odd.data(), odd.size());
   EXPECT_EQ(formats::RecogniseRaw(other), 0);
+}
+
+// A D88 file whose disk name begins with another format's signature, or
+// whose size is a geometry's, is still the D88 file; a dump whose first
+// sector holds D88-like bytes that no D88 file has, or another format's
+// signature where the user gives its geometry, is still the dump.
+TEST(RawTest, WhatLooksLikeAD88FileIsReadAsOneAndNothingElseIs) {
+  disk::Disk named = d88test::GeneratedDisk({40, 2, 16, 1, false}, 21);
+  named.name = "IMD 1.18";
+  disk::Disk nfdNamed = named;
+  nfdNamed.name = "T98FDDIMAGE.R0";
+  // One sector of 64 bytes: 0x2B0 + 16 + 64 = 768 bytes, the size of a
+  // dump of one track of six 128-byte sectors.
+  disk::Disk small;
+  small.tracks.resize(1);
+  disk::Sector sector;
+  sector.r = 1;
+  sector.data.assign(64, 0x11);
+  small.tracks[0].sectors.push_back(sector);
+  const Geometry tiny = {1, 1, 6, 0, false};
+  // A 2D dump whose first sector has a size field of 0x2A0 at 0x1C.
+  disk::Disk dumped = d88test::GeneratedDisk({40, 2, 16, 1, false}, 22);
+  std::fill(dumped.tracks[0].sectors[0].data.begin() + 0x1C,
+            dumped.tracks[0].sectors[0].data.begin() + 0x24, 0);
+  dumped.tracks[0].sectors[0].data[0x1C] = 0xA0;
+  dumped.tracks[0].sectors[0].data[0x1D] = 0x02;
+  Bytes dump;
+  ASSERT_TRUE(formats::WriteRaw({dumped}, &dump).ok());
+  // A dump of no known size whose first sector begins as IMD files do.
+  const Geometry odd = {3, 2, 16, 1, false};
+  disk::Disk imdLike = d88test::GeneratedDisk({3, 2, 16, 1, false}, 23);
+  const std::string signature = "IMD 1.18: 31/12/2026 00:00:00\r\n\x1a";
+  std::copy(signature.begin(), signature.end(), imdLike.tracks[0].sectors[0].data.begin());
+  Bytes imdDump;
+  ASSERT_TRUE(formats::WriteRaw({imdLike}, &imdDump).ok());
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const Geometry* geometry;
+    const char* format;
+    disk::Disk disk;
+  } cases[] = {
+      {"a disk named as IMD files begin", D88Of({named}), nullptr, "D88", named},
+      {"a disk named as NFD files begin", D88Of({nfdNamed}), nullptr, "D88", nfdNamed},
+      {"a D88 file of a geometry's size", D88Of({small}), &tiny, "D88", small},
+      {"a dump with a size field under the header", dump, nullptr, "raw", dumped},
+      {"a dump of the given geometry that begins as IMD", imdDump, &odd, "raw", imdLike},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string format;
+    const std::vector<disk::Disk> read = ReadThroughTable(c.bytes, "a.bin", &format, c.geometry);
+    EXPECT_EQ(format, c.format);
+    EXPECT_EQ(read, std::vector<disk::Disk>{c.disk});
+  }
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ uint32_t Crc32Of(uint32_t crc, const uint8_t* bytes, size_t length) {
 }  // namespace
 
 void Digests::Add(const uint8_t* bytes, size_t length) {
+  // An empty piece (an empty sector's data) may come with no pointer at all.
+  if (length == 0) return;
   if (crcWanted) crc = Crc32Of(crc, bytes, length);
   total += length;
   // The block begun before is filled first; then whole blocks straight from
