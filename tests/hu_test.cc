@@ -984,4 +984,36 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
   EXPECT_EQ(d88sample::ReadFile(Path("hu.d88")), sample);
 }
 
+// Hu-BASIC keeps a deleted file's name, so a file saved again after is
+// common: get -a gives the file in use its name wherever on the disk its
+// deleted copy lies, and the remnant one that put reads back as it.
+TEST_F(HuFsTest, GetAllGivesTheFileInUseItsNameOverADeletedOne) {
+  const Bytes old = Pattern(300, 1);
+  const Bytes now = Pattern(700, 2);
+  const Bytes inner = Pattern(40, 3);
+  d88sample::WriteFile(
+      Path("again.d88"),
+      d88sample::HuDisk(k2D,
+                        {{"A            BIN", hu::kModeBinary, old, {}, 0, 0, {}, {2}, true, -1},
+                         {"A            BIN", hu::kModeBinary, now, {}, 0, 0, {}, {3}, false, -1},
+                         {"SUB", hu::kModeDirectory, {}, {}, 0, 0, {}, {4}, false, -1},
+                         {"B            BIN", hu::kModeBinary, old, {}, 0, 0, {}, {5}, true, 2},
+                         {"B            BIN", hu::kModeBinary, inner, {}, 0, 0, {}, {6}, false, 2}})
+          .Build());
+  std::filesystem::create_directory(Path("out"));
+  const d88test::ToolResult get = Fs({"get", "-a", "-C", "out", "again.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "A.BIN"), now);
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "SUB" / "B.BIN"), inner);
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "%41.BIN"), old);
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "SUB" / "%42.BIN"), old);
+  const std::string out = "out" + std::string(1, std::filesystem::path::preferred_separator);
+  EXPECT_NE(get.err.find("d88fs: " + out +
+                         "A.BIN: deleted, and another file has its name; "
+                         "written as %41.BIN, which put reads back as A.BIN\n"),
+            std::string::npos)
+      << get.err;
+  EXPECT_EQ(get.err.find("only the first"), std::string::npos) << get.err;
+}
+
 }  // namespace
