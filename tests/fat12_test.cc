@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -365,6 +366,48 @@ TEST(Fat12Test, APutReadsBackAndTheOriginalPutBackGivesTheSameBytes) {
         same->Put(entry.name, volume->Read(*opened->image, entry, 0).bytes, "", &done).ok());
   }
   EXPECT_EQ(Written(container, *same), container);
+}
+
+// A folder that shares a cluster with a file holds its entries in that
+// file's bytes: no edit writes an entry there, as no put adds one.
+TEST(Fat12Test, NoEditWritesIntoADamagedFolder) {
+  const Bytes container =
+      d88sample::Fat12Disk(kPc98, {{"X       TXT", "", 0x20, Pattern(100, 1), {8}},
+                                   {"D          ", "", fat12::kAttrDirectory, {}, {8}},
+                                   {"F       TXT", "D", 0x20, Pattern(100, 2), {9}}})
+          .Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  const std::string why = "its folder is damaged on the disk (it shares cluster 0x08 with X.TXT)";
+  const struct {
+    const char* what;
+    std::function<sys::Status(fs::Editor&, fs::Done*)> edit;
+    std::string why;
+  } cases[] = {
+      {"put",
+       [](fs::Editor& e, fs::Done* d) { return e.Put(Stored("D/F.TXT"), Bytes(5, 1), "", d); },
+       why},
+      {"put of a new file",
+       [](fs::Editor& e, fs::Done* d) { return e.Put(Stored("D/NEW.TXT"), Bytes(5, 1), "", d); },
+       why},
+      {"rm", [](fs::Editor& e, fs::Done* d) { return e.Remove(Stored("D/F.TXT"), d); }, why},
+      {"mv",
+       [](fs::Editor& e, fs::Done* d) { return e.Rename(Stored("D/F.TXT"), Stored("D/G.TXT"), d); },
+       why},
+      {"attr",
+       [](fs::Editor& e, fs::Done* d) { return e.SetAttribute(Stored("D/F.TXT"), "", 1, d); }, why},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+    fs::Done done;
+    EXPECT_EQ(c.edit(*editor, &done).message, c.why);
+    std::vector<fs::SectorWrite> writes;
+    d88::MemorySource source(container.data(), container.size());
+    ASSERT_TRUE(editor->Writes(source, &writes).ok());
+    EXPECT_TRUE(writes.empty());
+  }
 }
 
 TEST(Fat12Test, APutIsRefusedBeforeAnythingIsPlanned) {
