@@ -365,6 +365,52 @@ TEST(HuTest, DamageIsTheEntrysOrSaysWhyTheDiskIsNone) {
   }
 }
 
+// A directory whose chain is damaged is read all the same: the file in it
+// stays in sight, so a root file that shares its cluster is seen to, and
+// neither its removal nor its replacement frees or rewrites that cluster;
+// a new file takes a cluster that no chain names.
+TEST(HuTest, TheFilesOfADamagedDirectoryKeepTheirClusters) {
+  const struct {
+    const char* what;
+    uint8_t next;  // the FAT's low part of DIR's cluster
+    std::string problem;
+  } cases[] = {
+      {"first cluster free", 0x00, "its chain leads to cluster 0x05, which the FAT marks free"},
+      {"chain into a free cluster", 0x14,
+       "its chain leads to cluster 0x14, which the FAT marks free"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88sample::Disk disk = d88sample::HuDisk(
+        k2D,
+        {{"DIR", hu::kModeDirectory, {}, {}, 0, 0, {}, {5}, false, -1},
+         {"X            BIN", hu::kModeBinary, Pattern(400, 1), {}, 0, 0, {}, {6}, false, 0},
+         {"Y            BIN", hu::kModeBinary, Pattern(400, 2), {}, 0, 0, {}, {6}, false, -1}});
+    Low(disk, 5) = c.next;
+    Opened opened(disk.Build());
+    std::unique_ptr<fs::Volume> volume;
+    ASSERT_TRUE(fs::OpenVolume(*opened.image, &volume).ok());
+    fs::StoredName x;
+    fs::StoredName y;
+    ASSERT_TRUE(volume->System().storedName("DIR/X.BIN", &x).ok());
+    ASSERT_TRUE(volume->System().storedName("Y.BIN", &y).ok());
+    ASSERT_NE(volume->Find(x), nullptr);
+    ASSERT_NE(volume->Find(y), nullptr);
+    EXPECT_EQ(volume->Find(y)->problem, "it shares cluster 0x06 with DIR/X.BIN");
+    std::unique_ptr<fs::Editor> editor = volume->Edit(*opened.image, false);
+    fs::Done done;
+    const std::string damaged = "it is damaged on the disk (it shares cluster 0x06 with DIR/X.BIN)";
+    EXPECT_EQ(editor->Remove(y, &done).message, damaged);
+    EXPECT_EQ(editor->Put(y, Pattern(300, 3), "", &done).message, damaged);
+    EXPECT_EQ(editor->Put(x, Pattern(300, 3), "", &done).message,
+              "no such folder on the disk, or one that cannot be read");
+    fs::StoredName added;
+    ASSERT_TRUE(volume->System().storedName("NEW.BIN", &added).ok());
+    ASSERT_TRUE(editor->Put(added, Pattern(300, 3), "binary", &done).ok());
+    EXPECT_EQ(done.chain, std::vector<int32_t>{2});
+  }
+}
+
 // A sector missing from the middle of a file: every other one is read, the
 // missing one filled, and the file is not whole; a flagged one is read as
 // the image holds it, and said.
