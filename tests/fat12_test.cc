@@ -419,6 +419,11 @@ TEST(Fat12Test, TheFilesOfADamagedFolderKeepTheirClusters) {
               0u);
     ASSERT_TRUE(editor->Put(Stored("NEW.TXT"), Bytes(10, 1), "", &done).ok());
     EXPECT_EQ(done.chain, std::vector<int32_t>{2});
+    // A file of 14 clusters takes none that DIR's chain leads to: it may
+    // still hold DIR's entries.
+    std::unique_ptr<fs::Editor> adding = volume->Edit(*opened->image, false);
+    ASSERT_TRUE(adding->Put(Stored("BIG.TXT"), Bytes(14 * 1024, 1), "", &done).ok());
+    EXPECT_EQ(std::count(done.chain.begin(), done.chain.end(), c.cut), 0);
   }
 }
 

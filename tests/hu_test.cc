@@ -373,10 +373,11 @@ TEST(HuTest, TheFilesOfADamagedDirectoryKeepTheirClusters) {
   const struct {
     const char* what;
     uint8_t next;  // the FAT's low part of DIR's cluster
+    int32_t stray;  // the cluster the FAT marks free that DIR's chain leads to
     std::string problem;
   } cases[] = {
-      {"first cluster free", 0x00, "its chain leads to cluster 0x05, which the FAT marks free"},
-      {"chain into a free cluster", 0x14,
+      {"first cluster free", 0x00, 5, "its chain leads to cluster 0x05, which the FAT marks free"},
+      {"chain into a free cluster", 0x14, 0x14,
        "its chain leads to cluster 0x14, which the FAT marks free"},
   };
   for (const auto& c : cases) {
@@ -408,6 +409,12 @@ TEST(HuTest, TheFilesOfADamagedDirectoryKeepTheirClusters) {
     ASSERT_TRUE(volume->System().storedName("NEW.BIN", &added).ok());
     ASSERT_TRUE(editor->Put(added, Pattern(300, 3), "binary", &done).ok());
     EXPECT_EQ(done.chain, std::vector<int32_t>{2});
+    // A file of 15 clusters takes none that DIR's chain leads to: it may
+    // still hold DIR's entries.
+    std::unique_ptr<fs::Editor> adding = volume->Edit(*opened.image, false);
+    const sys::Status big = adding->Put(added, Pattern(15 * 4096, 3), "binary", &done);
+    ASSERT_TRUE(big.ok()) << big.message;
+    EXPECT_EQ(std::count(done.chain.begin(), done.chain.end(), c.stray), 0);
   }
 }
 

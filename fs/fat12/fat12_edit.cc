@@ -134,8 +134,14 @@ sys::Status Editor::Sector(int32_t logical, std::vector<uint8_t>** bytes) {
 int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
   const Geometry& g = now.geometry;
   std::vector<uint8_t> bytes(static_cast<size_t>(g.sectorSize));
+  // A free cluster that a damaged chain leads to may still hold that
+  // file's bytes: a put leaves it, so that no other file changes.
+  std::vector<bool> named(now.fat.size(), false);
+  for (const Entry& entry : now.entries) {
+    if (!entry.Deleted() && entry.strayCluster >= 0) named[entry.strayCluster] = true;
+  }
   for (int32_t k = 2; k < g.Clusters() + 2; ++k) {
-    if (now.fat[k] != kFatFree || taken[k]) continue;
+    if (now.fat[k] != kFatFree || taken[k] || named[k]) continue;
     // A free cluster whose sectors the image lacks cannot hold a file.
     bool there = true;
     for (int32_t i = 0; i < g.sectorsPerCluster && there; ++i) {

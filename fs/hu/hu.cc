@@ -139,6 +139,7 @@ void WalkChain(const Volume& volume, Entry* entry) {
   std::vector<bool> seen(static_cast<size_t>(layout.clusters), false);
   entry->chain.clear();
   entry->lastSectors = 0;
+  entry->strayCluster = -1;
   int32_t k = entry->FirstCluster();
   if (k < 0) {
     entry->problem = "its first cluster's bytes hold no cluster number";
@@ -161,6 +162,7 @@ void WalkChain(const Volume& volume, Entry* entry) {
     if (volume.Free(k)) {
       entry->problem =
           "its chain leads to cluster " + fs::ClusterText(k) + ", which the FAT marks free";
+      entry->strayCluster = k;
       return;
     }
     const uint8_t low = volume.low[k];
