@@ -76,7 +76,9 @@ std::string PadLeft(const std::string& text, size_t width) {
 // added to `folded`.
 std::string DistinctName(const fs::FileSystem& system, const fs::StoredName& stored,
                          std::string name, std::set<std::string>* folded) {
-  for (size_t at = 0; at < name.size(); ++at) {
+  // A folder's name stays as it is: the file goes where its folder went.
+  const size_t slash = name.rfind('/');
+  for (size_t at = slash == std::string::npos ? 0 : slash + 1; at < name.size(); ++at) {
     const char c = name[at];
     if (c == '%') {
       at += 2;  // an escape already
@@ -92,6 +94,57 @@ std::string DistinctName(const fs::FileSystem& system, const fs::StoredName& sto
     if (folded->insert(fs::FoldedCase(name)).second) return name;
   }
   return "";
+}
+
+// The host name each file that a get writes goes under, and what is said
+// of it: "" for a name of its own, else the words after its name.
+struct HostName {
+  std::string name;  // "" where the file is left out
+  std::string note;
+};
+
+// Names for `entries` (in the disk's order) that no two share, as a host
+// that folds case sees them. The files in use claim theirs first, so a
+// deleted file's remnant never takes the name of one in use (Hu-BASIC keeps
+// a deleted file's name, and a file saved again after is common); a
+// remnant goes under an escaped form of its name, or is left out.
+std::vector<HostName> HostNames(const fs::FileSystem& system,
+                                const std::vector<const fs::Entry*>& entries) {
+  std::vector<HostName> names(entries.size());
+  std::set<fs::StoredName> written;
+  std::set<std::string> folded;  // the names written, as a host that folds case sees them
+  for (const bool deleted : {false, true}) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const fs::Entry& entry = *entries[i];
+      if (entry.deleted != deleted) continue;
+      const std::string name = system.hostName(entry.name);
+      HostName& given = names[i];
+      const bool taken = !written.insert(entry.name).second;
+      if (taken && !deleted) {
+        given.note = ": the disk holds another file of this name; only the first is written";
+        continue;
+      }
+      // Windows and macOS would take hello.BAS for HELLO.BAS and replace the
+      // file written before: the second goes under a name that differs more,
+      // as does a deleted file's remnant where another file has its name.
+      if (taken || !folded.insert(fs::FoldedCase(name)).second) {
+        given.note = taken ? ": deleted, and another file has its name"
+                           : ": differs from a file written before only in case";
+        given.name = DistinctName(system, entry.name, name, &folded);
+        if (given.name.empty()) {
+          given.note += ", and has no other name that reads back as it; left out";
+        } else {
+          given.note += "; written as ";
+          given.note += given.name;
+          given.note += ", which put reads back as ";
+          given.note += name;
+        }
+        continue;
+      }
+      given.name = name;
+    }
+  }
+  return names;
 }
 
 // "directory sector track 37 (C 18 H 1 R 3)".
@@ -594,35 +647,26 @@ sys::Status Fs::Get(const char* imagePath, const std::vector<const char*>& names
         continue;
       }
     }
-    std::set<fs::StoredName> written;
-    std::set<std::string> folded;  // the names written, as a host that folds case sees them
+    std::vector<const fs::Entry*> chosen;
     for (const fs::Entry& entry : volume.Entries()) {
       if ((entry.deleted && !options.all) || (!names.empty() && wanted[v].count(&entry) == 0)) {
         continue;
       }
-      std::string name = volume.System().hostName(entry.name);
+      chosen.push_back(&entry);
+    }
+    const std::vector<HostName> hostNames = HostNames(volume.System(), chosen);
+    for (size_t at = 0; at < chosen.size(); ++at) {
+      const fs::Entry& entry = *chosen[at];
       const std::string prefix =
           (options.folder.empty() ? std::string() : folderName + sys::kSeparator) +
           (apart ? sub + sys::kSeparator : std::string());
-      if (!written.insert(entry.name).second) {
-        printer.ErrText("d88fs: " + prefix + name + ": the disk holds another file of this name; " +
-                        "only the first is written\n");
-        continue;
+      const HostName& named = hostNames[at];
+      if (!named.note.empty()) {
+        printer.ErrText("d88fs: " + prefix + volume.System().hostName(entry.name) + named.note +
+                        "\n");
       }
-      // Windows and macOS would take hello.BAS for HELLO.BAS and replace the
-      // file written before: the second goes under a name that differs more.
-      if (!folded.insert(fs::FoldedCase(name)).second) {
-        const std::string distinct = DistinctName(volume.System(), entry.name, name, &folded);
-        if (distinct.empty()) {
-          printer.ErrText("d88fs: " + prefix + name + ": differs from a file written before only " +
-                          "in case, and has no other name that reads back as it; left out\n");
-          continue;
-        }
-        printer.ErrText("d88fs: " + prefix + name +
-                        ": differs from a file written before only in " + "case; written as " +
-                        distinct + ", which put reads back as " + name + "\n");
-        name = distinct;
-      }
+      if (named.name.empty()) continue;
+      const std::string& name = named.name;
       std::string shownName = name;  // a folder's name and its file's, as the host joins them
       std::replace(shownName.begin(), shownName.end(), '/', sys::kSeparator[0]);
       const std::string shown = prefix + shownName;

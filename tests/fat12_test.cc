@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -365,6 +366,107 @@ TEST(Fat12Test, APutReadsBackAndTheOriginalPutBackGivesTheSameBytes) {
         same->Put(entry.name, volume->Read(*opened->image, entry, 0).bytes, "", &done).ok());
   }
   EXPECT_EQ(Written(container, *same), container);
+}
+
+// A folder whose chain is damaged is walked all the same: the file in it
+// stays in sight, so a root file that shares its cluster is seen to, and
+// neither its removal nor its replacement frees or rewrites that cluster;
+// a new file takes a cluster that no chain names.
+TEST(Fat12Test, TheFilesOfADamagedFolderKeepTheirClusters) {
+  const struct {
+    const char* what;
+    std::vector<int> chain;  // DIR's
+    int cut;                 // the cluster of DIR's chain the FAT marks free
+    std::string problem;
+  } cases[] = {
+      {"first cluster free", {10}, 10, "its chain leads to cluster 0x0A, which the FAT marks free"},
+      {"chain into a free cluster",
+       {10, 13},
+       13,
+       "its chain leads to cluster 0x0D, which the FAT marks free"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88sample::Disk disk =
+        d88sample::Fat12Disk(kPc98, {{"DIR        ", "", fat12::kAttrDirectory, {}, c.chain},
+                                     {"X       TXT", "DIR", 0x20, Pattern(400, 1), {11}},
+                                     {"Y       TXT", "", 0x20, Pattern(400, 2), {11}}});
+    for (int copy = 0; copy < 2; ++copy) {
+      Bytes& fat = disk.tracks[0][static_cast<size_t>(1 + copy * 2)].data;
+      const size_t at = static_cast<size_t>(c.cut) * 3 / 2;
+      if ((c.cut & 1) != 0) {
+        fat[at] &= 0x0F;
+        fat[at + 1] = 0;
+      } else {
+        fat[at] = 0;
+        fat[at + 1] &= 0xF0;
+      }
+    }
+    std::unique_ptr<Opened> opened;
+    std::unique_ptr<fs::Volume> volume;
+    ASSERT_TRUE(Open(disk.Build(), &volume, &opened).ok());
+    ASSERT_NE(volume->Find(Stored("DIR")), nullptr);
+    EXPECT_EQ(volume->Find(Stored("DIR"))->problem, c.problem);
+    ASSERT_NE(volume->Find(Stored("DIR/X.TXT")), nullptr);
+    ASSERT_NE(volume->Find(Stored("Y.TXT")), nullptr);
+    EXPECT_EQ(volume->Find(Stored("Y.TXT"))->problem, "it shares cluster 0x0B with DIR/X.TXT");
+    std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+    fs::Done done;
+    const std::string damaged = "it is damaged on the disk (it shares cluster 0x0B with DIR/X.TXT)";
+    EXPECT_EQ(editor->Remove(Stored("Y.TXT"), &done).message, damaged);
+    EXPECT_EQ(editor->Put(Stored("Y.TXT"), Bytes(10, 1), "", &done).message, damaged);
+    EXPECT_EQ(editor->Remove(Stored("DIR/X.TXT"), &done).message.rfind("its folder is damaged", 0),
+              0u);
+    ASSERT_TRUE(editor->Put(Stored("NEW.TXT"), Bytes(10, 1), "", &done).ok());
+    EXPECT_EQ(done.chain, std::vector<int32_t>{2});
+    // A file of 14 clusters takes none that DIR's chain leads to: it may
+    // still hold DIR's entries.
+    std::unique_ptr<fs::Editor> adding = volume->Edit(*opened->image, false);
+    ASSERT_TRUE(adding->Put(Stored("BIG.TXT"), Bytes(14 * 1024, 1), "", &done).ok());
+    EXPECT_EQ(std::count(done.chain.begin(), done.chain.end(), c.cut), 0);
+  }
+}
+
+// A folder that shares a cluster with a file holds its entries in that
+// file's bytes: no edit writes an entry there, as no put adds one.
+TEST(Fat12Test, NoEditWritesIntoADamagedFolder) {
+  const Bytes container =
+      d88sample::Fat12Disk(kPc98, {{"X       TXT", "", 0x20, Pattern(100, 1), {8}},
+                                   {"D          ", "", fat12::kAttrDirectory, {}, {8}},
+                                   {"F       TXT", "D", 0x20, Pattern(100, 2), {9}}})
+          .Build();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  ASSERT_TRUE(Open(container, &volume, &opened).ok());
+  const std::string why = "its folder is damaged on the disk (it shares cluster 0x08 with X.TXT)";
+  const struct {
+    const char* what;
+    std::function<sys::Status(fs::Editor&, fs::Done*)> edit;
+    std::string why;
+  } cases[] = {
+      {"put",
+       [](fs::Editor& e, fs::Done* d) { return e.Put(Stored("D/F.TXT"), Bytes(5, 1), "", d); },
+       why},
+      {"put of a new file",
+       [](fs::Editor& e, fs::Done* d) { return e.Put(Stored("D/NEW.TXT"), Bytes(5, 1), "", d); },
+       why},
+      {"rm", [](fs::Editor& e, fs::Done* d) { return e.Remove(Stored("D/F.TXT"), d); }, why},
+      {"mv",
+       [](fs::Editor& e, fs::Done* d) { return e.Rename(Stored("D/F.TXT"), Stored("D/G.TXT"), d); },
+       why},
+      {"attr",
+       [](fs::Editor& e, fs::Done* d) { return e.SetAttribute(Stored("D/F.TXT"), "", 1, d); }, why},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<fs::Editor> editor = volume->Edit(*opened->image, false);
+    fs::Done done;
+    EXPECT_EQ(c.edit(*editor, &done).message, c.why);
+    std::vector<fs::SectorWrite> writes;
+    d88::MemorySource source(container.data(), container.size());
+    ASSERT_TRUE(editor->Writes(source, &writes).ok());
+    EXPECT_TRUE(writes.empty());
+  }
 }
 
 TEST(Fat12Test, APutIsRefusedBeforeAnythingIsPlanned) {

@@ -243,7 +243,7 @@ TEST(Fat8Volume, WhatIsNoFat8DiskSaysWhyAndOneOddCopyIsOutvoted) {
 // KILL leaves (a first cluster the FAT marks free), a reserved or an
 // out-of-disk first cluster. The directory ends at its first entry never
 // used; a put that takes that end moves it on, so nothing beyond becomes an
-// entry.
+// entry, and takes no cluster a stale entry names.
 TEST(Fat8Volume, AStaleEntryIsItsOwnDamageAndTheDirectoryEndsAtItsEnd) {
   const fat8::Layout& layout = Layout("PC-8801 2D");
   d88sample::Disk disk =
@@ -272,14 +272,17 @@ TEST(Fat8Volume, AStaleEntryIsItsOwnDamageAndTheDirectoryEndsAtItsEnd) {
 
   fat8::Editor editor(read.image, read.volume, false);
   fat8::Done done;
-  ASSERT_EQ(editor.Put(Stored("NEW   DAT"), Pattern(10, 6), -1, &done).message, "");
+  // Eleven clusters: the free ones below FREED's, then past it, as FREED's
+  // cluster may still hold its bytes.
+  ASSERT_EQ(editor.Put(Stored("NEW   DAT"), Pattern(11 * 2048, 6), -1, &done).message, "");
   Bytes made = container;
   Apply(&made, WritesInto(editor, made));
   Reading after(made);
   ASSERT_EQ(after.why, "");
   ASSERT_EQ(after.volume.entries.size(), 5u);
+  EXPECT_EQ(after.volume.entries[0].problem, read.volume.entries[0].problem);
   EXPECT_EQ(after.volume.entries[4].slot, 4);
-  EXPECT_EQ(after.FileBytes("NEW   DAT"), Padded(Pattern(10, 6)));
+  EXPECT_EQ(after.FileBytes("NEW   DAT"), Padded(Pattern(11 * 2048, 6)));
 }
 
 TEST(Fat8Volume, ABrokenChainGivesWhatCanBeReadAndSaysWhy) {

@@ -402,6 +402,17 @@ TEST(FbasicVolume, EveryChainFormAndDamageIsTheEntrysOwn) {
     std::unique_ptr<fs::Editor> other = reading.volume->Edit(*reading.image, false);
     const sys::Status put = other->Put(Stored("A"), three, "", &done);
     EXPECT_EQ(put.ok(), c.problem.empty()) << put.message;
+
+    // A new file of eight clusters takes none that A's chain leads to, so
+    // A reads as it did: a free cluster at a broken chain's end may still
+    // hold its bytes.
+    std::unique_ptr<fs::Editor> adding = reading.volume->Edit(*reading.image, false);
+    ASSERT_TRUE(adding->Put(Stored("NEW"), Pattern(8 * 2048, 4), "", &done).ok());
+    Reading after(Applied(*adding, reading));
+    ASSERT_EQ(after.why, "");
+    ASSERT_NE(after.Find("A"), nullptr);
+    EXPECT_EQ(after.Find("A")->problem, c.problem);
+    EXPECT_EQ(after.FileBytes("A"), reading.FileBytes("A"));
   }
 }
 

@@ -365,6 +365,59 @@ TEST(HuTest, DamageIsTheEntrysOrSaysWhyTheDiskIsNone) {
   }
 }
 
+// A directory whose chain is damaged is read all the same: the file in it
+// stays in sight, so a root file that shares its cluster is seen to, and
+// neither its removal nor its replacement frees or rewrites that cluster;
+// a new file takes a cluster that no chain names.
+TEST(HuTest, TheFilesOfADamagedDirectoryKeepTheirClusters) {
+  const struct {
+    const char* what;
+    uint8_t next;  // the FAT's low part of DIR's cluster
+    int32_t stray;  // the cluster the FAT marks free that DIR's chain leads to
+    std::string problem;
+  } cases[] = {
+      {"first cluster free", 0x00, 5, "its chain leads to cluster 0x05, which the FAT marks free"},
+      {"chain into a free cluster", 0x14, 0x14,
+       "its chain leads to cluster 0x14, which the FAT marks free"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88sample::Disk disk = d88sample::HuDisk(
+        k2D,
+        {{"DIR", hu::kModeDirectory, {}, {}, 0, 0, {}, {5}, false, -1},
+         {"X            BIN", hu::kModeBinary, Pattern(400, 1), {}, 0, 0, {}, {6}, false, 0},
+         {"Y            BIN", hu::kModeBinary, Pattern(400, 2), {}, 0, 0, {}, {6}, false, -1}});
+    Low(disk, 5) = c.next;
+    Opened opened(disk.Build());
+    std::unique_ptr<fs::Volume> volume;
+    ASSERT_TRUE(fs::OpenVolume(*opened.image, &volume).ok());
+    fs::StoredName x;
+    fs::StoredName y;
+    ASSERT_TRUE(volume->System().storedName("DIR/X.BIN", &x).ok());
+    ASSERT_TRUE(volume->System().storedName("Y.BIN", &y).ok());
+    ASSERT_NE(volume->Find(x), nullptr);
+    ASSERT_NE(volume->Find(y), nullptr);
+    EXPECT_EQ(volume->Find(y)->problem, "it shares cluster 0x06 with DIR/X.BIN");
+    std::unique_ptr<fs::Editor> editor = volume->Edit(*opened.image, false);
+    fs::Done done;
+    const std::string damaged = "it is damaged on the disk (it shares cluster 0x06 with DIR/X.BIN)";
+    EXPECT_EQ(editor->Remove(y, &done).message, damaged);
+    EXPECT_EQ(editor->Put(y, Pattern(300, 3), "", &done).message, damaged);
+    EXPECT_EQ(editor->Put(x, Pattern(300, 3), "", &done).message,
+              "no such folder on the disk, or one that cannot be read");
+    fs::StoredName added;
+    ASSERT_TRUE(volume->System().storedName("NEW.BIN", &added).ok());
+    ASSERT_TRUE(editor->Put(added, Pattern(300, 3), "binary", &done).ok());
+    EXPECT_EQ(done.chain, std::vector<int32_t>{2});
+    // A file of 15 clusters takes none that DIR's chain leads to: it may
+    // still hold DIR's entries.
+    std::unique_ptr<fs::Editor> adding = volume->Edit(*opened.image, false);
+    const sys::Status big = adding->Put(added, Pattern(15 * 4096, 3), "binary", &done);
+    ASSERT_TRUE(big.ok()) << big.message;
+    EXPECT_EQ(std::count(done.chain.begin(), done.chain.end(), c.stray), 0);
+  }
+}
+
 // A sector missing from the middle of a file: every other one is read, the
 // missing one filled, and the file is not whole; a flagged one is read as
 // the image holds it, and said.
@@ -982,6 +1035,38 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
     EXPECT_FALSE(std::filesystem::exists(Path("new2.d88")));
   }
   EXPECT_EQ(d88sample::ReadFile(Path("hu.d88")), sample);
+}
+
+// Hu-BASIC keeps a deleted file's name, so a file saved again after is
+// common: get -a gives the file in use its name wherever on the disk its
+// deleted copy lies, and the remnant one that put reads back as it.
+TEST_F(HuFsTest, GetAllGivesTheFileInUseItsNameOverADeletedOne) {
+  const Bytes old = Pattern(300, 1);
+  const Bytes now = Pattern(700, 2);
+  const Bytes inner = Pattern(40, 3);
+  d88sample::WriteFile(
+      Path("again.d88"),
+      d88sample::HuDisk(k2D,
+                        {{"A            BIN", hu::kModeBinary, old, {}, 0, 0, {}, {2}, true, -1},
+                         {"A            BIN", hu::kModeBinary, now, {}, 0, 0, {}, {3}, false, -1},
+                         {"SUB", hu::kModeDirectory, {}, {}, 0, 0, {}, {4}, false, -1},
+                         {"B            BIN", hu::kModeBinary, old, {}, 0, 0, {}, {5}, true, 2},
+                         {"B            BIN", hu::kModeBinary, inner, {}, 0, 0, {}, {6}, false, 2}})
+          .Build());
+  std::filesystem::create_directory(Path("out"));
+  const d88test::ToolResult get = Fs({"get", "-a", "-C", "out", "again.d88"});
+  EXPECT_EQ(get.status, 0) << get.err;
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "A.BIN"), now);
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "SUB" / "B.BIN"), inner);
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "%41.BIN"), old);
+  EXPECT_EQ(d88sample::ReadFile(Path("out") / "SUB" / "%42.BIN"), old);
+  const std::string out = "out" + std::string(1, std::filesystem::path::preferred_separator);
+  EXPECT_NE(get.err.find("d88fs: " + out +
+                         "A.BIN: deleted, and another file has its name; "
+                         "written as %41.BIN, which put reads back as A.BIN\n"),
+            std::string::npos)
+      << get.err;
+  EXPECT_EQ(get.err.find("only the first"), std::string::npos) << get.err;
 }
 
 }  // namespace

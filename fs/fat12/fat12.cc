@@ -253,6 +253,7 @@ void WalkChain(const Volume& volume, int32_t first, Entry* entry) {
   const int32_t last = volume.geometry.Clusters() + 1;
   std::vector<bool> seen(static_cast<size_t>(last + 1), false);
   entry->chain.clear();
+  entry->strayCluster = -1;
   for (int32_t k = first;;) {
     if (k < 2 || k > last) {
       entry->problem = "its chain leads to cluster " + fs::ClusterText(k) + ", outside the disk";
@@ -270,6 +271,7 @@ void WalkChain(const Volume& volume, int32_t first, Entry* entry) {
                        (value == kFatFree  ? "free"
                         : value == kFatBad ? "bad"
                                            : "reserved");
+      if (value == kFatFree) entry->strayCluster = k;
       return;
     }
     seen[k] = true;
@@ -352,17 +354,27 @@ void WalkDirectory(disk::View& image, Volume* volume, const Overlay* overlay,
       }
     }
     volume->entries.push_back(entry);
-    if (entry.Deleted() || !entry.IsDirectory() || !entry.problem.empty()) continue;
+    if (entry.Deleted() || !entry.IsDirectory()) continue;
+    // A damaged folder is walked as far as its clusters go (and the free
+    // one its chain leads to): the files in it stay in sight, as DOS and
+    // mtools still list them, and a chain another file shares with one of
+    // them is seen as shared, so that no edit frees or rewrites it.
+    const bool damaged = !entry.problem.empty();
+    std::vector<int32_t> clusters = entry.chain;
+    if (damaged && entry.strayCluster >= 0) clusters.push_back(entry.strayCluster);
     const size_t self = volume->entries.size() - 1;
     bool loops = folders.size() >= static_cast<size_t>(kMaxDepth);
-    for (const int32_t k : entry.chain) loops = loops || (*claimed)[k];
+    for (const int32_t k : clusters) loops = loops || (*claimed)[k];
     if (loops) {
-      volume->entries[self].problem = "it is a folder that holds itself or a folder it is in";
+      if (!damaged) {
+        volume->entries[self].problem = "it is a folder that holds itself or a folder it is in";
+      }
       continue;
     }
-    for (const int32_t k : entry.chain) (*claimed)[k] = true;
+    if (clusters.empty()) continue;
+    for (const int32_t k : clusters) (*claimed)[k] = true;
     std::vector<int32_t> inside;
-    for (const int32_t k : entry.chain) {
+    for (const int32_t k : clusters) {
       for (int32_t i = 0; i < g.sectorsPerCluster; ++i) inside.push_back(g.SectorOf(k) + i);
     }
     std::vector<std::string> within = folders;

@@ -130,6 +130,10 @@ struct Entry {
   std::vector<int32_t> chain;  // the clusters reached, in order
   // Why the chain does not end as a file's should ("" when it does).
   std::string problem;
+  // The cluster of the disk that the chain leads to and the FAT marks free
+  // (a stale first cluster, a cut chain's next): -1 for none. Its bytes
+  // may still be the entry's, so no put takes it.
+  int32_t strayCluster = -1;
   // The clusters that another chain reaches too: neither file's for sure.
   std::vector<int32_t> shared;
 

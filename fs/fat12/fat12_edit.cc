@@ -58,6 +58,29 @@ sys::Status Editor::Unlocked(const Entry& entry) const {
   return sys::Refused("it is read-only on the disk (--force lifts that)");
 }
 
+sys::Status Editor::FolderSound(int32_t parent) const {
+  // Each step goes one folder out; no more steps than entries, whatever the disk says.
+  for (size_t step = 0; parent >= 0 && step <= now.entries.size(); ++step) {
+    const auto folder = std::find_if(now.entries.begin(), now.entries.end(), [&](const Entry& e) {
+      return e.slot == parent && !e.Deleted() && e.IsDirectory();
+    });
+    if (folder == now.entries.end()) return {};
+    if (!folder->problem.empty()) {
+      if (step == 0) {
+        return sys::Refused("its folder is damaged on the disk (" + folder->problem + ")");
+      }
+      std::string why = "the folder ";
+      why += HostPath(folder->Path());
+      why += " it is in is damaged on the disk (";
+      why += folder->problem;
+      why += ")";
+      return sys::Refused(why);
+    }
+    parent = folder->parent;
+  }
+  return {};
+}
+
 sys::Status Editor::Writable(int32_t sector) const {
   const std::vector<int32_t>& damaged = now.damagedSectors;
   for (const int32_t s : damaged) {
@@ -111,8 +134,14 @@ sys::Status Editor::Sector(int32_t logical, std::vector<uint8_t>** bytes) {
 int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
   const Geometry& g = now.geometry;
   std::vector<uint8_t> bytes(static_cast<size_t>(g.sectorSize));
+  // A free cluster that a damaged chain leads to may still hold that
+  // file's bytes: a put leaves it, so that no other file changes.
+  std::vector<bool> named(now.fat.size(), false);
+  for (const Entry& entry : now.entries) {
+    if (!entry.Deleted() && entry.strayCluster >= 0) named[entry.strayCluster] = true;
+  }
   for (int32_t k = 2; k < g.Clusters() + 2; ++k) {
-    if (now.fat[k] != kFatFree || taken[k]) continue;
+    if (now.fat[k] != kFatFree || taken[k] || named[k]) continue;
     // A free cluster whose sectors the image lacks cannot hold a file.
     bool there = true;
     for (int32_t i = 0; i < g.sectorsPerCluster && there; ++i) {
@@ -152,10 +181,8 @@ sys::Status Editor::Put(const std::string& path, const std::vector<uint8_t>& byt
     if (at < 0 || !now.entries[at].IsDirectory()) {
       return sys::Refused("the disk has no folder " + HostPath(folder));
     }
-    if (!now.entries[at].problem.empty()) {
-      return sys::Refused("its folder is damaged on the disk (" + now.entries[at].problem + ")");
-    }
     parent = now.entries[at].slot;
+    if (sys::Status why = FolderSound(parent); !why.ok()) return why;
   }
   const int32_t index = Index(path);
   Entry entry;
@@ -301,6 +328,7 @@ sys::Status Editor::Remove(const std::string& path, Done* done) {
   if (index < 0) return sys::Refused("no such file on the disk");
   Entry entry = now.entries[index];
   if (sys::Status why = Unlocked(entry); !why.ok()) return why;
+  if (sys::Status why = FolderSound(entry.parent); !why.ok()) return why;
   // Freeing a cluster that another chain reaches would take it from that file.
   if (!entry.shared.empty())
     return sys::Refused("it is damaged on the disk (" + entry.problem + ")");
@@ -360,6 +388,7 @@ sys::Status Editor::Rename(const std::string& path, const std::string& to, Done*
   if (Index(to) >= 0) return sys::Refused("the disk holds a file of the new name already");
   Entry entry = now.entries[index];
   if (sys::Status why = Unlocked(entry); !why.ok()) return why;
+  if (sys::Status why = FolderSound(entry.parent); !why.ok()) return why;
   std::copy(toName.begin(), toName.end(), entry.raw.begin());
   if (sys::Status why = Store(entry); !why.ok()) return why;
   done->kind = Done::Kind::kChanged;
@@ -373,6 +402,7 @@ sys::Status Editor::SetAttribute(const std::string& path, uint8_t set, uint8_t c
   const int32_t index = Index(path);
   if (index < 0) return sys::Refused("no such file on the disk");
   Entry entry = now.entries[index];
+  if (sys::Status why = FolderSound(entry.parent); !why.ok()) return why;
   entry.raw[11] = static_cast<uint8_t>((entry.raw[11] | set) & ~clear);
   if (sys::Status why = Store(entry); !why.ok()) return why;
   done->kind = Done::Kind::kChanged;

@@ -67,6 +67,10 @@ class Editor {
   // The index in now.entries of the entry in use at `path`; -1 for none.
   int32_t Index(const std::string& path) const;
   sys::Status Unlocked(const Entry& entry) const;
+  // Ok where the folder of slot `parent` (-1: the root) and every folder
+  // it is in read as sound: a damaged one's entries may lie in another
+  // file's clusters, so that writing one would change that file.
+  sys::Status FolderSound(int32_t parent) const;
   // Ok where the FAT and the directory sector `sector` may be rewritten.
   sys::Status Writable(int32_t sector) const;
   // The logical sectors of the directory that the folder of slot `parent`

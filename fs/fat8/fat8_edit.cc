@@ -49,8 +49,18 @@ bool Editor::Holds(const Entry& entry, const std::vector<uint8_t>& bytes, uint8_
 
 int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
   std::vector<disk::Extent> sectors;
-  for (int32_t k = 0; k < now.layout->Clusters(); ++k) {
-    if (now.fat[k] != kFatFree || taken[k]) continue;
+  const int32_t clusters = now.layout->Clusters();
+  // A free cluster that a damaged chain leads to (a stale first cluster, a
+  // cut chain's next) may still hold that file's bytes: a put leaves it,
+  // so that no other file changes.
+  std::vector<bool> named(static_cast<size_t>(clusters), false);
+  for (const Entry& entry : now.entries) {
+    if (entry.Deleted()) continue;
+    const int32_t next = entry.chain.empty() ? entry.FirstCluster() : now.fat[entry.chain.back()];
+    if (next < clusters && now.fat[next] == kFatFree) named[static_cast<size_t>(next)] = true;
+  }
+  for (int32_t k = 0; k < clusters; ++k) {
+    if (now.fat[k] != kFatFree || taken[k] || named[static_cast<size_t>(k)]) continue;
     // A free cluster whose sectors the image lacks cannot hold a file.
     if (ClusterSectors(reader, now, k, &sectors)) return k;
   }

@@ -157,8 +157,22 @@ bool FsEditor::Holds(const fs::Entry& entry, const std::vector<uint8_t>& bytes,
 
 int32_t FsEditor::FreeCluster(const std::vector<bool>& taken) const {
   std::vector<disk::Extent> sectors;
+  // A free cluster that a damaged chain leads to (a stale first cluster, a
+  // cut chain's next) may still hold that file's bytes: a put leaves it,
+  // so that no other file changes.
+  std::vector<bool> named(kClusters, false);
+  for (const fs::Entry& entry : now.volume.entries) {
+    if (entry.deleted) continue;
+    const int32_t next = entry.chain.empty() ? entry.firstCluster : now.volume.Fat(entry.chain.back());
+    if (next >= 0 && next < kClusters && now.volume.Fat(next) == kFatFree) {
+      named[static_cast<size_t>(next)] = true;
+    }
+  }
   for (int32_t k = 0; k < kClusters; ++k) {
-    if (now.volume.Fat(k) != kFatFree || taken[static_cast<size_t>(k)]) continue;
+    if (now.volume.Fat(k) != kFatFree || taken[static_cast<size_t>(k)] ||
+        named[static_cast<size_t>(k)]) {
+      continue;
+    }
     // A free cluster whose sectors the image lacks cannot hold a file.
     if (ClusterSectors(reader, k, &sectors)) return k;
   }

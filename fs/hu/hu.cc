@@ -139,6 +139,7 @@ void WalkChain(const Volume& volume, Entry* entry) {
   std::vector<bool> seen(static_cast<size_t>(layout.clusters), false);
   entry->chain.clear();
   entry->lastSectors = 0;
+  entry->strayCluster = -1;
   int32_t k = entry->FirstCluster();
   if (k < 0) {
     entry->problem = "its first cluster's bytes hold no cluster number";
@@ -161,6 +162,7 @@ void WalkChain(const Volume& volume, Entry* entry) {
     if (volume.Free(k)) {
       entry->problem =
           "its chain leads to cluster " + fs::ClusterText(k) + ", which the FAT marks free";
+      entry->strayCluster = k;
       return;
     }
     const uint8_t low = volume.low[k];
@@ -238,8 +240,17 @@ void ReadDirectory(disk::View& image, Volume* read, const std::vector<uint8_t>& 
       entry.bytes = held;
       const size_t at = entries->size();
       entries->push_back(entry);
-      if (!entry.problem.empty()) continue;
-      const int32_t k = entry.chain.front();
+      // A damaged directory is read all the same where its first cluster
+      // lies on the disk and no directory read so far holds it: the files
+      // in it stay in sight, and a chain another file shares with one of
+      // them is seen as shared, so that no edit frees or rewrites it. No
+      // edit goes into it (its entry's problem refuses that).
+      const bool damaged = !entry.problem.empty();
+      const int32_t k = damaged ? entry.FirstCluster() : entry.chain.front();
+      if (damaged &&
+          (k < layout.reserved || k >= layout.clusters || (*directories)[static_cast<size_t>(k)])) {
+        continue;
+      }
       if ((*directories)[static_cast<size_t>(k)]) {
         // The walk ends here; the cluster is the other directory's, so it
         // is not taken as this entry's chain too.
@@ -259,7 +270,7 @@ void ReadDirectory(disk::View& image, Volume* read, const std::vector<uint8_t>& 
               ReadSectors(image, layout, k * kClusterSectors, kDirectorySectors, "its directory",
                           "folder " + path, &sub.bytes, &sub.places, &flagged);
           !why.empty()) {
-        (*entries)[at].problem = why;
+        if (!damaged) (*entries)[at].problem = why;
         continue;
       }
       read->flagged.insert(read->flagged.end(), flagged.begin(), flagged.end());

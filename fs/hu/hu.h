@@ -109,6 +109,10 @@ struct Entry {
   std::array<uint8_t, kEntrySize> raw = {};
   std::vector<int32_t> chain;  // the clusters reached, in order
   int32_t lastSectors = 0;     // sectors used of the last cluster reached
+  // The cluster of the disk that the chain leads to and the FAT marks free
+  // (a stale first cluster, a cut chain's next): -1 for none. Its bytes
+  // may still be the entry's, so no put takes it.
+  int32_t strayCluster = -1;
   // Why the entry does not read as a file's or a directory's should (""
   // when it does): its chain, its size, its directory.
   std::string problem;

@@ -59,8 +59,16 @@ bool Editor::Sound(int32_t logical, uint8_t* bytes, disk::Extent* where) const {
 int32_t Editor::FreeCluster(const std::vector<bool>& taken) const {
   uint8_t bytes[kSectorSize];
   disk::Extent where{};
+  // A free cluster that a damaged chain leads to may still hold that
+  // file's bytes: a put leaves it, so that no other file changes.
+  std::vector<bool> named(static_cast<size_t>(now.layout->clusters), false);
+  for (const Entry& entry : now.entries) {
+    if (!entry.Deleted() && entry.strayCluster >= 0) {
+      named[static_cast<size_t>(entry.strayCluster)] = true;
+    }
+  }
   for (int32_t k = now.layout->reserved; k < now.layout->clusters; ++k) {
-    if (!now.Free(k) || taken[static_cast<size_t>(k)]) continue;
+    if (!now.Free(k) || taken[static_cast<size_t>(k)] || named[static_cast<size_t>(k)]) continue;
     // A free cluster whose sectors the image lacks cannot hold a file.
     bool whole = true;
     for (int32_t s = 0; s < kClusterSectors && whole; ++s) {
