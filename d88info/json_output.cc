@@ -124,8 +124,8 @@ std::string JsonOfImage(const ImageReport& image, bool first) {
   json += image.rawDump.held ? Cat({"{\"sha1\":", String(image.rawDump.sha1),
                                     ",\"crc32\":", String(image.rawDump.crc32), "}"})
                              : std::string("null");
-  // Only for a FAT8 disk, so that every other image reads as it did; a
-  // reader that does not know the key skips it.
+  // A key for each file system found, so that every other image reads as
+  // it did; a reader that does not know the key skips it.
   for (const ImageReport::FoundFileSystem& found : image.fileSystems) {
     json += Cat({",\"", found.system->name, "\":{\"layout\":", String(found.found.layout),
                  ",\"files\":", Number(found.found.files), ",\"id_sector_in\":",
