@@ -180,9 +180,8 @@ std::vector<Loss> LossesIn(const disk::Disk& disk, const Media& geometry) {
         losses.push_back({place, what});
       }
       if (disk::IsFm(sector.flags.density) != disk::IsFm(DensityOf(geometry, index))) {
-        losses.push_back({place, disk::IsFm(sector.flags.density)
-                                     ? "FM, where the track is MFM"
-                                     : "MFM, where the track is FM"});
+        losses.push_back({place, disk::IsFm(sector.flags.density) ? "FM, where the track is MFM"
+                                                                  : "MFM, where the track is FM"});
       }
       if (sector.flags.deleted != 0) losses.push_back({place, "deleted data mark"});
       if (sector.flags.status != disk::kStatusNormal) {

@@ -365,9 +365,8 @@ void TrackLosses(const std::vector<disk::Sector>& sectors, int32_t track, const 
       sectorLosses.push_back({place, what});
     }
     if (disk::IsFm(sector.flags.density) != disk::IsFm(density)) {
-      sectorLosses.push_back({place, disk::IsFm(sector.flags.density)
-                                         ? "FM (single density)"
-                                         : "MFM (double density)"});
+      sectorLosses.push_back({place, disk::IsFm(sector.flags.density) ? "FM (single density)"
+                                                                      : "MFM (double density)"});
     }
     if (sector.flags.deleted != 0 || sector.flags.status == disk::kStatusDeleted) {
       sectorLosses.push_back({place, "deleted data mark"});

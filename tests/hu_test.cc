@@ -372,7 +372,7 @@ TEST(HuTest, DamageIsTheEntrysOrSaysWhyTheDiskIsNone) {
 TEST(HuTest, TheFilesOfADamagedDirectoryKeepTheirClusters) {
   const struct {
     const char* what;
-    uint8_t next;  // the FAT's low part of DIR's cluster
+    uint8_t next;   // the FAT's low part of DIR's cluster
     int32_t stray;  // the cluster the FAT marks free that DIR's chain leads to
     std::string problem;
   } cases[] = {

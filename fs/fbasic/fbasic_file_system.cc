@@ -163,7 +163,8 @@ int32_t FsEditor::FreeCluster(const std::vector<bool>& taken) const {
   std::vector<bool> named(kClusters, false);
   for (const fs::Entry& entry : now.volume.entries) {
     if (entry.deleted) continue;
-    const int32_t next = entry.chain.empty() ? entry.firstCluster : now.volume.Fat(entry.chain.back());
+    const int32_t next =
+        entry.chain.empty() ? entry.firstCluster : now.volume.Fat(entry.chain.back());
     if (next >= 0 && next < kClusters && now.volume.Fat(next) == kFatFree) {
       named[static_cast<size_t>(next)] = true;
     }
