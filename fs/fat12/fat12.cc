@@ -31,6 +31,8 @@ uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 std::string Number(int64_t value) { return std::to_string(value); }
+// "1 sector", "2 sectors".
+std::string Sectors(int64_t count) { return Number(count) + (count == 1 ? " sector" : " sectors"); }
 
 int32_t SizeCode(int32_t size) {
   int32_t code = 0;
@@ -78,14 +80,14 @@ sys::Status FromBpb(const std::vector<uint8_t>& boot, Geometry* g) {
   if (g->fatSectors == 0) return sys::Refused(bpb + "the FAT no sectors");
   if (g->rootEntries == 0) return sys::Refused(bpb + "the root directory no entries");
   if (g->sectorsPerTrack == 0 || g->sectorsPerTrack > 255) {
-    return sys::Refused(bpb + Number(g->sectorsPerTrack) + " sectors a track");
+    return sys::Refused(bpb + Sectors(g->sectorsPerTrack) + " a track");
   }
   if (g->heads == 0 || g->heads > 2) return sys::Refused(bpb + Number(g->heads) + " heads");
   if (total == 0) return sys::Refused(bpb + "the disk no sectors");
   const int64_t perCylinder = static_cast<int64_t>(g->sectorsPerTrack) * g->heads;
   const int64_t cylinders = (static_cast<int64_t>(total) + perCylinder - 1) / perCylinder;
   if (cylinders > disk::kMaxTracks / 2) {
-    return sys::Refused(bpb + Number(total) + " sectors, " + Number(cylinders) +
+    return sys::Refused(bpb + Sectors(total) + ", " + Number(cylinders) +
                         " cylinders: more than a disk image holds");
   }
   g->totalSectors = static_cast<int32_t>(total);
@@ -106,7 +108,7 @@ sys::Status FromBpb(const std::vector<uint8_t>& boot, Geometry* g) {
   }
   const int64_t entries = static_cast<int64_t>(g->fatSectors) * g->sectorSize * 2 / 3;
   if (entries < clusters + 2) {
-    return sys::Refused(bpb + "a FAT of " + Number(g->fatSectors) + " sectors, which holds " +
+    return sys::Refused(bpb + "a FAT of " + Sectors(g->fatSectors) + ", which holds " +
                         Number(entries) + " entries, fewer than its " + Number(clusters + 2));
   }
   return {};
