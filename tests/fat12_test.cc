@@ -154,7 +154,7 @@ TEST(Fat12Test, ABpbThatCannotBeTheDisksIsRefusedWithTheField) {
       {0x16, {0x00, 0x04}, "its BPB gives FATs that end at sector 2049, beyond the disk's 1232"},
       {0x16,
        {1, 0},
-       "its BPB gives a FAT of 1 sectors, which holds 682 entries, fewer than its "
+       "its BPB gives a FAT of 1 sector, which holds 682 entries, fewer than its "
        "1225"},
       {0x18, {0, 0}, "its BPB gives 0 sectors a track"},
       {0x1A, {3, 0}, "its BPB gives 3 heads"},
@@ -878,7 +878,7 @@ TEST(Fat12Test, APutWritesEveryCopyOfTheFatAlike) {
 namespace {
 
 // A long-name piece is no file: it is kept as it is, and goes with the
-// file it names when that is removed.
+// file it names when that is removed or renamed.
 TEST(Fat12Test, LongNamePiecesAreKeptAndGoWithTheirFile) {
   std::vector<Fat12File> files = SomeFiles();
   files.insert(files.begin(), {"PIECE   XXX", "", 0, {}, {}, false, 0, 0});
@@ -917,6 +917,15 @@ TEST(Fat12Test, LongNamePiecesAreKeptAndGoWithTheirFile) {
   EXPECT_EQ(after[1 * 32], fat12::kEntryDeleted);
   EXPECT_EQ(after[3 * 32], 0x41) << "another name's piece is kept";
   EXPECT_EQ(after[4 * 32], fat12::kEntryDeleted);
+  EXPECT_TRUE(std::equal(after + 3 * 32, after + 4 * 32, root.begin() + 3 * 32));
+
+  // A renamed file's long name named its old short name: it goes too.
+  std::unique_ptr<fs::Editor> renaming = volume->Edit(*opened->image, false);
+  ASSERT_TRUE(renaming->Rename(Stored("README.TXT"), Stored("READ.ME"), &done).ok());
+  std::unique_ptr<Opened> renamed(new Opened(Written(container, *renaming)));
+  ASSERT_EQ(renamed->image->ReadSector(0, 0, 0, 6, 3, after, 1024), 1024);
+  EXPECT_EQ(after[0 * 32], fat12::kEntryDeleted);
+  EXPECT_EQ(std::string(after + 1 * 32, after + 1 * 32 + 11), "READ    ME ");
   EXPECT_TRUE(std::equal(after + 3 * 32, after + 4 * 32, root.begin() + 3 * 32));
 }
 

@@ -323,27 +323,7 @@ sys::Status Editor::Put(const std::string& path, const std::vector<uint8_t>& byt
   return {};
 }
 
-sys::Status Editor::Remove(const std::string& path, Done* done) {
-  const int32_t index = Index(path);
-  if (index < 0) return sys::Refused("no such file on the disk");
-  Entry entry = now.entries[index];
-  if (sys::Status why = Unlocked(entry); !why.ok()) return why;
-  if (sys::Status why = FolderSound(entry.parent); !why.ok()) return why;
-  // Freeing a cluster that another chain reaches would take it from that file.
-  if (!entry.shared.empty())
-    return sys::Refused("it is damaged on the disk (" + entry.problem + ")");
-  if (entry.IsDirectory()) {
-    if (!entry.problem.empty()) {
-      return sys::Refused("it is a damaged folder (" + entry.problem + ")");
-    }
-    for (const Entry& other : now.entries) {
-      if (other.parent == entry.slot && !other.Deleted()) {
-        return sys::Refused("it is a folder that holds files");
-      }
-    }
-  }
-  if (sys::Status why = Writable(entry.place.sector); !why.ok()) return why;
-  // Its long-name pieces, just before it in its directory, go with it.
+void Editor::DropLongName(const Entry& entry) {
   int32_t room = 0;
   const std::vector<int32_t> list = DirectorySectors(entry.parent, &room);
   const int32_t perSector = now.geometry.sectorSize / kEntrySize;
@@ -365,6 +345,29 @@ sys::Status Editor::Remove(const std::string& path, Done* done) {
     }
     piece[0] = kEntryDeleted;
   }
+}
+
+sys::Status Editor::Remove(const std::string& path, Done* done) {
+  const int32_t index = Index(path);
+  if (index < 0) return sys::Refused("no such file on the disk");
+  Entry entry = now.entries[index];
+  if (sys::Status why = Unlocked(entry); !why.ok()) return why;
+  if (sys::Status why = FolderSound(entry.parent); !why.ok()) return why;
+  // Freeing a cluster that another chain reaches would take it from that file.
+  if (!entry.shared.empty())
+    return sys::Refused("it is damaged on the disk (" + entry.problem + ")");
+  if (entry.IsDirectory()) {
+    if (!entry.problem.empty()) {
+      return sys::Refused("it is a damaged folder (" + entry.problem + ")");
+    }
+    for (const Entry& other : now.entries) {
+      if (other.parent == entry.slot && !other.Deleted()) {
+        return sys::Refused("it is a folder that holds files");
+      }
+    }
+  }
+  if (sys::Status why = Writable(entry.place.sector); !why.ok()) return why;
+  DropLongName(entry);
   for (const int32_t k : entry.chain) now.fat[k] = kFatFree;
   entry.raw[0] = kEntryDeleted;
   if (sys::Status why = Store(entry); !why.ok()) return why;
@@ -389,6 +392,10 @@ sys::Status Editor::Rename(const std::string& path, const std::string& to, Done*
   Entry entry = now.entries[index];
   if (sys::Status why = Unlocked(entry); !why.ok()) return why;
   if (sys::Status why = FolderSound(entry.parent); !why.ok()) return why;
+  if (sys::Status why = Writable(entry.place.sector); !why.ok()) return why;
+  // A long name names the old short name: it would be the file's again
+  // nowhere but in a reader that ignores the checksum.
+  DropLongName(entry);
   std::copy(toName.begin(), toName.end(), entry.raw.begin());
   if (sys::Status why = Store(entry); !why.ok()) return why;
   done->kind = Done::Kind::kChanged;

@@ -82,6 +82,10 @@ class Editor {
   int32_t FreeCluster(const std::vector<bool>& taken) const;
   // Writes the entry's raw bytes into its directory sector.
   sys::Status Store(const Entry& entry);
+  // Marks deleted the long-name pieces just before `entry` in its directory
+  // that carry its short name's checksum, up to the first that does not or
+  // whose sector may not be rewritten.
+  void DropLongName(const Entry& entry);
   // Walks every chain and folder again after an edit.
   void Refresh();
 
