@@ -54,10 +54,20 @@ std::string ClusterWords(const std::vector<int32_t>& chain) {
   return words.empty() ? "none" : words;
 }
 
-// The columns a name takes on a terminal: one for each character.
+// The columns a name takes on a terminal, as many as its Shift-JIS bytes:
+// one for ASCII and half-width katakana (U+FF61 to U+FF9F), two for every
+// other character a disk's name can hold.
 size_t Columns(const std::string& utf8) {
   size_t columns = 0;
-  for (const char c : utf8) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    const bool halfWidth =
+        c == 0xEF && i + 2 < utf8.size() &&
+        ((utf8[i + 1] == '\xBD' && static_cast<unsigned char>(utf8[i + 2]) >= 0xA1) ||
+         (utf8[i + 1] == '\xBE' && static_cast<unsigned char>(utf8[i + 2]) <= 0x9F));
+    columns += c < 0x80 || halfWidth ? 1 : 2;
+  }
   return columns;
 }
 

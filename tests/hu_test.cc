@@ -920,7 +920,7 @@ TEST_F(HuFsTest, LsGetPutAndRmGoThroughTheTable) {
   files += "        binary                    5000  load 0x0000  exec 0x0000  0x04-0x05\n";
   std::string rest = "  ";
   rest += kKanji;
-  rest += "         ascii, read-only            19  ";
+  rest += "       ascii, read-only            19  ";  // 漢字 takes four columns
   rest += when;
   rest += "load 0x0000  exec 0x0000  0x06\n  GAMES          directory                    -  ";
   rest += when;
