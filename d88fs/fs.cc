@@ -1139,16 +1139,26 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
     Say(imageName + " holds " + held + " disks in images " + indexes + ": choose one with --image");
     return Said(kRefused);
   }
-  // What every file that reads whole reads now, to hold the new container against.
-  for (const Found& found : *volumes) {
-    Image().SelectDisk(found.index);
-    for (const fs::Entry& entry : found.volume->Entries()) {
+  // What every file that reads whole reads now, to hold the new container
+  // against; and the sectors of the edited volume that the image flags,
+  // which an edit rewrites only when asked.
+  const Found& found = volumes->front();
+  std::vector<fs::FlaggedMetadata> flagged = found.volume->Flagged();
+  for (const Found& each : *volumes) {
+    Image().SelectDisk(each.index);
+    for (const fs::Entry& entry : each.volume->Entries()) {
       if (entry.deleted) continue;
-      fs::FileRead read = found.volume->Read(Image(), entry, 0);
-      if (read.whole) wholeBefore[{found.index, entry.slot}] = std::move(read.bytes);
+      fs::FileRead read = each.volume->Read(Image(), entry, 0);
+      if (each.index == found.index) {
+        for (const disk::FlaggedPiece& piece : read.flagged) {
+          if (static_cast<size_t>(piece.piece) >= read.sectors.size()) continue;
+          flagged.push_back({each.volume->System().hostName(entry.name), piece.place, piece.flags,
+                             read.sectors[static_cast<size_t>(piece.piece)]});
+        }
+      }
+      if (read.whole) wholeBefore[{each.index, entry.slot}] = std::move(read.bytes);
     }
   }
-  const Found& found = volumes->front();
   target = found.index;
   Image().SelectDisk(target);
   if (const int error = Image().GetError()) return CannotRead(error);
@@ -1177,7 +1187,7 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
         " is write-protected (--force writes into it all the same)");
     return Said(kRefused);
   }
-  if (const sys::Status why = FlaggedWrites(*found.volume, writes, options, patches); !why.ok()) {
+  if (const sys::Status why = FlaggedWrites(flagged, writes, options, patches); !why.ok()) {
     return why;
   }
   reader.Close();
@@ -1189,9 +1199,10 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
   return sys::Status();
 }
 
-sys::Status Fs::FlaggedWrites(const fs::Volume& volume, const std::vector<fs::SectorWrite>& writes,
-                              const FsOptions& options, std::vector<d88::Patch>* patches) {
-  for (const fs::FlaggedMetadata& sector : volume.Flagged()) {
+sys::Status Fs::FlaggedWrites(const std::vector<fs::FlaggedMetadata>& flagged,
+                              const std::vector<fs::SectorWrite>& writes, const FsOptions& options,
+                              std::vector<d88::Patch>* patches) {
+  for (const fs::FlaggedMetadata& sector : flagged) {
     const bool rewritten =
         std::any_of(writes.begin(), writes.end(), [&](const fs::SectorWrite& write) {
           return write.where.position == sector.where.position;

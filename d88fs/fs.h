@@ -151,11 +151,13 @@ class Fs {
   // of `made` failed.
   sys::Status ChangesNothingElse(const std::vector<Found>& volumes, const fs::Editor& editor,
                                  sys::ByteSource& made);
-  // Refused where `writes` rewrite a sector of the volume's own that the
-  // image flags, unless the options ask for it: then the patches that clear
-  // its flags join `patches`, and a line says so.
-  sys::Status FlaggedWrites(const fs::Volume& volume, const std::vector<fs::SectorWrite>& writes,
-                            const FsOptions& options, std::vector<d88::Patch>* patches);
+  // Refused where `writes` rewrite a sector that the image flags (one of
+  // `flagged`: the volume's own and its files'), unless the options ask for
+  // it: then the patches that clear its flags join `patches`, and a line
+  // says so.
+  sys::Status FlaggedWrites(const std::vector<fs::FlaggedMetadata>& flagged,
+                            const std::vector<fs::SectorWrite>& writes, const FsOptions& options,
+                            std::vector<d88::Patch>* patches);
   // The end of a put or a removal whose read of the image failed: that alone
   // is said.
   sys::Status CannotRead(int error);
