@@ -75,12 +75,17 @@ sys::Status Converter::ChooseDisks(const ConvOptions& options, std::vector<disk:
       firstRead = options.image;
       end = std::min(count, options.image + 1);
     }
-    for (int32_t index = firstRead; index < end && view.GetError() == 0; ++index) {
-      if (view.SelectDisk(index)) all.push_back(disk::ReadDisk(view));
+    sys::Status read;
+    for (int32_t index = firstRead; index < end && view.GetError() == 0 && read.ok(); ++index) {
+      if (!view.SelectDisk(index)) continue;
+      all.emplace_back();
+      read = disk::ReadDisk(view, &all.back());
+      if (!read.ok()) read.message = inName + " image " + Number(index) + ": " + read.message;
     }
     if (const int error = view.GetError()) {
       return {kFailed, error, inName + ": cannot be read (" + sys::ErrorText(error) + ")"};
     }
+    if (!read.ok()) return read;
   } else {
     all = input.TakeDisks();
     count = static_cast<int32_t>(all.size());

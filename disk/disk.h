@@ -10,6 +10,7 @@
 
 #include "disk/sector.h"
 #include "disk/view.h"
+#include "sys/status.h"
 
 namespace disk {
 
@@ -24,9 +25,12 @@ struct Disk {
   bool operator==(const Disk& other) const = default;
 };
 
-// The current disk of `view` as values: every track it has, every record of
-// each with its data. The reads the view makes are bounded by its own walks.
-Disk ReadDisk(View& view);
+// Reads the current disk of `view` into `disk` as values: every track it
+// has, every record of each with its data. Refused, with `disk` left part
+// read, where its tracks hold more records than its bytes can (tracks that
+// share their records: a 1 MB file could make 164 times its records), so
+// that the values stay within a small multiple of the disk's size.
+sys::Status ReadDisk(View& view, Disk* disk);
 
 }  // namespace disk
 

@@ -30,14 +30,17 @@ int RecogniseD88(sys::ByteSource&) { return 1; }
 sys::Status ReadD88(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
   d88::D88Image image;
   image.Open(source);
-  for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
+  sys::Status read;
+  for (int32_t index = 0; index < image.GetDiskCount() && read.ok(); ++index) {
     if (!image.SelectDisk(index)) break;
-    disks->push_back(disk::ReadDisk(image));
+    disks->emplace_back();
+    read = disk::ReadDisk(image, &disks->back());
+    if (!read.ok()) read.message = "image " + std::to_string(index) + ": " + read.message;
   }
   if (image.GetError() != 0) {
     return {sys::Status::Kind::kFailed, image.GetError(), "the D88 file could not be read"};
   }
-  return {};
+  return read;
 }
 
 // D88 holds every sector as read; what its records cannot hold its writer refuses.

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input.Open(source, reading) == 0 && input.Refusal().ok()) {
     disk::View& view = input.GetView();
     if (recognised == 4) {
-      Check(view.GetDiskCount() == 1 && view.SelectDisk(0) && disk::ReadDisk(view) == disks[0],
+      disk::Disk served;
+      Check(view.GetDiskCount() == 1 && view.SelectDisk(0) &&
+                disk::ReadDisk(view, &served).ok() && served == disks[0],
             "the table serves the disk FDI reads");
     }
   }

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reading.geometry = &geometry;
   Check(input.Open(source, reading) == 0 && input.Refusal().ok(), "the table reads the dump");
   if (&input.GetFormat() == &formats::RawFormat()) {
+    disk::Disk served;
     Check(input.GetView().GetDiskCount() == 1 && input.GetView().SelectDisk(0) &&
-              disk::ReadDisk(input.GetView()) == read,
+              disk::ReadDisk(input.GetView(), &served).ok() && served == read,
           "the D88 form holds the disk the dump holds");
   }
   input.Close();
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input.Open(given, reading) == 0 && input.Refusal().ok()) {
     disk::View& view = input.GetView();
     for (int32_t index = 0; index < view.GetDiskCount(); ++index) {
-      if (view.SelectDisk(index)) disk::ReadDisk(view);
+      disk::Disk served;
+      if (view.SelectDisk(index)) disk::ReadDisk(view, &served);
     }
   }
   return 0;

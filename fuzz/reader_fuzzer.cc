@@ -67,7 +67,9 @@ void DriveTrack(D88Image& reader, const Model& model, int32_t track) {
 // The current image as values lists each track's records as the walk does,
 // and written as D88 and read again it is the same disk.
 void CheckDiskValues(D88Image& reader, const Model& model) {
-  const disk::Disk values = disk::ReadDisk(reader);
+  // Tracks that share their records are refused, part read.
+  disk::Disk values;
+  if (!disk::ReadDisk(reader, &values).ok()) return;
   for (size_t track = 0; track < values.tracks.size(); ++track) {
     Bytes ids;
     for (const disk::Sector& sector : values.tracks[track].sectors) {
@@ -84,7 +86,8 @@ void CheckDiskValues(D88Image& reader, const Model& model) {
   // A track the table names whose walk finds no record is written as absent.
   std::vector<disk::Track> tracks = values.tracks;
   while (!tracks.empty() && tracks.back().sectors.empty()) tracks.pop_back();
-  const disk::Disk reread = disk::ReadDisk(*again);
+  disk::Disk reread;
+  Check(disk::ReadDisk(*again, &reread).ok(), "a written disk shares no records");
   Check(reread.tracks == tracks, "a written disk reads as the values it was written from");
   again->Open(nullptr);
 }

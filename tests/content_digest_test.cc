@@ -27,7 +27,9 @@ std::string DigestThroughTable(const Bytes& bytes, const char* path) {
   reading.path = path;
   EXPECT_EQ(input.Open(source, reading), 0);
   EXPECT_TRUE(input.GetView().SelectDisk(0));
-  return formats::ContentDigest(disk::ReadDisk(input.GetView()));
+  disk::Disk read;
+  EXPECT_TRUE(disk::ReadDisk(input.GetView(), &read).ok());
+  return formats::ContentDigest(read);
 }
 
 TEST(ContentDigestTest, HashesEachSectorsFieldsAsDocumented) {

@@ -131,6 +131,14 @@ TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
   ASSERT_TRUE(formats::WriteRaw({plain}, &dump).ok());
   WriteFile(Path("disk.2d"), dump);
   fs::create_hard_link(Path("disk.2d"), Path("link.2d"));
+  // Every track a walk of the same 300 records: 164 times what the file
+  // holds, were they read as values.
+  d88sample::Disk shared;
+  for (int r = 0; r < 300; ++r) {
+    shared.tracks[0].push_back(d88sample::MakeSector(0, 0, static_cast<uint8_t>(r), {}, 0));
+  }
+  for (int track = 1; track < 164; ++track) shared.trackOffset[track] = 0x2B0;
+  WriteFile(Path("shared.d88"), shared.Build());
   const std::string names = formats::FormatNames();  // "D88, raw, FDI"
   const struct {
     std::vector<std::string> args;
@@ -154,6 +162,9 @@ TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
        "d88conv: --to: imd2 is none of the formats d88conv writes (" + names + ")\n"},
       {{"disk.2d", "link.2d"}, "d88conv: link.2d is disk.2d: the image is never written\n"},
       {{"absent.2d", "out.d88"}, "d88conv: absent.2d: No such file or directory\n"},
+      {{"shared.d88", "out.d88"},
+       "d88conv: shared.d88 image 0: its tracks hold more records than its 5488 bytes can "
+       "(track 1 shares its records with another)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 2]);

@@ -29,7 +29,8 @@ Bytes ReadAndWrite(const Bytes& bytes, std::string* format) {
   disk::View& view = input.GetView();
   for (int32_t index = 0; index < view.GetDiskCount(); ++index) {
     EXPECT_TRUE(view.SelectDisk(index));
-    disks.push_back(disk::ReadDisk(view));
+    disks.emplace_back();
+    EXPECT_TRUE(disk::ReadDisk(view, &disks.back()).ok());
   }
   Bytes written;
   EXPECT_TRUE(input.GetFormat().write(disks, &written).ok());

@@ -43,7 +43,8 @@ std::vector<disk::Disk> ReadThroughTable(const Bytes& bytes, const char* path, s
   std::vector<disk::Disk> disks;
   for (int32_t index = 0; index < input.GetView().GetDiskCount(); ++index) {
     EXPECT_TRUE(input.GetView().SelectDisk(index));
-    disks.push_back(disk::ReadDisk(input.GetView()));
+    disks.emplace_back();
+    EXPECT_TRUE(disk::ReadDisk(input.GetView(), &disks.back()).ok());
   }
   return disks;
 }
