@@ -23,17 +23,21 @@ sys::Status ReadDisk(View& view, Disk* disk) {
     if (view.HasTrack(track)) last = track;
   }
   disk->tracks.resize(static_cast<size_t>(last + 1));
-  // Each record takes its own 16 bytes of the disk at the least.
-  const int64_t size = std::max<int64_t>(view.GetDiskSize(), 0);
-  const int64_t most = size / kRecordHeaderSize;
-  int64_t records = 0;
+  // A record and its data stand apart from every other in the bytes from
+  // the disk's start to the file's end (the walks read no further): more
+  // than those can only be tracks that share records, and would make the
+  // values many times the file.
+  const int64_t room = view.GetFileSize() - std::max<int32_t>(view.GetImageOffset(), 0);
+  int64_t held = 0;
   for (int32_t track = 0; track <= last; ++track) {
     disk->tracks[track] = view.ReadTrack(track);
-    records += static_cast<int64_t>(disk->tracks[track].sectors.size());
-    if (records > most) {
-      return sys::Refused("its tracks hold more records than its " + std::to_string(size) +
-                          " bytes can (track " + std::to_string(track) +
-                          " shares its records with another)");
+    for (const Sector& sector : disk->tracks[track].sectors) {
+      held += kRecordHeaderSize + static_cast<int64_t>(sector.data.size());
+    }
+    if (held > room) {
+      return sys::Refused("its tracks hold more records and data than the " +
+                          std::to_string(room) + " bytes from its start to the file's end (track " +
+                          std::to_string(track) + " shares its records with another)");
     }
   }
   return {};

@@ -27,9 +27,10 @@ struct Disk {
 
 // Reads the current disk of `view` into `disk` as values: every track it
 // has, every record of each with its data. Refused, with `disk` left part
-// read, where its tracks hold more records than its bytes can (tracks that
-// share their records: a 1 MB file could make 164 times its records), so
-// that the values stay within a small multiple of the disk's size.
+// read, where its records and data take more bytes than the file holds
+// from the disk's start (tracks that share their records: a 1 MB file
+// could make 164 times its bytes), so that the values stay within a small
+// multiple of the file's size.
 sys::Status ReadDisk(View& view, Disk* disk);
 
 }  // namespace disk

@@ -117,6 +117,14 @@ class View {
     (void)places;
     return false;
   }
+  // The record header of the sector whose data starts at `data` (a piece's
+  // position, as ReadRun gives it): true and *record, or false where the
+  // format keeps none (the default) or it cannot be read.
+  virtual bool RecordBefore(int64_t data, SectorRecord* record) {
+    (void)data;
+    (void)record;
+    return false;
+  }
 };
 
 }  // namespace disk

@@ -195,14 +195,16 @@ int Input::Open(sys::ByteSource& source, const Reading& reading) {
     }
     int best = 0;
     format = &Recognise(prefix, &best);
-    const bool d88 = LooksLikeD88(prefix);
     // Only a format with a header that fits the file says more than a
-    // dump's size, and a D88 file is never taken for a dump.
+    // dump's size, and a D88 file is never taken for a dump. Where the user
+    // gives a geometry of the file's size, a dump's first sector that
+    // begins as a D88 header does is not enough: the D88 disks must fill
+    // the file.
+    const bool fits = reading.geometry != nullptr && DumpSize(*reading.geometry) == source.Size();
+    // (A read that fails here fails the dump's read after.)
+    const bool d88 = fits ? FilledByD88(source) : LooksLikeD88(prefix);
     const Format& raw = RawFormat();
-    if (reading.geometry != nullptr && best <= kWeakClaim && !d88 &&
-        DumpSize(*reading.geometry) == source.Size()) {
-      format = &raw;
-    }
+    if (fits && best <= kWeakClaim && !d88) format = &raw;
     if (format != &D88Format()) {
       if (format == &raw) {
         Geometry geometry;
@@ -225,8 +227,7 @@ int Input::Open(sys::ByteSource& source, const Reading& reading) {
       // A dump's first sector may hold a signature too: where the format
       // refuses the bytes and the user's geometry fits them, they are the
       // dump the user says they are.
-      if (refusal.kind == sys::Status::Kind::kRefused && format != &raw && !d88 &&
-          reading.geometry != nullptr && DumpSize(*reading.geometry) == source.Size()) {
+      if (refusal.kind == sys::Status::Kind::kRefused && format != &raw && !d88 && fits) {
         disks.clear();
         format = &raw;
         refusal = ReadRaw(source, *reading.geometry, &disks);

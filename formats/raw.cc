@@ -179,6 +179,22 @@ bool LooksLikeD88(sys::ByteSource& source) {
          (firstTrack == 0 || (firstTrack >= 0x2A0 && firstTrack <= sizeField));
 }
 
+bool FilledByD88(sys::ByteSource& source) {
+  int64_t at = 0;
+  for (int32_t disk = 0; disk < d88::kMaxDisks && at < source.Size(); ++disk) {
+    unsigned char field[4];
+    int error = 0;
+    if (source.Size() - at < d88::kHeaderSize ||
+        source.ReadAt(at + d88::kDiskSizeOffset, field, sizeof field, &error) != sizeof field) {
+      return false;
+    }
+    const int64_t size = d88::ReadLE32(field);
+    if (size < d88::kHeaderSize || size > source.Size() - at) return false;
+    at += size;
+  }
+  return at == source.Size();
+}
+
 int RecogniseRaw(sys::ByteSource& source) {
   Geometry geometry;
   if (!GeometryOfSize(source.Size(), nullptr, &geometry)) return 0;

@@ -48,6 +48,11 @@ uint8_t MediaOf(const Geometry& geometry);
 // the header and no more than the file, and a first track offset of 0 or
 // inside that size. Reads 36 bytes; false where the read fails.
 bool LooksLikeD88(sys::ByteSource& source);
+// True where `source` is D88 disks from its start to its end: each header's
+// size field at least a header's and within the file, the next disk where
+// it ends, the last ending at the file's end (64 disks at most). What a
+// D88 file has to be before it is kept from a geometry the user gives.
+bool FilledByD88(sys::ByteSource& source);
 
 // 2 where `source`'s size is a dump's and it does not look like a D88
 // file, else 0. Reads at most 48 bytes.

@@ -139,6 +139,15 @@ TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
   }
   for (int track = 1; track < 164; ++track) shared.trackOffset[track] = 0x2B0;
   WriteFile(Path("shared.d88"), shared.Build());
+  // Tracks 16 bytes apart, each 16 records of 256 bytes: few records, but
+  // each track's data overlaps the next tracks' records.
+  d88sample::Disk overlapping;
+  for (int r = 1; r <= 16; ++r) {
+    overlapping.tracks[0].push_back(
+        d88sample::MakeSector(0, 0, static_cast<uint8_t>(r), Bytes(256, 0x33)));
+  }
+  for (int track = 1; track < 164; ++track) overlapping.trackOffset[track] = 0x2B0 + 16 * track;
+  WriteFile(Path("overlapping.d88"), overlapping.Build());
   const std::string names = formats::FormatNames();  // "D88, raw, FDI"
   const struct {
     std::vector<std::string> args;
@@ -163,8 +172,11 @@ TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
       {{"disk.2d", "link.2d"}, "d88conv: link.2d is disk.2d: the image is never written\n"},
       {{"absent.2d", "out.d88"}, "d88conv: absent.2d: No such file or directory\n"},
       {{"shared.d88", "out.d88"},
-       "d88conv: shared.d88 image 0: its tracks hold more records than its 5488 bytes can "
-       "(track 1 shares its records with another)\n"},
+       "d88conv: shared.d88 image 0: its tracks hold more records and data than the 5488 "
+       "bytes from its start to the file's end (track 1 shares its records with another)\n"},
+      {{"overlapping.d88", "out.d88"},
+       "d88conv: overlapping.d88 image 0: its tracks hold more records and data than the 5040 "
+       "bytes from its start to the file's end (track 1 shares its records with another)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 2]);

@@ -339,6 +339,14 @@ TEST(RawTest, WhatLooksLikeAD88FileIsReadAsOneAndNothingElseIs) {
   std::copy(signature.begin(), signature.end(), imdLike.tracks[0].sectors[0].data.begin());
   Bytes imdDump;
   ASSERT_TRUE(formats::WriteRaw({imdLike}, &imdDump).ok());
+  // A dump of the given geometry whose first sector holds a D88 size field
+  // that fits the file, but no chain of disks that fills it.
+  disk::Disk d88Like = d88test::GeneratedDisk({3, 2, 16, 1, false}, 24);
+  std::fill(d88Like.tracks[0].sectors[0].data.begin() + 0x1C,
+            d88Like.tracks[0].sectors[0].data.begin() + 0x24, 0);
+  d88Like.tracks[0].sectors[0].data[0x1D] = 0x10;  // 4,096 bytes, first track absent
+  Bytes d88LikeDump;
+  ASSERT_TRUE(formats::WriteRaw({d88Like}, &d88LikeDump).ok());
   const struct {
     const char* what;
     Bytes bytes;
@@ -351,6 +359,7 @@ TEST(RawTest, WhatLooksLikeAD88FileIsReadAsOneAndNothingElseIs) {
       {"a D88 file of a geometry's size", D88Of({small}), &tiny, "D88", small},
       {"a dump with a size field under the header", dump, nullptr, "raw", dumped},
       {"a dump of the given geometry that begins as IMD", imdDump, &odd, "raw", imdLike},
+      {"a dump of the given geometry that begins as D88", d88LikeDump, &odd, "raw", d88Like},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
