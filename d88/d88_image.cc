@@ -334,6 +334,11 @@ bool D88Image::FlagPlacesOf(int64_t data, disk::FlagPlaces* places) const {
   return true;
 }
 
+bool D88Image::RecordBefore(int64_t data, disk::SectorRecord* record) {
+  const int64_t header = data - kSectorHeaderSize;
+  return header >= 0 && data <= kMaxPosition && ReadSectorHeader(header, record);
+}
+
 int32_t D88Image::GetTrackOffset(int32_t track) const {
   if (currentDisk < 0 || track < 0 || track >= kTrackCount) return 0;
   return trackOffset[track];

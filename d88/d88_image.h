@@ -132,6 +132,7 @@ class D88Image final : public disk::View {
 
   // The deleted byte and the status byte of the record header before `data`.
   bool FlagPlacesOf(int64_t data, disk::FlagPlaces* places) const override;
+  bool RecordBefore(int64_t data, disk::SectorRecord* record) override;
 
   // How many walks have stepped through a track's records, from the file or
   // from memory, since Open: a start whose walk is looked up (see

@@ -1187,9 +1187,10 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
         " is write-protected (--force writes into it all the same)");
     return Said(kRefused);
   }
-  if (const sys::Status why = FlaggedWrites(flagged, writes, options, patches); !why.ok()) {
-    return why;
-  }
+  const sys::Status rewrites = FlaggedWrites(flagged, writes, options, patches);
+  // Its look at each written sector's record is a read of the image too.
+  if (const int error = Image().GetError()) return CannotRead(error);
+  if (!rewrites.ok()) return rewrites;
   reader.Close();
   for (const fs::SectorWrite& write : writes) {
     patches->push_back(
@@ -1202,16 +1203,26 @@ sys::Status Fs::PlanEdit(sys::ByteSource& source, const std::vector<const char*>
 sys::Status Fs::FlaggedWrites(const std::vector<fs::FlaggedMetadata>& flagged,
                               const std::vector<fs::SectorWrite>& writes, const FsOptions& options,
                               std::vector<d88::Patch>* patches) {
-  for (const fs::FlaggedMetadata& sector : flagged) {
-    const bool rewritten =
-        std::any_of(writes.begin(), writes.end(), [&](const fs::SectorWrite& write) {
-          return write.where.position == sector.where.position;
-        });
-    if (!rewritten) continue;
+  // Each flagged sector that a write rewrites, by its name: the volume's
+  // and its files' by theirs, any other (a file's last cluster past its
+  // end) by its record.
+  std::vector<std::pair<std::string, fs::FlaggedMetadata>> rewritten;
+  for (const fs::SectorWrite& write : writes) {
+    const auto known = std::find_if(flagged.begin(), flagged.end(), [&](const auto& sector) {
+      return sector.where.position == write.where.position;
+    });
+    disk::SectorRecord record;
+    if (known != flagged.end()) {
+      rewritten.emplace_back(FlaggedName(*known), *known);
+    } else if (Image().RecordBefore(write.where.position, &record) && record.flags.Flagged()) {
+      rewritten.emplace_back("data sector " + disk::ToString(record),
+                             fs::FlaggedMetadata{"", {}, record.flags, write.where});
+    }
+  }
+  for (const auto& [name, sector] : rewritten) {
     const std::string flag = disks::FlagText(sector.flags);
     if (!options.rewriteFlagged) {
-      Say(FlaggedName(sector) + " is flagged (" + flag +
-          "): " + (putting ? "the put" : "the change") +
+      Say(name + " is flagged (" + flag + "): " + (putting ? "the put" : "the change") +
           " would rewrite it, keeping the flag; nothing was written (--rewrite-flagged writes it "
           "with its flag cleared)");
       return Said(kRefused);
@@ -1219,7 +1230,7 @@ sys::Status Fs::FlaggedWrites(const std::vector<fs::FlaggedMetadata>& flagged,
     // The sector is written as one read well: its record says so too.
     disk::FlagPlaces places;
     if (!Image().FlagPlacesOf(sector.where.position, &places)) {
-      Say(FlaggedName(sector) + " is flagged (" + flag +
+      Say(name + " is flagged (" + flag +
           "), and its container keeps the flag where it cannot be cleared: nothing was written");
       return Said(kRefused);
     }
@@ -1227,7 +1238,7 @@ sys::Status Fs::FlaggedWrites(const std::vector<fs::FlaggedMetadata>& flagged,
     if (sector.flags.status != disk::kStatusNormal) {
       patches->push_back({places.status, std::string(1, '\0')});
     }
-    done.push_back("rewrote " + FlaggedName(sector) + " with its flag (" + flag + ") cleared");
+    done.push_back("rewrote " + name + " with its flag (" + flag + ") cleared");
   }
   return {};
 }

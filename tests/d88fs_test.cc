@@ -859,34 +859,49 @@ TEST_F(FsTest, JsonListsAFlaggedSectorAsD88infoDoes) {
   EXPECT_NE(ls.out.find(flagged), std::string::npos) << ls.out;
 }
 
-// A put that would rewrite a flagged sector of the file it replaces says
-// so, as for a flagged directory sector: the flag, kept, would make the new
-// bytes read as damaged. --rewrite-flagged clears it.
+// A put that would rewrite a flagged sector of the file it replaces, or of
+// its last cluster past its end, says so, as for a flagged directory
+// sector: the flag, kept, would make the new bytes read as damaged.
+// --rewrite-flagged clears it.
 TEST_F(FsTest, AReplacedFilesFlaggedSectorIsRewrittenOnlyWhenAsked) {
   const fat8::Layout& layout = fat8::kLayouts[2];
-  d88sample::Disk disk =
-      d88sample::Fat8Disk(layout, {{"CRC   DAT", 0, Bytes(512, 'c'), {10}, false}});
-  disk.tracks[d88sample::Fat8TrackOf(layout, 10)][1].status = disk::kStatusDataCrcError;
-  WriteFile(Path("crc.d88"), disk.Build());
-  WriteFile(Path("CRC.DAT"), Bytes(300, 'd'));
-  const ToolResult refused = Fs({"put", "crc.d88", "new.d88", "CRC.DAT"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.err,
-            "d88fs: CRC.DAT sector track 5 (C 2 H 1 R 2) is flagged (data CRC error): the put "
-            "would rewrite it, keeping the flag; nothing was written (--rewrite-flagged writes it "
-            "with its flag cleared)\n");
-  EXPECT_FALSE(fs::exists(Path("new.d88")));
-  const ToolResult put = Fs({"put", "--rewrite-flagged", "crc.d88", "new.d88", "CRC.DAT"});
-  ASSERT_EQ(put.status, 0) << put.err;
-  EXPECT_NE(put.out.find("rewrote CRC.DAT sector track 5 (C 2 H 1 R 2) with its flag (data CRC "
-                         "error) cleared\n"),
-            std::string::npos)
-      << put.out;
-  const ToolResult ls = Fs({"ls", "new.d88"});
-  EXPECT_EQ(ls.out.find("flagged"), std::string::npos) << ls.out;
-  EXPECT_NE(ls.out.find("  CRC.DAT        ascii                      512  0x0A\n"),
-            std::string::npos)
-      << ls.out;
+  const struct {
+    const char* what;
+    size_t sector;  // of CRC.DAT's cluster, which the image flags
+    const char* named;
+    size_t size;  // as put back, in whole sectors
+  } cases[] = {
+      {"a sector of the file", 1, "CRC.DAT sector track 5 (C 2 H 1 R 2)", 512},
+      {"a sector of its cluster past its end", 2, "data sector C 2 H 1 R 3 N 1", 768},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    d88sample::Disk disk =
+        d88sample::Fat8Disk(layout, {{"CRC   DAT", 0, Bytes(512, 'c'), {10}, false}});
+    disk.tracks[d88sample::Fat8TrackOf(layout, 10)][c.sector].status = disk::kStatusDataCrcError;
+    WriteFile(Path("crc.d88"), disk.Build());
+    WriteFile(Path("CRC.DAT"), Bytes(c.size - 200, 'd'));
+    fs::remove(Path("new.d88"));
+    const ToolResult refused = Fs({"put", "crc.d88", "new.d88", "CRC.DAT"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "d88fs: " + std::string(c.named) +
+                               " is flagged (data CRC error): the put would rewrite it, keeping "
+                               "the flag; nothing was written (--rewrite-flagged writes it with "
+                               "its flag cleared)\n");
+    EXPECT_FALSE(fs::exists(Path("new.d88")));
+    const ToolResult put = Fs({"put", "--rewrite-flagged", "crc.d88", "new.d88", "CRC.DAT"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    EXPECT_NE(put.out.find("rewrote " + std::string(c.named) +
+                           " with its flag (data CRC error) cleared\n"),
+              std::string::npos)
+        << put.out;
+    const ToolResult ls = Fs({"ls", "new.d88"});
+    EXPECT_EQ(ls.out.find("flagged"), std::string::npos) << ls.out;
+    EXPECT_NE(ls.out.find("  CRC.DAT        ascii                      " + std::to_string(c.size) +
+                          "  0x0A\n"),
+              std::string::npos)
+        << ls.out;
+  }
 }
 
 // A directory or FAT sector that the image flags is said by ls, and an edit

@@ -277,13 +277,14 @@ sys::Status FsEditor::Put(const fs::StoredName& name, const std::vector<uint8_t>
     const int32_t k = FreeCluster(taken);
     if (k < 0) {
       // Every free cluster it could use is in the chain by now; the others
-      // lack sectors on the image.
+      // lack sectors on the image or end a damaged chain.
       const int64_t unusable =
           now.volume.FreeClusters() - std::count(taken.begin(), taken.end(), true);
       return sys::Refused("it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
                           Clusters(static_cast<int64_t>(chain.size())) + " for it" +
                           (unusable > 0 ? " (" + Clusters(unusable) +
-                                              " more are free, but lack sectors on the image)"
+                                              " more are free, but lack sectors on the image or "
+                                              "are where a damaged chain leads)"
                                         : std::string()));
     }
     taken[static_cast<size_t>(k)] = true;

@@ -193,7 +193,8 @@ sys::Status Editor::Put(const Name& name, const std::vector<uint8_t>& bytes, int
       return sys::Refused("it does not fit: it needs " + Clusters(needed) + ", and the disk has " +
                           Clusters(static_cast<int64_t>(chain.size())) + " for it" +
                           (unusable > 0 ? " (" + Clusters(unusable) +
-                                              " more are free, but lack sectors on the image)"
+                                              " more are free, but lack sectors on the image or "
+                                              "are where a damaged chain leads)"
                                         : std::string()));
     }
     taken[static_cast<size_t>(k)] = true;
