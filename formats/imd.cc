@@ -12,8 +12,9 @@ namespace {
 
 constexpr uint8_t kCommentEnd = 0x1A;
 constexpr char kSignature[] = "IMD ";
-// Written before a comment that has no header line of its own. It names no
-// date: the same disk is then the same bytes whenever it is written.
+// Written before a comment that has no header line of its own, and taken
+// off again when read. It names no date: the same disk is then the same
+// bytes whenever it is written.
 constexpr char kHeaderLine[] = "IMD 1.18: d88conv\r\n";
 
 // Modes: 0-2 FM at 500, 300 and 250 kbit/s, 3-5 MFM at the same rates.
@@ -270,6 +271,11 @@ sys::Status ReadImd(sys::ByteSource& source, std::vector<disk::Disk>* disks) {
   if (end == bytes.end()) return sys::Refused("IMD: the comment has no 0x1A after it");
   disk::Disk disk;
   disk.comment.assign(bytes.begin(), end);
+  // The line this writer puts before a comment of no header line of its
+  // own is no comment: a disk that had none, or another format's, gets
+  // back what it had.
+  const size_t ours = std::strlen(kHeaderLine);
+  if (disk.comment.compare(0, ours, kHeaderLine) == 0) disk.comment.erase(0, ours);
   size_t at = static_cast<size_t>(end - bytes.begin()) + 1;
   bool fast = false;
   while (at < bytes.size()) {

@@ -681,6 +681,10 @@ TEST_F(FsTest, NewIsWrittenInTheFormatOfItsNameOrOfTheInput) {
        Written(raw, put),
        "d88fs: note: raw keeps no disk name: that of image 0 is not written\n"},
       {{"rm", "in.imd", "new.imd", "GAME.BIN"}, removedImd, ""},
+      // An input of no comment gives an IMD NEW of none.
+      {{"put", "fat8.d88", "new.imd", "NEW.BAS"},
+       Written(imd, put),
+       "d88fs: note: IMD keeps no disk name: that of image 0 is not written\n"},
       {{"mv", "in.hdm", "new.hdm", "GAME.BIN", "PLAY.BIN"},
        Written(raw, DisksOf(ReadFile(Path("mv.d88")), d88)),
        ""},
