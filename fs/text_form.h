@@ -28,9 +28,10 @@ struct HostText {
 HostText ToHostText(const std::vector<uint8_t>& stored);
 
 // `host` (lines ended by LF, or CR LF; up to an end mark of its own, if it
-// has one) as the disk's text: lines ended by `ends`, then the end mark. Where `was` (the file it
-// replaces, or empty) holds bytes after its end mark, those of the new text's last sector are kept,
-// so that the text put back as it was got gives the file again.
+// has one) as the disk's text: lines ended by `ends`, then the end mark.
+// Where `was` (the file it replaces, or empty) holds bytes after its end
+// mark, its own text gives that file whole, so that a text put back as it
+// was got is the file again; a new text keeps those of its last sector.
 std::vector<uint8_t> ToDiskText(const std::vector<uint8_t>& host, LineEnd ends,
                                 const std::vector<uint8_t>& was, int32_t sectorSize);
 

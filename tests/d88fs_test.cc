@@ -343,7 +343,9 @@ TEST_F(FsTest, TextGoesToTheHostWithLfLinesAndBack) {
     return bytes;
   };
   Bytes tail = text("OLD\r\x1a");
-  tail.resize(256, 'x');  // old bytes after the end mark, as a machine leaves them
+  // Old bytes after the end mark, as a machine leaves them, past the text's
+  // last sector too.
+  tail.resize(768, 'x');
   const fat8::Layout& layout = fat8::kLayouts[2];
   WriteFile(Path("text.d88"),
             d88sample::Fat8Disk(layout, {{"CRLF  TXT", 0, text("A\r\nB\r\n\x1a"), {}, false},
@@ -359,7 +361,7 @@ TEST_F(FsTest, TextGoesToTheHostWithLfLinesAndBack) {
                          "which in CR (1)\n"
                          "d88fs: out" +
                          kSeparator +
-                         "TAIL.TXT: as text it does not keep 251 bytes other than zero after its "
+                         "TAIL.TXT: as text it does not keep 763 bytes other than zero after its "
                          "end mark (a put keeps them)\n");
   EXPECT_EQ(ReadFile(Path("out/CRLF.TXT")), text("A\nB\n"));
   EXPECT_EQ(ReadFile(Path("out/CR.TXT")), text("A\nB\n"));
