@@ -234,8 +234,14 @@ TEST(FbasicVolume, WhatIsNoFbasicDiskSaysWhy) {
     void (*mutate)(d88sample::Disk*);
     const char* why;
   } cases[] = {
-      {"a 2DD disk", [](d88sample::Disk* d) { d->mediaType = 0x10; },
+      {"a 2DD disk",
+       [](d88sample::Disk* d) {
+         d->mediaType = 0x10;
+         d->tracks[80].push_back(d88sample::MakeSector(40, 0, 1, Bytes(256, 0)));
+       },
        "its media type is 2DD, and F-BASIC disks are read as 2D only"},
+      // A 2D disk under a 2DD media type, as a DCP file gives it back.
+      {"2DD media over 40 cylinders", [](d88sample::Disk* d) { d->mediaType = 0x10; }, ""},
       {"no ID sector", [](d88sample::Disk* d) { d->tracks[0].erase(d->tracks[0].begin() + 2); },
        "it has no ID sector (C0 H0 R3) where F-BASIC keeps one"},
       {"an ID sector of another mark", [](d88sample::Disk* d) { d->tracks[0][2].data[0] = 'N'; },

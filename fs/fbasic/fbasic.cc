@@ -126,9 +126,15 @@ sys::Status StoredName(const std::string& host, fs::StoredName* stored) {
 sys::Status ReadVolume(disk::View& view, Volume* volume) {
   *volume = Volume();
   // The public notes describe F-BASIC's 2D disks alone: a 2DD or 2HD disk
-  // is not read as one, whatever its cylinder 1 holds.
+  // is not read as one, whatever its cylinder 1 holds. A 2DD media type
+  // over no track past cylinder 39 is a 2D disk all the same, as formats
+  // that have no 2D media code (DCP's 0x19) give it back.
   const int32_t media = view.GetMediaType();
-  if (media == 0x10 || media == 0x20) {
+  bool past2d = false;
+  for (int32_t track = 2 * kCylinders; track < disk::kMaxTracks && !past2d; ++track) {
+    past2d = view.HasTrack(track);
+  }
+  if ((media == 0x10 && past2d) || media == 0x20) {
     return sys::Refused(std::string("its media type is ") + (media == 0x10 ? "2DD" : "2HD") +
                         ", and F-BASIC disks are read as 2D only");
   }
