@@ -317,7 +317,7 @@ sys::Status Fs::List(const char* imagePath, const FsOptions& options) {
   std::vector<Found> volumes;
   if (!FindVolumes(input, AnyFormat(imagePath), options, &volumes)) return NoVolume();
   if (options.json) {
-    ListJson(volumes, options);
+    ListJson(input, volumes, options);
   } else {
     ListText(volumes, options);
   }
@@ -381,13 +381,15 @@ void Fs::ListText(const std::vector<Found>& volumes, const FsOptions& options) {
   sayOthers(INT32_MAX);
 }
 
-std::string Fs::ImageDigests(int32_t index) {
-  sys::ByteSource* source = Image().GetSource();
-  const int64_t start = Image().GetDiskOffset(index);
+std::string Fs::ImageDigests(sys::ByteSource& input, int32_t index) {
   Image().SelectDisk(index);
+  // A D88 image's span, as its size field gives it, cut at the end of the
+  // file; a file of another format holds one disk, which is all of it.
+  const bool d88 = &reader.GetFormat() == &formats::D88Format();
+  sys::ByteSource* source = d88 ? Image().GetSource() : &input;
+  const int64_t start = d88 ? Image().GetDiskOffset(index) : 0;
   const int64_t size = Image().GetDiskSize();
-  // The span its size field gives it, cut at the end of the file.
-  const int64_t end = size <= 0 ? source->Size() : std::min(source->Size(), start + size);
+  const int64_t end = !d88 || size <= 0 ? source->Size() : std::min(source->Size(), start + size);
   text::Digests digests;
   std::vector<unsigned char> piece(64 << 10);
   for (int64_t at = start; at < end;) {
@@ -405,7 +407,8 @@ std::string Fs::ImageDigests(int32_t index) {
          ",\"sha1\":" + text::JsonString(digests.Sha1());
 }
 
-void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
+void Fs::ListJson(sys::ByteSource& input, const std::vector<Found>& volumes,
+                  const FsOptions& options) {
   std::string json = "{\"version\":" + Number(kJsonVersion) + ",\"images\":[";
   for (size_t v = 0; v < volumes.size(); ++v) {
     const Found& found = volumes[v];
@@ -418,7 +421,7 @@ void Fs::ListJson(const std::vector<Found>& volumes, const FsOptions& options) {
             ",\"heads\":" + Number(volume.Heads()) + ",\"sectors\":" + Number(volume.Sectors()) +
             ",\"clusters\":" + Number(volume.Clusters()) +
             ",\"free_clusters\":" + Number(volume.FreeClusters()) + "," +
-            ImageDigests(found.index) + ",\"notes\":[";
+            ImageDigests(input, found.index) + ",\"notes\":[";
     for (size_t n = 0; n < volume.Notes().size(); ++n) {
       if (n > 0) json += ",";
       json += text::JsonString(volume.Notes()[n]);

@@ -111,9 +111,11 @@ class Fs {
   void Choose(const std::vector<Found>& volumes, const std::vector<const char*>& names,
               std::vector<std::set<const fs::Entry*>>* wanted, bool deleted = false);
   void ListText(const std::vector<Found>& volumes, const FsOptions& options);
-  void ListJson(const std::vector<Found>& volumes, const FsOptions& options);
-  // The digests of image `index`'s bytes, its span in the container.
-  std::string ImageDigests(int32_t index);
+  void ListJson(sys::ByteSource& input, const std::vector<Found>& volumes,
+                const FsOptions& options);
+  // The digests of image `index`'s bytes: its span in the container, or
+  // all of `input` where that is of a format of one disk.
+  std::string ImageDigests(sys::ByteSource& input, int32_t index);
   // Writes one file into `folder`; false when the host failed it.
   // Where `when` is given, the file gets it as its modification time.
   bool WriteFile(const sys::Folder& folder, const std::string& shown, const std::string& name,

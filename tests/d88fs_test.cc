@@ -26,6 +26,7 @@
 #include "sample/image_builder.h"
 #include "sample/sample.h"
 #include "testing/run_tool.h"
+#include "text/digest.h"
 
 namespace {
 
@@ -121,6 +122,16 @@ TEST_F(FsTest, JsonGivesEachFileAndTheImageTheirDigests) {
       std::string::npos)
       << ls.out;
   EXPECT_NE(ls.out.find("]}],\"not_volumes\":[]}\n"), std::string::npos) << ls.out;
+  // A dump holds one disk: its image's digests are those of the whole file.
+  const Bytes dump = Written(formats::RawFormat(), DisksOf(sample, formats::D88Format()));
+  WriteFile(Path("fat8.2d"), dump);
+  text::Digests digests;
+  digests.Add(dump.data(), dump.size());
+  const ToolResult dumped = Fs({"ls", "--json", "fat8.2d"});
+  EXPECT_NE(dumped.out.find("\"crc32\":\"" + digests.Crc32() + "\",\"sha1\":\"" +
+                            digests.Sha1() + "\",\"notes\""),
+            std::string::npos)
+      << dumped.out;
   WriteFile(Path("out.json"), Bytes(ls.out.begin(), ls.out.end()));
   const ToolResult checked =
       RunProgram("python3",
