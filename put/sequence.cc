@@ -171,8 +171,10 @@ sys::Status Sequence::Encode(sys::ByteSource& made) {
     disks[at].comment = own[at].comment;
   }
   if (disks.size() > static_cast<size_t>(newFormat->maxDisks)) {
+    // The edit keeps every image of the container: --image chooses the one
+    // edited, not the one written.
     std::string why = formats::TooManyLine(*newFormat, imageShown, disks.size());
-    why += ": nothing was written";
+    why += ": nothing was written (d88conv --image N takes one image out first)";
     return sys::Refused(why);
   }
   std::vector<int32_t> indices;

@@ -750,7 +750,8 @@ TEST_F(FsTest, WhatNewsFormatCannotHoldIsRefusedAndNothingWritten) {
        "d88fs: cylinder 39 head 1 R 16: deleted data mark\n"
        "d88fs: raw cannot hold the above of flagged.d88: nothing was written\n"},
       {{"rm", "--image", "0", "two.d88", "new.hdm", "GAME.BIN"},
-       "d88fs: two.d88 holds 2 images and raw one: nothing was written\n"},
+       "d88fs: two.d88 holds 2 images and raw one: nothing was written (d88conv --image N takes "
+       "one image out first)\n"},
       // 327,680 bytes named .img are a dump of 8 sectors of 512.
       {{"put", "in.hdm", "new.img", "NEW.BAS"},
        "d88fs: new.img: a dump of 40x2x16x256 is read back by its size and name as 40x2x8x512: "
