@@ -351,8 +351,11 @@ sys::Status WriteImd(const std::vector<disk::Disk>& disks, std::vector<uint8_t>*
   // The comment ends at its first 0x1A, which would end it in the file.
   const std::string comment =
       disk.comment.substr(0, disk.comment.find(static_cast<char>(kCommentEnd)));
-  if (comment.compare(0, 4, kSignature) != 0) {
-    bytes->insert(bytes->end(), kHeaderLine, kHeaderLine + std::strlen(kHeaderLine));
+  // Our line goes before a comment of no header line of its own, and before
+  // one that begins with ours, which the reader takes off once.
+  const size_t ours = std::strlen(kHeaderLine);
+  if (comment.compare(0, 4, kSignature) != 0 || comment.compare(0, ours, kHeaderLine) == 0) {
+    bytes->insert(bytes->end(), kHeaderLine, kHeaderLine + ours);
   }
   bytes->insert(bytes->end(), comment.begin(), comment.end());
   bytes->push_back(kCommentEnd);
