@@ -103,7 +103,8 @@ class Examiner {
   TrackReport ExamineTrack(int32_t track, bool listRecords, std::vector<std::string>* problems);
   IdReport ExamineIdSector();
   // The content digest of the current image, tracks 0 to `last`, and its
-  // raw dump's digests.
+  // raw dump's digests; none, and a problem said, where its tracks hold
+  // more records than its bytes can.
   void Digest(int32_t last, ImageReport* report);
 
   // What the walk of the records from one file position found. Every track

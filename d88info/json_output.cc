@@ -120,7 +120,8 @@ std::string JsonOfImage(const ImageReport& image, bool first) {
                ",\"files\":["});
   for (size_t i = 0; i < image.files.size(); ++i) json += Cat({Comma(i), File(image.files[i])});
   json += Cat({"],\"problems\":", Strings(image.problems)});
-  json += Cat({",\"content_sha1\":", String(image.contentSha1), ",\"raw_dump\":"});
+  json += Cat({",\"content_sha1\":", image.contentSha1.empty() ? "null" : String(image.contentSha1),
+               ",\"raw_dump\":"});
   json += image.rawDump.held ? Cat({"{\"sha1\":", String(image.rawDump.sha1),
                                     ",\"crc32\":", String(image.rawDump.crc32), "}"})
                              : std::string("null");

@@ -264,7 +264,7 @@ std::string TextOfImage(const ImageReport& image, bool listRecords) {
                  found.system->kind, ", ", Count(found.found.files, "file", "files"),
                  " (d88fs lists them)\n"});
   }
-  text += Cat({"  content SHA-1: ", image.contentSha1});
+  text += Cat({"  content SHA-1: ", image.contentSha1.empty() ? "none" : image.contentSha1});
   if (image.rawDump.held) {
     text += Cat({"; raw dump SHA-1 ", image.rawDump.sha1, ", CRC-32 ", image.rawDump.crc32});
   }

@@ -5,13 +5,9 @@
 
 namespace disk {
 
-namespace {
-
-// The least a record takes of a view's disk: the header a D88 record has,
-// the form every view serves.
-constexpr int64_t kRecordHeaderSize = 16;
-
-}  // namespace
+int64_t RecordRoom(const View& view) {
+  return view.GetFileSize() - std::max<int32_t>(view.GetImageOffset(), 0);
+}
 
 sys::Status ReadDisk(View& view, Disk* disk) {
   *disk = Disk();
@@ -23,11 +19,10 @@ sys::Status ReadDisk(View& view, Disk* disk) {
     if (view.HasTrack(track)) last = track;
   }
   disk->tracks.resize(static_cast<size_t>(last + 1));
-  // A record and its data stand apart from every other in the bytes from
-  // the disk's start to the file's end (the walks read no further): more
-  // than those can only be tracks that share records, and would make the
-  // values many times the file.
-  const int64_t room = view.GetFileSize() - std::max<int32_t>(view.GetImageOffset(), 0);
+  // A record and its data stand apart from every other: more than the room
+  // can only be tracks that share records, and would make the values many
+  // times the file.
+  const int64_t room = RecordRoom(view);
   int64_t held = 0;
   for (int32_t track = 0; track <= last; ++track) {
     disk->tracks[track] = view.ReadTrack(track);
@@ -35,8 +30,8 @@ sys::Status ReadDisk(View& view, Disk* disk) {
       held += kRecordHeaderSize + static_cast<int64_t>(sector.data.size());
     }
     if (held > room) {
-      return sys::Refused("its tracks hold more records and data than the " +
-                          std::to_string(room) + " bytes from its start to the file's end (track " +
+      return sys::Refused("its tracks hold more records and data than the " + std::to_string(room) +
+                          " bytes from its start to the file's end (track " +
                           std::to_string(track) + " shares its records with another)");
     }
   }

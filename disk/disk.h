@@ -25,6 +25,11 @@ struct Disk {
   bool operator==(const Disk& other) const = default;
 };
 
+// The bytes that the current disk's records and their data can take: from
+// its start to the file's end, which is as far as its walks read. Records
+// beyond it can only be tracks that share them.
+int64_t RecordRoom(const View& view);
+
 // Reads the current disk of `view` into `disk` as values: every track it
 // has, every record of each with its data. Refused, with `disk` left part
 // read, where its records and data take more bytes than the file holds

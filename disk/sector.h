@@ -10,6 +10,10 @@
 
 namespace disk {
 
+// The bytes a D88 record's header takes, before its data: the least a
+// record takes of the file that every view serves.
+inline constexpr int64_t kRecordHeaderSize = 16;
+
 // Density byte values: double density (MFM) and single density (FM).
 inline constexpr uint8_t kDensityMfm = 0x00;
 inline constexpr uint8_t kDensityFm = 0x40;

@@ -316,6 +316,13 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
   Disk twoOdd = SampleSystemDisk();
   twoOdd.tracks[4][4].data.resize(100);
   twoOdd.tracks[4][9].data.resize(50);
+  // Every track a walk of the same 300 records: no disk, and a digest of it
+  // would read them 164 times.
+  Disk shared;
+  for (int r = 0; r < 300; ++r) {
+    shared.tracks[0].push_back(MakeSector(0, 0, static_cast<uint8_t>(r), {}, 0));
+  }
+  for (int track = 1; track < 164; ++track) shared.trackOffset[track] = 0x2B0;
   Disk topBit = SampleSystemDisk();
   topBit.trackOffset[6] = 0x80000100u;
   const Bytes beforeId =
@@ -369,6 +376,12 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
        twoOdd.Build(),
        {"  problem: track 4 (C 2 H 0): 2 records hold other than 128 << N bytes, the first C 2 H 0 "
         "R 5 N 1 with 100"},
+       {}},
+      {"tracks that share their records",
+       shared.Build(),
+       {"  problem: its tracks hold more records than the 5488 bytes from its start to the file's "
+        "end: they share them, and no content digest is made",
+        "  content SHA-1: none"},
        {}},
       {"a track offset with its top bit set",
        topBit.Build(),
