@@ -186,28 +186,23 @@ FileReport Examiner::OpenFile(const char* path) {
 
 void Examiner::Digest(int32_t last, ImageReport* report) {
   disk::View& image = input.GetView();
-  // The dump's geometry from the records' headers first; then the disk a
-  // track at a time, so that memory goes with one track.
   // Records beyond the disk's room are tracks that share them: a digest of
   // them all would read the file many times over (64 images of 164 tracks
   // that all walk one chain of 62,569 records took 98 s), and names no disk.
-  const int64_t room = disk::RecordRoom(image);
-  int64_t held = 0;
-  const auto shared = [&] {
-    report->problems.push_back(
-        "its tracks hold more records than the " + std::to_string(room) +
-        " bytes from its start to the file's end: they share them, and no content digest is made");
-  };
+  if (const int32_t past = disk::TrackPastRoom(image); past >= 0) {
+    report->problems.push_back("its tracks' records and data take more than the " +
+                               std::to_string(disk::RecordRoom(image)) +
+                               " bytes it has in the file (track " + std::to_string(past) +
+                               " walks records of another track or image): no content digest");
+    return;
+  }
+  // The dump's geometry from the records' headers first; then the disk a
+  // track at a time, so that memory goes with one track.
   std::vector<formats::TrackShape> shapes(static_cast<size_t>(last + 1));
   for (int32_t track = 0; track <= last; ++track) {
     if (!image.HasTrack(track)) continue;
     formats::TrackShape& shape = shapes[static_cast<size_t>(track)];
     shape.sectors = image.ReadSectorRecords(track, records.data(), disk::kMaxRecordsPerTrack);
-    held += disk::kRecordHeaderSize * shape.sectors;
-    if (held > room) {
-      shared();
-      return;
-    }
     shape.firstSizeCode = shape.sectors > 0 ? records[0].n : 0;
     shape.fm128 = shape.sectors > 0;
     for (int32_t i = 0; i < shape.sectors; ++i) {
@@ -216,18 +211,7 @@ void Examiner::Digest(int32_t last, ImageReport* report) {
     }
   }
   formats::DiskDigests digests(shapes);
-  held = 0;
-  for (int32_t track = 0; track <= last; ++track) {
-    const disk::Track read = image.ReadTrack(track);
-    for (const disk::Sector& sector : read.sectors) {
-      held += disk::kRecordHeaderSize + static_cast<int64_t>(sector.data.size());
-    }
-    if (held > room) {
-      shared();
-      return;
-    }
-    digests.Add(track, read);
-  }
+  for (int32_t track = 0; track <= last; ++track) digests.Add(track, image.ReadTrack(track));
   report->contentSha1 = digests.Content();
   report->rawDump = digests.Dump();
 }

@@ -26,16 +26,22 @@ struct Disk {
 };
 
 // The bytes that the current disk's records and their data can take: from
-// its start to the file's end, which is as far as its walks read. Records
-// beyond it can only be tracks that share them.
+// its start to the next image's, or to the file's end for the last (as far
+// as its walks read). Records beyond it can only be tracks that share
+// them, or a disk that runs into the next.
 int64_t RecordRoom(const View& view);
 
+// The first track at which the current disk's records, with the data their
+// headers declare, pass its room (and the one record's data that a disk cut
+// short by the file's end may declare beyond it); -1 where they fit. Walks
+// the records' headers alone.
+int32_t TrackPastRoom(View& view);
+
 // Reads the current disk of `view` into `disk` as values: every track it
-// has, every record of each with its data. Refused, with `disk` left part
-// read, where its records and data take more bytes than the file holds
-// from the disk's start (tracks that share their records: a 1 MB file
-// could make 164 times its bytes), so that the values stay within a small
-// multiple of the file's size.
+// has, every record of each with its data. Refused, before any data is
+// read, where TrackPastRoom finds a track: tracks that share their records
+// (a 1 MB file could make 164 times its bytes), so that the values stay
+// within the file's size.
 sys::Status ReadDisk(View& view, Disk* disk);
 
 }  // namespace disk

@@ -172,11 +172,11 @@ TEST_F(ConvTest, EachRefusalSaysWhyAndWritesNothing) {
       {{"disk.2d", "link.2d"}, "d88conv: link.2d is disk.2d: the image is never written\n"},
       {{"absent.2d", "out.d88"}, "d88conv: absent.2d: No such file or directory\n"},
       {{"shared.d88", "out.d88"},
-       "d88conv: shared.d88 image 0: its tracks hold more records and data than the 5488 "
-       "bytes from its start to the file's end (track 1 shares its records with another)\n"},
+       "d88conv: shared.d88 image 0: its tracks' records and data take more than the 5488 bytes "
+       "it has in the file (track 14 walks records of another track or image)\n"},
       {{"overlapping.d88", "out.d88"},
-       "d88conv: overlapping.d88 image 0: its tracks hold more records and data than the 5040 "
-       "bytes from its start to the file's end (track 1 shares its records with another)\n"},
+       "d88conv: overlapping.d88 image 0: its tracks' records and data take more than the 5040 "
+       "bytes it has in the file (track 6 walks records of another track or image)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[c.args.size() - 2]);

@@ -379,8 +379,8 @@ TEST_F(InfoTest, SaysWhatIsWrongWithTheContainer) {
        {}},
       {"tracks that share their records",
        shared.Build(),
-       {"  problem: its tracks hold more records than the 5488 bytes from its start to the file's "
-        "end: they share them, and no content digest is made",
+       {"  problem: its tracks' records and data take more than the 5488 bytes it has in the file "
+        "(track 14 walks records of another track or image): no content digest",
         "  content SHA-1: none"},
        {}},
       {"a track offset with its top bit set",

@@ -40,11 +40,19 @@ int32_t SizeCode(int32_t size) {
   return (128 << code) == size ? code : -1;
 }
 
-// The data of sector C0 H0 R1, where the boot sector is.
+// The data of sector C0 H0 R1, where the boot sector is. Found by the
+// track's record headers, so that only its own data is read: a crafted
+// track's other records may hold gigabytes.
 std::vector<uint8_t> BootSector(disk::View& image) {
-  const disk::Track track = image.ReadTrack(0);
-  for (const disk::Sector& sector : track.sectors) {
-    if (sector.c == 0 && sector.h == 0 && sector.r == 1) return sector.data;
+  std::vector<disk::SectorRecord> records(static_cast<size_t>(disk::kMaxRecordsPerTrack));
+  const int32_t count = image.ReadSectorRecords(0, records.data(), disk::kMaxRecordsPerTrack);
+  for (int32_t i = 0; i < count; ++i) {
+    const disk::SectorRecord& record = records[static_cast<size_t>(i)];
+    if (record.c != 0 || record.h != 0 || record.r != 1) continue;
+    std::vector<uint8_t> data(static_cast<size_t>(record.dataSize));
+    const int32_t got = image.ReadSector(0, 0, 0, 1, record.n, data.data(), record.dataSize);
+    data.resize(static_cast<size_t>(std::max(got, 0)));
+    return data;
   }
   return {};
 }
