@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     disk::View& view = input.GetView();
     if (recognised == 4) {
       disk::Disk served;
-      Check(view.GetDiskCount() == 1 && view.SelectDisk(0) &&
-                disk::ReadDisk(view, &served).ok() && served == disks[0],
+      Check(view.GetDiskCount() == 1 && view.SelectDisk(0) && disk::ReadDisk(view, &served).ok() &&
+                served == disks[0],
             "the table serves the disk FDI reads");
     }
   }

@@ -128,8 +128,8 @@ TEST_F(FsTest, JsonGivesEachFileAndTheImageTheirDigests) {
   text::Digests digests;
   digests.Add(dump.data(), dump.size());
   const ToolResult dumped = Fs({"ls", "--json", "fat8.2d"});
-  EXPECT_NE(dumped.out.find("\"crc32\":\"" + digests.Crc32() + "\",\"sha1\":\"" +
-                            digests.Sha1() + "\",\"notes\""),
+  EXPECT_NE(dumped.out.find("\"crc32\":\"" + digests.Crc32() + "\",\"sha1\":\"" + digests.Sha1() +
+                            "\",\"notes\""),
             std::string::npos)
       << dumped.out;
   WriteFile(Path("out.json"), Bytes(ls.out.begin(), ls.out.end()));
