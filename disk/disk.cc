@@ -19,16 +19,30 @@ int64_t RecordRoom(const View& view) {
   return std::max<int64_t>(end - start, 0);
 }
 
+int32_t ReadRecords(View& view, int32_t track, std::vector<SectorRecord>* records) {
+  // Room for a real track's records first; a crafted track's get the most
+  // a walk reads.
+  constexpr size_t kFew = 256;
+  if (records->size() < kFew) records->resize(kFew);
+  const auto capacity = static_cast<int32_t>(records->size());
+  int32_t count = view.ReadSectorRecords(track, records->data(), capacity);
+  if (count == capacity && capacity < kMaxRecordsPerTrack) {
+    records->resize(static_cast<size_t>(kMaxRecordsPerTrack));
+    count = view.ReadSectorRecords(track, records->data(), kMaxRecordsPerTrack);
+  }
+  return count;
+}
+
 int32_t TrackPastRoom(View& view) {
   // A disk cut short by the file's end may declare one record's data more
   // than the file holds; no record's data is longer.
   constexpr int64_t kLongestData = 0xFFFF;
   const int64_t room = RecordRoom(view) + kLongestData;
-  std::vector<SectorRecord> records(static_cast<size_t>(kMaxRecordsPerTrack));
+  std::vector<SectorRecord> records;
   int64_t held = 0;
   for (int32_t track = 0; track < kMaxTracks; ++track) {
     if (!view.HasTrack(track)) continue;
-    const int32_t count = view.ReadSectorRecords(track, records.data(), kMaxRecordsPerTrack);
+    const int32_t count = ReadRecords(view, track, &records);
     for (int32_t i = 0; i < count; ++i) held += kRecordHeaderSize + records[i].dataSize;
     if (held > room) return track;
   }

@@ -31,6 +31,10 @@ struct Disk {
 // them, or a disk that runs into the next.
 int64_t RecordRoom(const View& view);
 
+// Reads the record headers of `track` into `records`, grown as needed (up
+// to kMaxRecordsPerTrack, the most a walk reads), and returns how many.
+int32_t ReadRecords(View& view, int32_t track, std::vector<SectorRecord>* records);
+
 // The first track at which the current disk's records, with the data their
 // headers declare, pass its room (and the one record's data that a disk cut
 // short by the file's end may declare beyond it); -1 where they fit. Walks

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "disk/disk.h"
 #include "fs/fat12/fat12_names.h"
 
 namespace fat12 {
@@ -44,8 +45,8 @@ int32_t SizeCode(int32_t size) {
 // track's record headers, so that only its own data is read: a crafted
 // track's other records may hold gigabytes.
 std::vector<uint8_t> BootSector(disk::View& image) {
-  std::vector<disk::SectorRecord> records(static_cast<size_t>(disk::kMaxRecordsPerTrack));
-  const int32_t count = image.ReadSectorRecords(0, records.data(), disk::kMaxRecordsPerTrack);
+  std::vector<disk::SectorRecord> records;
+  const int32_t count = disk::ReadRecords(image, 0, &records);
   for (int32_t i = 0; i < count; ++i) {
     const disk::SectorRecord& record = records[static_cast<size_t>(i)];
     if (record.c != 0 || record.h != 0 || record.r != 1) continue;
