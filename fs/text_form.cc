@@ -70,12 +70,12 @@ std::vector<uint8_t> ToDiskText(const std::vector<uint8_t>& host, LineEnd ends,
   }
   disk.push_back(kEndOfText);
   const auto wasEnd = std::find(was.begin(), was.end(), kEndOfText);
-  if (wasEnd == was.end() || std::all_of(wasEnd + 1, was.end(), [](uint8_t b) { return b == 0; })) {
-    return disk;
-  }
-  // The text as the file it replaces holds it: that file, old bytes after
-  // its end mark and all, so that what get gave comes back exactly.
+  if (wasEnd == was.end()) return disk;
+  // The text as the file it replaces holds it: that file, what follows its
+  // end mark and all (old bytes, or zeros within a size in bytes), so that
+  // what get gave comes back exactly.
   if (std::equal(disk.begin(), disk.end(), was.begin(), wasEnd + 1)) return was;
+  if (std::all_of(wasEnd + 1, was.end(), [](uint8_t b) { return b == 0; })) return disk;
   // A new text: the rest of its last sector as the file it replaces had it.
   const size_t sector = static_cast<size_t>(sectorSize);
   const size_t sectorEnd = (disk.size() + sector - 1) / sector * sector;

@@ -976,6 +976,31 @@ TEST(Fat12Test, D88fsListsAndPutsBackWhatItGets) {
   EXPECT_FALSE(stdfs::exists(at / "new.d88"));
 }
 
+// A text got with --text and put back as it was is the file again, to its
+// size in bytes: what follows its end mark (zeros or old bytes) stays.
+TEST(Fat12Test, ATextPutBackAsGotIsTheFileAgain) {
+  d88test::ScratchDir dir;
+  const stdfs::path at = dir.path();
+  Bytes zeros = {'A', '\r', '\n', 0x1A};
+  zeros.resize(100, 0);
+  Bytes old = {'B', '\r', '\n', 0x1A};
+  old.resize(3000, 'x');
+  d88sample::WriteFile(at / "dos.d88",
+                       d88sample::Fat12Disk(kPc98, {{"ZEROS   TXT", "", 0x20, zeros, {}},
+                                                    {"OLD     TXT", "", 0x20, old, {}}})
+                           .Build());
+  const auto fs = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "d88fs");
+    return d88test::RunProgram(d88test::FsPath(), args, at);
+  };
+  stdfs::create_directory(at / "out");
+  ASSERT_EQ(fs({"get", "--text", "-C", "out", "dos.d88"}).status, 0);
+  const d88test::ToolResult back =
+      fs({"put", "--text", "dos.d88", "new.d88", "out/ZEROS.TXT", "out/OLD.TXT"});
+  EXPECT_EQ(back.status, 1);
+  EXPECT_EQ(back.err, "d88fs: nothing to put: every file reads as dos.d88 holds it\n");
+}
+
 }  // namespace
 
 namespace {
