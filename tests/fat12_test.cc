@@ -991,7 +991,9 @@ TEST(Fat12Test, ATextPutBackAsGotIsTheFileAgain) {
                            .Build());
   const auto fs = [&](std::vector<std::string> args) {
     args.insert(args.begin(), "d88fs");
-    return d88test::RunProgram(d88test::FsPath(), args, at);
+    d88test::ToolResult result = d88test::RunProgram(d88test::FsPath(), args, at);
+    std::erase(result.err, '\r');
+    return result;
   };
   stdfs::create_directory(at / "out");
   ASSERT_EQ(fs({"get", "--text", "-C", "out", "dos.d88"}).status, 0);
