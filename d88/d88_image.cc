@@ -423,6 +423,8 @@ int32_t D88Image::ReadAt(int64_t position, unsigned char* buffer, int32_t count)
     return 0;
   }
   count = static_cast<int32_t>(std::min<int64_t>(count, source->Size() - position));
+  // Nothing to read may come with no buffer at all (an empty vector's).
+  if (count <= 0) return 0;
   if (const unsigned char* held = source->Data()) {
     std::memcpy(buffer, held + position, static_cast<size_t>(count));
     return count;

@@ -169,6 +169,13 @@ TEST(Fat12Test, ABpbThatCannotBeTheDisksIsRefusedWithTheField) {
     EXPECT_EQ(why.kind, sys::Status::Kind::kRefused);
     EXPECT_EQ(why.message, c.why);
   }
+  // A boot sector record of no data is no BPB (and is read into no buffer):
+  // the tracks and the media byte give the shape.
+  d88sample::Disk empty = d88sample::Fat12Disk(kPc98, SomeFiles());
+  empty.tracks[0][0].data.clear();
+  std::unique_ptr<Opened> opened;
+  std::unique_ptr<fs::Volume> volume;
+  EXPECT_TRUE(Open(empty.Build(), &volume, &opened).ok());
 }
 
 // What is wrong with an entry is that entry's: the others read as ever.
