@@ -302,8 +302,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   status = RunCaptured(d88info::Run, {"d88info", "--json"}, "info.json", "info-errors.txt");
   Check(status == (notD88 ? 1 : 0), "d88info --json says the same");
   const std::string json = d88test::ReadText("info.json");
+  // The model reads D88 as d88cut does; d88info reads by the format table,
+  // which takes a file that begins with another format's signature, and
+  // reads as it, for that format.
+  const bool readAsD88 = json.find("\"format\":\"D88\"") != std::string::npos;
   size_t at = 0;
-  for (const std::string& verdict : expected.verdicts) {
+  for (const std::string& verdict : readAsD88 ? expected.verdicts : std::vector<std::string>()) {
     at = json.find(verdict, at);
     Check(at != std::string::npos, "the JSON says of every file what the model reads of it");
   }
