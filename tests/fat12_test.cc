@@ -988,10 +988,12 @@ TEST(Fat12Test, D88fsListsAndPutsBackWhatItGets) {
 TEST(Fat12Test, ATextPutBackAsGotIsTheFileAgain) {
   d88test::ScratchDir dir;
   const stdfs::path at = dir.path();
-  Bytes zeros = {'A', '\r', '\n', 0x1A};
-  zeros.resize(100, 0);
-  Bytes old = {'B', '\r', '\n', 0x1A};
-  old.resize(3000, 'x');
+  const Bytes text = {'A', '\r', '\n', 0x1A};
+  Bytes zeros(100, 0);
+  std::copy(text.begin(), text.end(), zeros.begin());
+  Bytes old(3000, 'x');
+  std::copy(text.begin(), text.end(), old.begin());
+  old[0] = 'B';
   d88sample::WriteFile(at / "dos.d88",
                        d88sample::Fat12Disk(kPc98, {{"ZEROS   TXT", "", 0x20, zeros, {}},
                                                     {"OLD     TXT", "", 0x20, old, {}}})
